@@ -1,0 +1,302 @@
+#include "storage/IniDocument.h"
+
+#include <algorithm>
+
+#include "common/AppError.h"
+#include "storage/CaseFold.h"
+
+bool IsIniBlank(char16_t c) {
+    switch (c) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+        case 0x1A:  // DOS end-of-file mark
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+        case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::u16string_view TrimIniBlanks(std::u16string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsIniBlank(text[begin])) ++begin;
+    while (end > begin && IsIniBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+namespace {
+
+bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
+
+bool IsEnclosedInQuotes(std::u16string_view value) {
+    return value.size() > 1 && IsQuote(value.front()) && value.back() == value.front();
+}
+
+}  // namespace
+
+std::u16string EncodeIniValue(std::u16string_view value) {
+    const bool needsQuotes = !value.empty() &&
+        (IsIniBlank(value.front()) || IsIniBlank(value.back()) || IsEnclosedInQuotes(value));
+    if (!needsQuotes) return std::u16string(value);
+    std::u16string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += u'"';
+    quoted += value;
+    quoted += u'"';
+    return quoted;
+}
+
+std::u16string_view DecodeIniValue(std::u16string_view stored) {
+    if (IsEnclosedInQuotes(stored)) return stored.substr(1, stored.size() - 2);
+    return stored;
+}
+
+IniDocument::IniDocument() {
+    sections_.emplace_back();  // the lines before the first header
+}
+
+IniDocument::IniDocument(IniDocument&&) noexcept = default;
+IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
+IniDocument::~IniDocument() = default;
+
+IniDocument IniDocument::Parse(std::u16string text) {
+    IniDocument doc;
+    doc.source_ = std::make_unique<std::u16string>(std::move(text));
+    const std::u16string_view all(*doc.source_);
+
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find(u'\n', start);
+        const std::size_t next = end == std::u16string_view::npos ? all.size() : end + 1;
+        if (end == std::u16string_view::npos) end = all.size();
+        std::u16string_view raw = all.substr(start, end - start);
+        if (!raw.empty() && raw.back() == u'\r') raw.remove_suffix(1);
+        start = next;
+
+        const std::u16string_view content = TrimIniBlanks(raw);
+        if (!content.empty() && content.front() == u'[') {
+            const std::size_t close = content.rfind(u']');
+            if (close != std::u16string_view::npos) {
+                Section section;
+                section.header = raw;
+                section.name = TrimIniBlanks(content.substr(1, close - 1));
+                section.named = !section.name.empty();
+                doc.sections_.push_back(std::move(section));
+                if (doc.sections_.back().named) {
+                    doc.index_.try_emplace(FoldedKey(doc.sections_.back().name), doc.sections_.size() - 1);
+                }
+                continue;
+            }
+        }
+
+        Line line;
+        line.raw = raw;
+        line.isEntry = !content.empty();
+        if (line.isEntry) {
+            const std::size_t equals = content.find(u'=');
+            if (equals == std::u16string_view::npos) {
+                line.name = content;
+            } else {
+                line.name = TrimIniBlanks(content.substr(0, equals));
+                line.value = TrimIniBlanks(content.substr(equals + 1));
+                line.hasValue = true;
+            }
+        }
+        doc.sections_.back().lines.push_back(line);
+    }
+    return doc;
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::u16string_view trimmedName) const {
+    if (trimmedName.empty()) return nullptr;
+    const auto found = index_.find(FoldedKey(trimmedName));
+    return found == index_.end() ? nullptr : &sections_[found->second];
+}
+
+IniDocument::Section* IniDocument::FindSection(std::u16string_view trimmedName) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(trimmedName));
+}
+
+std::vector<std::u16string> IniDocument::SectionNames() const {
+    std::vector<std::u16string> names;
+    names.reserve(index_.size());
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        const Section& section = sections_[i];
+        if (section.erased || !section.named) continue;
+        // Only the first section of a name counts.
+        if (index_.at(FoldedKey(section.name)) == i) names.emplace_back(section.name);
+    }
+    return names;
+}
+
+bool IniDocument::HasSection(std::u16string_view section) const {
+    return FindSection(TrimIniBlanks(section)) != nullptr;
+}
+
+std::optional<std::u16string_view> IniDocument::Get(std::u16string_view section, std::u16string_view key) const {
+    const Section* found = FindSection(TrimIniBlanks(section));
+    if (!found) return std::nullopt;
+    key = TrimIniBlanks(key);
+    for (const Line& line : found->lines) {
+        if (!line.isEntry || !EqualsIgnoreCase(line.name, key)) continue;
+        if (line.replacement) return std::u16string_view(*line.replacement);
+        if (!line.hasValue) return std::nullopt;
+        return DecodeIniValue(line.value);
+    }
+    return std::nullopt;
+}
+
+void IniDocument::ValidateSectionName(std::u16string_view name) {
+    const std::u16string_view trimmed = TrimIniBlanks(name);
+    if (trimmed.empty()) throw AppError(u"A session needs a name that is not empty.");
+    if (trimmed.find_first_of(u"]\r\n") != std::u16string_view::npos) {
+        throw AppError(u"The name \"" + std::u16string(trimmed) +
+                       u"\" cannot be stored: names may not contain \"]\" or line breaks.");
+    }
+}
+
+void IniDocument::ValidateKeyName(std::u16string_view name) {
+    const std::u16string_view trimmed = TrimIniBlanks(name);
+    if (trimmed.empty() || trimmed.front() == u'[' || trimmed.find_first_of(u"=\r\n") != std::u16string_view::npos) {
+        throw AppError(u"The key \"" + std::u16string(name) + u"\" cannot be stored.");
+    }
+}
+
+void IniDocument::ValidateValue(std::u16string_view key, std::u16string_view value) {
+    if (value.find_first_of(u"\r\n") != std::u16string_view::npos) {
+        throw AppError(u"The value of \"" + std::u16string(key) +
+                       u"\" cannot be stored: it contains a line break.");
+    }
+}
+
+std::u16string_view IniDocument::Keep(std::u16string_view text) {
+    return owned_.emplace_back(text);
+}
+
+bool IniDocument::HasContent() const {
+    return std::any_of(sections_.begin(), sections_.end(), [](const Section& s) {
+        return !s.erased && (s.named || !s.header.empty() || !s.lines.empty());
+    });
+}
+
+std::size_t IniDocument::InsertionPoint(const Section& section) {
+    std::size_t point = section.lines.size();
+    while (point > 0 && !section.lines[point - 1].isEntry) --point;
+    return point;
+}
+
+void IniDocument::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    ValidateKeyName(key);
+    ValidateValue(key, value);
+    section = TrimIniBlanks(section);
+    key = TrimIniBlanks(key);
+
+    Section* target = FindSection(section);
+    if (!target) {
+        ValidateSectionName(section);  // a section read from the file is carried as it is
+        Section added;
+        added.blankLineBefore = HasContent();
+        added.named = true;
+        added.name = Keep(section);
+        sections_.push_back(std::move(added));
+        index_.emplace(FoldedKey(section), sections_.size() - 1);
+        target = &sections_.back();
+    }
+    const std::u16string* replacement = &owned_.emplace_back(value);
+    for (Line& line : target->lines) {
+        if (line.isEntry && EqualsIgnoreCase(line.name, key)) {
+            line.replacement = replacement;
+            return;
+        }
+    }
+    Line line;
+    line.isEntry = true;
+    line.hasValue = true;
+    line.name = Keep(key);
+    line.replacement = replacement;
+    target->lines.insert(target->lines.begin() + static_cast<std::ptrdiff_t>(InsertionPoint(*target)), line);
+}
+
+bool IniDocument::EraseSection(std::u16string_view section) {
+    section = TrimIniBlanks(section);
+    if (!FindSection(section)) return false;
+    for (Section& candidate : sections_) {
+        if (candidate.named && !candidate.erased && EqualsIgnoreCase(candidate.name, section)) {
+            candidate.erased = true;
+        }
+    }
+    index_.erase(FoldedKey(section));
+    return true;
+}
+
+void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const {
+    static constexpr std::u16string_view kLineEnd = u"\r\n";
+    std::vector<Assignment> assignments;
+    std::vector<bool> used;
+
+    auto writeEntry = [&](std::u16string_view name, std::u16string_view value) {
+        sink(name);
+        sink(u"=");
+        sink(EncodeIniValue(value));
+        sink(kLineEnd);
+    };
+
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        const Section& section = sections_[s];
+        if (section.erased) continue;
+        if (section.blankLineBefore) sink(kLineEnd);
+        if (!section.header.empty()) {
+            sink(section.header);
+            sink(kLineEnd);
+        } else if (section.named) {
+            sink(u"[");
+            sink(section.name);
+            sink(u"]");
+            sink(kLineEnd);
+        }
+
+        assignments.clear();
+        // Only the first section of a name is the one readers see.
+        const bool live = section.named && index_.at(FoldedKey(section.name)) == s;
+        if (rewrite && live) rewrite(section.name, assignments);
+        for (const Assignment& a : assignments) {
+            ValidateKeyName(a.first);
+            ValidateValue(a.first, a.second);
+        }
+        used.assign(assignments.size(), false);
+
+        const std::size_t insertAt = InsertionPoint(section);
+        for (std::size_t i = 0; i <= section.lines.size(); ++i) {
+            if (i == insertAt) {
+                for (std::size_t a = 0; a < assignments.size(); ++a) {
+                    if (!used[a]) writeEntry(assignments[a].first, assignments[a].second);
+                }
+            }
+            if (i == section.lines.size()) break;
+            const Line& line = section.lines[i];
+            if (line.isEntry) {
+                auto match = std::find_if(assignments.begin(), assignments.end(), [&](const Assignment& a) {
+                    return EqualsIgnoreCase(a.first, line.name);
+                });
+                if (match != assignments.end() && !used[match - assignments.begin()]) {
+                    used[match - assignments.begin()] = true;
+                    writeEntry(line.name, match->second);
+                    continue;
+                }
+                if (line.replacement) {
+                    writeEntry(line.name, *line.replacement);
+                    continue;
+                }
+            }
+            sink(line.raw);
+            sink(kLineEnd);
+        }
+    }
+}
+
+std::u16string IniDocument::ToText() const {
+    std::u16string text;
+    Write([&](std::u16string_view chunk) { text += chunk; });
+    return text;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// The text of an ini file, read and written with the syntax of the Windows
+// profile functions, so that files stay interchangeable with programs that
+// use them:
+//  - lines end at LF; blanks (and CR) around every line are ignored;
+//  - a line starting with "[" and holding a "]" opens a section named by the
+//    text up to its last "]"; other non-blank lines are entries "name=value";
+//  - section and key names match without regard to case, keep the spelling
+//    first written, and are trimmed; the first of duplicates wins;
+//  - values are trimmed, and one pair of enclosing double or single quotes
+//    is stripped on reading.
+// Lines that are not touched are written back exactly as they were read.
+//
+// The document keeps the file's text once and refers into it; only names
+// and values set since parsing are held separately.
+class IniDocument {
+public:
+    IniDocument();
+    static IniDocument Parse(std::u16string text);
+
+    IniDocument(IniDocument&&) noexcept;
+    IniDocument& operator=(IniDocument&&) noexcept;
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+    ~IniDocument();
+
+    // Named sections in file order, each once, with its first spelling.
+    std::vector<std::u16string> SectionNames() const;
+    bool HasSection(std::u16string_view section) const;
+
+    // The value of the first entry named key in the first section named
+    // section; nothing when either is missing or the entry has no "=".
+    std::optional<std::u16string_view> Get(std::u16string_view section, std::u16string_view key) const;
+
+    // Rewrites the entry in place, or adds it after the section's last entry;
+    // a new section goes to the end. Throws AppError, changing nothing, for a
+    // new section's name, a key or a value the file cannot carry.
+    void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+
+    // Removes every section of that name with all its lines.
+    bool EraseSection(std::u16string_view section);
+
+    // Values given to a section while the document is written out, without
+    // being kept: a whole file can be rewritten value by value without a
+    // second copy of it in memory.
+    using Assignment = std::pair<std::u16string_view, std::u16string>;
+    using SectionRewrite = std::function<void(std::u16string_view section, std::vector<Assignment>& out)>;
+    using Sink = std::function<void(std::u16string_view chunk)>;
+
+    // Writes the document as CRLF-terminated lines. Throws AppError (before
+    // or during output) when a rewritten value cannot be carried.
+    void Write(const Sink& sink, const SectionRewrite& rewrite = nullptr) const;
+    std::u16string ToText() const;
+
+    // A section name may not be empty after trimming and may not contain
+    // "]", CR or LF; a value may not contain CR or LF.
+    static void ValidateSectionName(std::u16string_view name);
+    static void ValidateKeyName(std::u16string_view name);
+    static void ValidateValue(std::u16string_view key, std::u16string_view value);
+
+private:
+    struct Line {
+        std::u16string_view raw;    // as read, without its line end
+        std::u16string_view name;   // trimmed entry name
+        std::u16string_view value;  // trimmed text after "=", quotes kept
+        const std::u16string* replacement = nullptr;  // value set since parsing
+        bool isEntry = false;
+        bool hasValue = false;
+    };
+    struct Section {
+        std::u16string_view name;    // trimmed; empty for the lines before the first header
+        std::u16string_view header;  // raw header line; empty for a section added since parsing
+        std::vector<Line> lines;
+        bool named = false;
+        bool blankLineBefore = false;
+        bool erased = false;
+    };
+
+    const Section* FindSection(std::u16string_view trimmedName) const;
+    Section* FindSection(std::u16string_view trimmedName);
+    static std::size_t InsertionPoint(const Section& section);
+    std::u16string_view Keep(std::u16string_view text);
+    bool HasContent() const;
+
+    std::unique_ptr<std::u16string> source_;
+    std::deque<std::u16string> owned_;
+    std::vector<Section> sections_;
+    std::unordered_map<std::u16string, std::size_t> index_;
+};
+
+// True for the characters the profile functions trim around lines, names and
+// values.
+bool IsIniBlank(char16_t c);
+std::u16string_view TrimIniBlanks(std::u16string_view text);
+
+// How a value is written so that it reads back exactly: quoted when it has
+// blanks at either end or is itself enclosed in a pair of quotes.
+std::u16string EncodeIniValue(std::u16string_view value);
+std::u16string_view DecodeIniValue(std::u16string_view stored);

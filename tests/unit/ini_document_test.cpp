@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "common/AppError.h"
+#include "common/Utf.h"
+#include "storage/IniDocument.h"
+
+namespace {
+
+std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+std::optional<std::u16string> GetCopy(const IniDocument& doc, std::u16string_view section, std::u16string_view key) {
+    const auto value = doc.Get(section, key);
+    return value ? std::optional<std::u16string>(std::u16string(*value)) : std::nullopt;
+}
+
+}  // namespace
+
+TEST(IniDocument, ReadsWithTheProfileFunctionsSyntax) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* section;
+        const char16_t* key;
+        std::optional<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {u"[Office]\r\nhost=pc1\r\n", u"Office", u"host", u"pc1"},
+        {u"[Office]\nhost=pc1\n", u"office", u"HOST", u"pc1"},                       // LF only; any case
+        {u"  [ Office ]  \n   host   =   pc1   \n", u"Office", u"host", u"pc1"},     // blanks trimmed
+        {u"[Office]\nhost=pc1", u" Office ", u" host ", u"pc1"},                      // asked names trimmed too
+        {u"[a]\nk=\"quoted value\"\n", u"a", u"k", u"quoted value"},
+        {u"[a]\nk='single'\n", u"a", u"k", u"single"},
+        {u"[a]\nk=\"  blanks kept  \"\n", u"a", u"k", u"  blanks kept  "},
+        {u"[a]\nk=\"mismatched'\n", u"a", u"k", u"\"mismatched'"},
+        {u"[a]\nk=\"\n", u"a", u"k", u"\""},
+        {u"[a]\nk=\"\"\n", u"a", u"k", u""},
+        {u"[a]\nk=\n", u"a", u"k", u""},
+        {u"[a]\nk\n", u"a", u"k", std::nullopt},                                       // no "=": no value
+        {u"[a]\nk=x=y\n", u"a", u"k", u"x=y"},
+        {u"[a]\nk=first\nK=second\n", u"a", u"k", u"first"},                           // first key wins
+        {u"[a]\nk=first\n[A]\nk=second\n", u"a", u"k", u"first"},                      // first section wins
+        {u"[a]\nk=1\n", u"b", u"k", std::nullopt},
+        {u"[a]\nk=1\n", u"a", u"j", std::nullopt},
+        {u"k=1\n[a]\n", u"", u"k", std::nullopt},                                      // lines before a header
+        {u"[a]junk\nk=1\n", u"a", u"k", u"1"},                                          // text after "]" ignored
+        {u"[a]b]\nk=1\n", u"a]b", u"k", u"1"},                                          // up to the last "]"
+        {u"[a\nk=1\n", u"a", u"k", std::nullopt},                                       // no "]": not a header
+        {u"[\u00C4rger]\nk=1\n", u"\u00E4RGER", u"K", u"1"},                            // beyond ASCII
+    };
+    for (const Case& c : cases) {
+        const IniDocument doc = IniDocument::Parse(c.text);
+        EXPECT_EQ(GetCopy(doc, c.section, c.key), c.expected) << U8(c.text);
+    }
+}
+
+TEST(IniDocument, LongValuesAreNotCut) {
+    const std::u16string value(5000, u'F');
+    const IniDocument doc = IniDocument::Parse(u"[s]\r\nk=" + value + u"\r\n");
+    EXPECT_EQ(GetCopy(doc, u"s", u"k"), value);
+}
+
+TEST(IniDocument, SectionNamesInFileOrderOnceWithTheirFirstSpelling) {
+    const IniDocument doc = IniDocument::Parse(
+        u"k=v\n[ZeltoViewer]\ne=x\n[Theme]\n[Office]\n[]\nq=1\n[office]\n[theme]\n[Zulu]\n");
+    const std::vector<std::u16string> expected = {u"ZeltoViewer", u"Theme", u"Office", u"Zulu"};
+    EXPECT_EQ(doc.SectionNames(), expected);
+    EXPECT_TRUE(doc.HasSection(u"OFFICE"));
+    EXPECT_FALSE(doc.HasSection(u""));
+}
+
+TEST(IniDocument, SetRewritesInPlaceAndKeepsEveryOtherLineAsItWas) {
+    const std::u16string original =
+        u"; a comment\r\n"
+        u"[First]\r\n"
+        u"  host = old   \r\n"
+        u"odd line without equals\r\n"
+        u"\r\n"
+        u"[Second]\r\n"
+        u"Key=Value\r\n";
+    IniDocument doc = IniDocument::Parse(original);
+    doc.Set(u"first", u"HOST", u"new");
+    EXPECT_EQ(doc.ToText(),
+              u"; a comment\r\n"
+              u"[First]\r\n"
+              u"host=new\r\n"
+              u"odd line without equals\r\n"
+              u"\r\n"
+              u"[Second]\r\n"
+              u"Key=Value\r\n");
+
+    doc.Set(u"First", u"port", u"5901");  // after the last entry, before the blank line
+    doc.Set(u"Third", u"a", u"b");        // a new section goes to the end
+    EXPECT_EQ(doc.ToText(),
+              u"; a comment\r\n"
+              u"[First]\r\n"
+              u"host=new\r\n"
+              u"odd line without equals\r\n"
+              u"port=5901\r\n"
+              u"\r\n"
+              u"[Second]\r\n"
+              u"Key=Value\r\n"
+              u"\r\n"
+              u"[Third]\r\n"
+              u"a=b\r\n");
+    EXPECT_EQ(doc.SectionNames().back(), u"Third");
+
+    IniDocument empty;
+    empty.Set(u"ZeltoViewer", u"e", u"m");
+    EXPECT_EQ(empty.ToText(), u"[ZeltoViewer]\r\ne=m\r\n");
+}
+
+TEST(IniDocument, ValuesReadBackExactlyAfterWriting) {
+    const std::u16string values[] = {
+        u"", u"plain", u" leading", u"trailing ", u"\tboth\t", u"\"quoted\"", u"'single'", u"\"", u"\"\"",
+        u"a\"b", u"=", u"[x]", u"; not a comment", u"\u00A0nbsp", u"\u4E2D\u6587", std::u16string(3000, u'x'),
+    };
+    for (const std::u16string& value : values) {
+        IniDocument doc;
+        doc.Set(u"s", u"k", value);
+        EXPECT_EQ(GetCopy(doc, u"s", u"k"), value) << U8(value);
+        const IniDocument reread = IniDocument::Parse(doc.ToText());
+        EXPECT_EQ(GetCopy(reread, u"s", u"k"), value) << U8(value);
+    }
+}
+
+TEST(IniDocument, RefusesWhatWouldBreakTheLineStructure) {
+    IniDocument doc = IniDocument::Parse(u"[a]b]\r\nk=1\r\n");
+    const std::u16string before = doc.ToText();
+    const std::pair<std::u16string, std::u16string> refused[] = {
+        {u"s", u"line\nbreak"}, {u"s", u"carriage\rreturn"}, {u"new]name", u"v"}, {u"new\nname", u"v"},
+        {u"  ", u"v"},
+    };
+    for (const auto& [section, value] : refused) {
+        EXPECT_THROW(doc.Set(section, u"k", value), AppError) << U8(section) << " " << U8(value);
+    }
+    EXPECT_THROW(doc.Set(u"s", u"k=j", u"v"), AppError);
+    EXPECT_EQ(doc.ToText(), before);
+    EXPECT_FALSE(doc.HasSection(u"s"));
+
+    // A section read from the file is written to under its own name.
+    doc.Set(u"a]b", u"k", u"2");
+    EXPECT_EQ(GetCopy(doc, u"a]b", u"k"), u"2");
+}
+
+TEST(IniDocument, EraseSectionRemovesEveryCopyAndNothingElse) {
+    IniDocument doc = IniDocument::Parse(u"[keep]\r\na=1\r\n\r\n[gone]\r\nb=2\r\n[Gone]\r\nc=3\r\n[last]\r\nd=4\r\n");
+    EXPECT_TRUE(doc.EraseSection(u"GONE"));
+    EXPECT_EQ(doc.ToText(), u"[keep]\r\na=1\r\n\r\n[last]\r\nd=4\r\n");
+    EXPECT_FALSE(doc.EraseSection(u"gone"));
+    doc.Set(u"gone", u"x", u"y");
+    EXPECT_EQ(GetCopy(doc, u"gone", u"x"), u"y");
+    EXPECT_FALSE(GetCopy(doc, u"gone", u"b").has_value());
+}
+
+TEST(IniDocument, WriteAppliesSectionRewritesWithoutKeepingThem) {
+    const IniDocument doc = IniDocument::Parse(u"[s1]\r\nk1=old\r\nother=x\r\n\r\n[s2]\r\nk1=keep\r\n[S1]\r\nk1=dup\r\n");
+    std::u16string text;
+    doc.Write([&](std::u16string_view chunk) { text += chunk; },
+              [](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
+                  if (section == u"s1") {
+                      out.emplace_back(u"k1", u"new");
+                      out.emplace_back(u"k2", u" added ");
+                  }
+              });
+    EXPECT_EQ(text, u"[s1]\r\nk1=new\r\nother=x\r\nk2=\" added \"\r\n\r\n[s2]\r\nk1=keep\r\n[S1]\r\nk1=dup\r\n");
+    EXPECT_EQ(GetCopy(doc, u"s1", u"k1"), u"old");
+
+    EXPECT_THROW(doc.Write([](std::u16string_view) {},
+                           [](std::u16string_view, std::vector<IniDocument::Assignment>& out) {
+                               out.emplace_back(u"k", u"bad\r\nvalue");
+                           }),
+                 AppError);
+}

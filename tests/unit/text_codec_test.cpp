@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "common/Utf.h"
+#include "storage/HexCodec.h"
+#include "storage/TextFileCodec.h"
+
+TEST(TextCodec, DetectsByteOrderMarks) {
+    const std::uint8_t utf16le[] = {0xFF, 0xFE, 'a', 0};
+    const std::uint8_t utf16be[] = {0xFE, 0xFF, 0, 'a'};
+    const std::uint8_t utf8[] = {0xEF, 0xBB, 0xBF, 'a'};
+    const std::uint8_t ansi[] = {'[', 'a', ']'};
+    EXPECT_EQ(DetectTextEncoding(utf16le, 4).encoding, TextEncoding::Utf16LE);
+    EXPECT_EQ(DetectTextEncoding(utf16le, 4).markSize, 2u);
+    EXPECT_EQ(DetectTextEncoding(utf16be, 4).encoding, TextEncoding::Utf16BE);
+    EXPECT_EQ(DetectTextEncoding(utf8, 4).markSize, 3u);
+    EXPECT_EQ(DetectTextEncoding(ansi, 3).encoding, TextEncoding::Ansi);
+    EXPECT_EQ(DetectTextEncoding(ansi, 0).encoding, TextEncoding::Ansi);
+    EXPECT_EQ(DetectTextEncoding(utf16le, 1).encoding, TextEncoding::Ansi);
+
+    const std::uint8_t le[] = {'h', 0, 0x2D, 0x4E, 'x'};  // the odd last byte is dropped
+    EXPECT_EQ(DecodeUtf16Bytes(le, 5, false), u"h\u4E2D");
+    const std::uint8_t be[] = {0, 'h', 0x4E, 0x2D};
+    EXPECT_EQ(DecodeUtf16Bytes(be, 4, true), u"h\u4E2D");
+}
+
+TEST(TextCodec, Utf8Conversions) {
+    EXPECT_EQ(Utf8ToUtf16("caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"), u"caf\u00E9 \u4E2D \U0001F600");
+    EXPECT_EQ(Utf16ToUtf8(u"caf\u00E9 \u4E2D \U0001F600"), "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFD" u"b");
+    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD");  // overlong
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
+}
+
+TEST(TextCodec, StrictHexForProtectedPasswords) {
+    const std::uint8_t bytes[] = {0x00, 0xAB, 0xFF};
+    EXPECT_EQ(BytesToUpperHex(bytes, 3), u"00ABFF");
+    EXPECT_EQ(UpperHexToBytes(u"00ABFF"), (std::vector<std::uint8_t>{0x00, 0xAB, 0xFF}));
+    EXPECT_FALSE(UpperHexToBytes(u"00abff").has_value());
+    EXPECT_FALSE(UpperHexToBytes(u"ABC").has_value());
+    EXPECT_FALSE(UpperHexToBytes(u"secret").has_value());
+    EXPECT_EQ(UpperHexToBytes(u""), std::vector<std::uint8_t>{});
+}
