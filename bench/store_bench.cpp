@@ -1,0 +1,117 @@
+// Times the configuration store on files of N sessions, plain or encrypted.
+//
+//   store_bench <folder> <sessions> <plain|encrypted> generate|read|save|rekey
+//
+// "generate" writes the file once; each other phase runs in a process of its
+// own so that the peak memory it prints is its own. bench/run_store_bench.sh
+// runs them all.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "common/WinString.h"
+#include "storage/ConfigFile.h"
+#include "storage/ConfigLocation.h"
+#include "storage/DataProtection.h"
+#include "storage/Settingsmanager.h"
+
+namespace {
+
+constexpr std::u16string_view kPassword = u"bench master password";
+constexpr std::u16string_view kNewPassword = u"another bench password";
+
+SessionSettings BenchSession(int i) {
+    SessionSettings s;
+    const std::u16string n = ToU16(std::to_wstring(i));
+    s.host = u"host-" + n + u".example.net:5900";
+    s.repeater = u"repeater.example.net:5500";
+    s.idNumber = u"ID:" + n;
+    s.useRepeater = i % 3 == 0;
+    s.encryptionPlugin = u"SecureVNC";
+    s.useEncryption = i % 2 == 0;
+    s.user = u"admin";
+    s.password = u"pw" + n;
+    s.encoder = u"Tight";
+    s.cursorType = 2;
+    s.notification = u"Notification";
+    return s;
+}
+
+std::u16string SessionName(int i) { return u"Session " + ToU16(std::to_wstring(i)); }
+
+void Generate(int count, bool encrypted) {
+    SettingsManager store;  // for its encryption of values
+    const std::u16string_view password = encrypted ? kPassword : u"";
+    IniDocument document;
+    document.Set(kMarkerSection, kMarkerKey, encrypted ? store.EncryptValue(kMarkerText, password) : std::u16string(kMarkerText));
+    for (int i = 0; i < count; ++i) {
+        const SessionSettings s = BenchSession(i);
+        const StoredValues values = EncodeSessionValues(s, [&](std::u16string_view key, std::u16string_view text) {
+            if (encrypted) return store.EncryptValue(text, password);
+            if (key == u"password") return ProtectPassword(text).value_or(u"");
+            return std::u16string(text);
+        });
+        for (const auto& [key, value] : values) document.Set(SessionName(i), key, value);
+    }
+    document.Set(kThemeSection, kThemeKey, u"Windows10 Blue");
+    WriteConfigFileAtomically(store.FilePath(), document);
+}
+
+double PeakPrivateMegabytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakPagefileUsage) / (1024.0 * 1024.0);
+}
+
+double FileMegabytes(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return static_cast<double>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) /
+           (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 5) {
+        std::fputs("usage: store_bench <folder> <sessions> <plain|encrypted> generate|read|save|rekey\n", stderr);
+        return 2;
+    }
+    SetConfigFolderForTesting(argv[1]);
+    const int count = std::stoi(argv[2]);
+    const bool encrypted = std::wstring(argv[3]) == L"encrypted";
+    const std::wstring phase = argv[4];
+    const std::u16string_view password = encrypted ? kPassword : u"";
+
+    const auto start = std::chrono::steady_clock::now();
+    int loaded = 0;
+    if (phase == L"generate") {
+        Generate(count, encrypted);
+    } else if (phase == L"read") {
+        SettingsManager store;
+        for (const std::u16string& name : store.ReadSections()) {
+            if (name == kThemeSection || name == kMarkerSection) continue;
+            loaded += store.LoadSession(name, password) ? 1 : 0;
+        }
+    } else if (phase == L"save") {
+        SettingsManager store;
+        store.Settings() = BenchSession(count / 2);
+        store.Settings().notification = u"edited";
+        store.SaveSession(SessionName(count / 2), password);
+    } else if (phase == L"rekey") {
+        SettingsManager().ChangePassword(kNewPassword, password);
+    } else {
+        return 2;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-9s %6d sessions %-9s %8.3f s  file %8.1f MB  peak private %8.1f MB%s\n",
+                std::string(phase.begin(), phase.end()).c_str(), count, encrypted ? "encrypted" : "plain", seconds,
+                FileMegabytes(ConfigFilePath()), PeakPrivateMegabytes(),
+                phase == L"read" ? ("  (" + std::to_string(loaded) + " loaded)").c_str() : "");
+    return 0;
+}

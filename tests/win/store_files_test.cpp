@@ -1,0 +1,232 @@
+// The configuration file on disk: interchange with the Windows profile
+// functions, character encodings, atomic replacement and write failures.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "WinTestSupport.h"
+#include "common/AppError.h"
+#include "storage/ConfigLocation.h"
+#include "common/UniqueHandle.h"
+#include "common/WinString.h"
+#include "storage/IniDocument.h"
+#include "storage/Settingsmanager.h"
+
+namespace {
+
+void Save(std::u16string_view name, const SessionSettings& settings, std::u16string_view password = u"") {
+    SettingsManager store;
+    store.Settings() = settings;
+    store.SaveSession(name, password);
+}
+
+std::wstring ProfileString(const std::wstring& path, const std::u16string& section, std::u16string_view key) {
+    std::vector<wchar_t> buffer(8192);
+    const DWORD length = ::GetPrivateProfileStringW(WidePtr(section), ToWide(key).c_str(), L"<default>", buffer.data(),
+                                                    static_cast<DWORD>(buffer.size()), path.c_str());
+    return std::wstring(buffer.data(), length);
+}
+
+std::vector<std::wstring> ProfileSectionNames(const std::wstring& path) {
+    std::vector<wchar_t> buffer(65536);
+    const DWORD length = ::GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+    std::vector<std::wstring> names;
+    for (const wchar_t* p = buffer.data(); p < buffer.data() + length && *p; p += wcslen(p) + 1) names.emplace_back(p);
+    return names;
+}
+
+// The profile functions cache files; make them read the disk again.
+void FlushProfileCache(const std::wstring& path) { ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str()); }
+
+std::u16string_view ExpectedUnableToWrite() { return u"Unable to write to "; }
+
+}  // namespace
+
+TEST(StoreFiles, FilesWeWriteReadTheSameThroughTheProfileFunctions) {
+    TempConfigFolder folder;
+    SessionSettings plain = SampleSession(u"plain");
+    plain.host = u"  blanks around  ";
+    plain.user = u"\"quoted\"";
+    plain.notification = u"caf\u00E9 \u4E2D\u6587";
+    Save(u"Plain \u00C4", plain);
+    Save(u"Second", SampleSession(u"second"));
+    SettingsManager().WriteTheme(u"Glossy");
+    FlushProfileCache(folder.ConfigPath());
+
+    const std::wstring path = folder.ConfigPath();
+    EXPECT_EQ(ProfileSectionNames(path), (std::vector<std::wstring>{L"ZeltoViewer", L"Plain \u00C4", L"Second", L"theme"}));
+    EXPECT_EQ(ProfileString(path, u"Plain \u00C4", u"host"), L"  blanks around  ");
+    EXPECT_EQ(ProfileString(path, u"SECOND", u"user"), L"admin-second");
+    EXPECT_EQ(ProfileString(path, u"Plain \u00C4", u"user"), L"\"quoted\"");
+    EXPECT_EQ(ProfileString(path, u"Plain \u00C4", u"notification"), L"caf\u00E9 \u4E2D\u6587");
+    EXPECT_EQ(ProfileString(path, u"Plain \u00C4", u"cursorType"), L"3");
+    EXPECT_EQ(ProfileString(path, u"theme", u"theme"), L"Glossy");
+    EXPECT_EQ(ProfileString(path, u"ZeltoViewer", u"e"), ToWide(kMarkerText));
+
+    // Encrypted values come back whole, all 2048 digits.
+    SettingsManager().ChangePassword(u"pw", u"");
+    FlushProfileCache(path);
+    const std::wstring value = ProfileString(path, u"Second", u"host");
+    EXPECT_EQ(value.size(), 2048u);
+    EXPECT_EQ(SettingsManager().DecryptValue(ToU16(value), u"pw"), u"second.example.net:5901");
+}
+
+TEST(StoreFiles, FilesTheProfileFunctionsWriteReadTheSameThroughTheStore) {
+    TempConfigFolder folder;
+    const std::wstring path = folder.ConfigPath();
+    ::WritePrivateProfileStringW(L"theme", L"theme", L"Windows10 SlateGray", path.c_str());
+    ::WritePrivateProfileStringW(L"Legacy", L"host", L"legacy.example:5902", path.c_str());
+    ::WritePrivateProfileStringW(L"Legacy", L"password", L"clear", path.c_str());
+    ::WritePrivateProfileStringW(L"Legacy", L"notification", L"Caf\u00E9", path.c_str());
+    ::WritePrivateProfileStringW(L"Legacy", L"viewOnly", L"1", path.c_str());
+    FlushProfileCache(path);
+
+    SettingsManager store;
+    EXPECT_EQ(store.ReadTheme(), u"Windows10 SlateGray");
+    ASSERT_TRUE(store.LoadSession(u"Legacy", u""));
+    EXPECT_EQ(store.Settings().host, u"legacy.example:5902");
+    EXPECT_EQ(store.Settings().password, u"clear");
+    EXPECT_EQ(store.Settings().notification, u"Caf\u00E9");
+    EXPECT_TRUE(store.Settings().viewOnly);
+
+    // After the store rewrites it, the profile functions still read it all.
+    Save(u"Added", SampleSession(u"added"));
+    FlushProfileCache(path);
+    EXPECT_EQ(ProfileString(path, u"Legacy", u"notification"), L"Caf\u00E9");
+    EXPECT_EQ(ProfileString(path, u"Added", u"user"), L"admin-added");
+    EXPECT_EQ(ProfileString(path, u"theme", u"theme"), L"Windows10 SlateGray");
+}
+
+TEST(StoreFiles, AnsiAndUtf8FilesAreReadAndWrittenBackAsUtf16) {
+    TempConfigFolder folder;
+    // Windows-1252, the ANSI code page here.
+    const std::string ansi = "[Caf\xE9]\r\nhost=h\xF4te:5900\r\n";
+    WriteBytes(folder.ConfigPath(), std::vector<std::uint8_t>(ansi.begin(), ansi.end()));
+    {
+        SettingsManager store;
+        EXPECT_EQ(store.ReadSections(), std::vector<std::u16string>{u"Caf\u00E9"});
+        ASSERT_TRUE(store.LoadSession(u"CAF\u00C9", u""));
+        EXPECT_EQ(store.Settings().host, u"h\u00F4te:5900");
+    }
+    Save(u"\u4E2D", SampleSession(u"cn"));
+    const std::u16string text = ReadUtf16LEFile(folder.ConfigPath());
+    EXPECT_EQ(text.substr(0, 24), u"[Caf\u00E9]\r\nhost=h\u00F4te:5900\r\n");
+    EXPECT_NE(text.find(u"[\u4E2D]"), std::u16string::npos);
+
+    const std::string utf8 = "\xEF\xBB\xBF[Caf\xC3\xA9]\r\nhost=\xE4\xB8\xAD\r\n";
+    WriteBytes(folder.ConfigPath(), std::vector<std::uint8_t>(utf8.begin(), utf8.end()));
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Caf\u00E9", u""));
+    EXPECT_EQ(store.Settings().host, u"\u4E2D");
+}
+
+TEST(StoreFiles, AKilledSaveLeavesEitherTheOldOrTheNewFile) {
+    TempConfigFolder folder;
+    // Many sessions make every save long enough to be killed in the middle.
+    IniDocument base;
+    for (int i = 0; i < 400; ++i) {
+        const std::u16string name = u"Session " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                    ToU16(std::to_wstring(i));
+        base.Set(name, u"host", name + u".example.net");
+        base.Set(name, u"notification", std::u16string(200, u'n'));
+    }
+    WriteBytes(folder.ConfigPath(), Utf16LEFile(base.ToText()));
+    Save(u"Target", AtomicityTarget(u'B'));
+    const std::vector<std::uint8_t> contentB = ReadBytes(folder.ConfigPath());
+    Save(u"Target", AtomicityTarget(u'A'));
+    const std::vector<std::uint8_t> contentA = ReadBytes(folder.ConfigPath());
+    ASSERT_NE(contentA, contentB);
+
+    const std::wstring writer = ExecutableFolder() + L"\\store_writer.exe";
+    std::random_device seedSource;
+    const unsigned seed = seedSource();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(30, 400);
+    int seenA = 0;
+    int seenB = 0;
+    for (int round = 0; round < 12; ++round) {
+        std::wstring commandLine = L"\"" + writer + L"\" \"" + folder.Folder() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcessW(writer.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &startup, &process))
+            << "error " << ::GetLastError() << " starting " << std::string(writer.begin(), writer.end());
+        UniqueHandle processHandle(process.hProcess);
+        UniqueHandle threadHandle(process.hThread);
+        ::Sleep(static_cast<DWORD>(pause(random)));
+        ::TerminateProcess(processHandle.Get(), 1);
+        ::WaitForSingleObject(processHandle.Get(), 10000);
+
+        const std::vector<std::uint8_t> content = ReadBytes(folder.ConfigPath());
+        const bool isA = content == contentA;
+        const bool isB = content == contentB;
+        EXPECT_TRUE(isA || isB) << "round " << round << ", seed " << seed << ", " << content.size() << " bytes";
+        seenA += isA;
+        seenB += isB;
+    }
+    // Saves really ran between the kills: both contents turned up.
+    EXPECT_GT(seenA, 0) << "seed " << seed;
+    EXPECT_GT(seenB, 0) << "seed " << seed;
+}
+
+TEST(StoreFiles, AFileHeldOpenByAnotherProgramFailsTheWriteAndStaysAsItWas) {
+    TempConfigFolder folder;
+    Save(u"Kept", SampleSession(u"kept"));
+    const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
+    {
+        // Open without delete sharing: the file cannot be replaced.
+        UniqueHandle holder(::CreateFileW(folder.ConfigPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        try {
+            Save(u"Other", SampleSession(u"other"));
+            ADD_FAILURE() << "the save should fail";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.Message(), std::u16string(ExpectedUnableToWrite()) + ToU16(folder.ConfigPath()));
+        }
+    }
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+    EXPECT_TRUE(folder.OtherFiles().empty());
+    Save(u"Other", SampleSession(u"other"));  // works again once the file is free
+    EXPECT_EQ(SettingsManager().ReadSections().size(), 3u);
+}
+
+TEST(StoreFiles, AFileThatCannotBeReadIsNeverOverwritten) {
+    TempConfigFolder folder;
+    Save(u"Precious", SampleSession(u"precious"));
+    const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
+    {
+        UniqueHandle exclusive(::CreateFileW(folder.ConfigPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(exclusive);
+        SettingsManager store;
+        EXPECT_TRUE(store.ReadSections().empty());  // read like a missing file
+        store.Settings() = SampleSession(u"new");
+        EXPECT_THROW(store.SaveSession(u"New", u""), AppError);
+    }
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+}
+
+TEST(StoreFiles, AFolderThatCannotBeCreatedFailsTheFirstWrite) {
+    TempConfigFolder root;
+    const std::wstring blocker = root.Folder() + L"\\blocker";
+    WriteBytes(blocker, {'x'});
+    const std::wstring folder = blocker + L"\\ZeltoVNCManager";
+    SetConfigFolderForTesting(folder);
+    try {
+        SettingsManager store;
+        EXPECT_EQ(store.ReadTheme(), u"Windows10");
+        try {
+            store.WriteTheme(u"Glossy");
+            ADD_FAILURE() << "the write should fail";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.Message(), std::u16string(ExpectedUnableToWrite()) + ToU16(folder + L"\\config.ini"));
+        }
+    } catch (...) {
+        SetConfigFolderForTesting(root.Folder());
+        throw;
+    }
+    SetConfigFolderForTesting(root.Folder());
+}
