@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the configuration store's figures under Wine: for N = 100, 1 000 and
-# 10 000 sessions, plain and encrypted, the start-up read, one save and a
-# password change, each in a process of its own. Build first with ./test.sh
+# 10 000 sessions, plain and encrypted, the start-up read (with and without
+# the session passwords), one save and a password change, each in a process
+# of its own. Build first with ./test.sh
 # (or tools/build.sh win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ folder="Z:$(echo "$work" | tr / '\\')"
 for mode in plain encrypted; do
   for n in 100 1000 10000; do
     wine "$exe" "$folder" "$n" "$mode" generate >/dev/null
-    for phase in read save rekey; do
+    for phase in read cards save rekey; do
       # rekey leaves the file under another password: regenerate after it
       wine "$exe" "$folder" "$n" "$mode" "$phase"
     done

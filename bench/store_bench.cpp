@@ -1,9 +1,11 @@
 // Times the configuration store on files of N sessions, plain or encrypted.
 //
-//   store_bench <folder> <sessions> <plain|encrypted> generate|read|save|rekey
+//   store_bench <folder> <sessions> <plain|encrypted> generate|read|cards|save|rekey
 //
 // "generate" writes the file once; each other phase runs in a process of its
-// own so that the peak memory it prints is its own. bench/run_store_bench.sh
+// own so that the peak memory it prints is its own. "read" is the start-up
+// read path (ReadSections, then LoadSession of every session); "cards" the
+// same without the session passwords, as the dashboard loads them. bench/run_store_bench.sh
 // runs them all.
 
 #include <windows.h>
@@ -61,11 +63,11 @@ void Generate(int count, bool encrypted) {
     WriteConfigFileAtomically(store.FilePath(), document);
 }
 
-double PeakPrivateMegabytes() {
+double PeakWorkingSetMegabytes() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<double>(counters.PeakPagefileUsage) / (1024.0 * 1024.0);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
 double FileMegabytes(const std::wstring& path) {
@@ -79,7 +81,7 @@ double FileMegabytes(const std::wstring& path) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
-        std::fputs("usage: store_bench <folder> <sessions> <plain|encrypted> generate|read|save|rekey\n", stderr);
+        std::fputs("usage: store_bench <folder> <sessions> <plain|encrypted> generate|read|cards|save|rekey\n", stderr);
         return 2;
     }
     SetConfigFolderForTesting(argv[1]);
@@ -92,11 +94,13 @@ int wmain(int argc, wchar_t** argv) {
     int loaded = 0;
     if (phase == L"generate") {
         Generate(count, encrypted);
-    } else if (phase == L"read") {
+    } else if (phase == L"read" || phase == L"cards") {
+        const auto sessionPassword =
+            phase == L"read" ? SettingsManager::SessionPassword::Load : SettingsManager::SessionPassword::Skip;
         SettingsManager store;
         for (const std::u16string& name : store.ReadSections()) {
             if (name == kThemeSection || name == kMarkerSection) continue;
-            loaded += store.LoadSession(name, password) ? 1 : 0;
+            loaded += store.LoadSession(name, password, sessionPassword) ? 1 : 0;
         }
     } else if (phase == L"save") {
         SettingsManager store;
@@ -109,9 +113,9 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-9s %6d sessions %-9s %8.3f s  file %8.1f MB  peak private %8.1f MB%s\n",
+    std::printf("%-6s %6d sessions %-9s %8.3f s  file %7.1f MB  peak working set %7.1f MB%s\n",
                 std::string(phase.begin(), phase.end()).c_str(), count, encrypted ? "encrypted" : "plain", seconds,
-                FileMegabytes(ConfigFilePath()), PeakPrivateMegabytes(),
-                phase == L"read" ? ("  (" + std::to_string(loaded) + " loaded)").c_str() : "");
+                FileMegabytes(ConfigFilePath()), PeakWorkingSetMegabytes(),
+                loaded ? ("  (" + std::to_string(loaded) + " loaded)").c_str() : "");
     return 0;
 }

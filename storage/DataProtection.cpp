@@ -24,11 +24,28 @@ struct LocalBlob {
     }
 };
 
+// Wine's data protection loads and unloads its crypto provider on every call
+// (about 3 ms a call here); one context held for the life of the process keeps
+// the provider loaded and a call takes a tenth of that. Windows itself does
+// not use this provider for data protection, so it costs it nothing but one
+// small context.
+void KeepCryptoProviderLoaded() {
+    struct Provider {
+        HCRYPTPROV handle = 0;
+        Provider() { ::CryptAcquireContextW(&handle, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT); }
+        ~Provider() {
+            if (handle) ::CryptReleaseContext(handle, 0);
+        }
+    };
+    static Provider provider;
+}
+
 }  // namespace
 
 std::optional<std::u16string> ProtectPassword(std::u16string_view password) {
     std::vector<BYTE> plain(password.size() * sizeof(char16_t));
     std::memcpy(plain.data(), password.data(), plain.size());
+    KeepCryptoProviderLoaded();
     DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.data()};
     LocalBlob out;
     const BOOL ok = ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob);
@@ -41,6 +58,7 @@ std::optional<std::u16string> UnprotectPassword(std::u16string_view stored) {
     if (stored.empty()) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> bytes = UpperHexToBytes(stored);
     if (!bytes) return std::nullopt;
+    KeepCryptoProviderLoaded();
     DATA_BLOB in{static_cast<DWORD>(bytes->size()), bytes->data()};
     LocalBlob out;
     if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {

@@ -164,7 +164,8 @@ void IniDocument::ValidateKeyName(std::u16string_view name) {
 }
 
 void IniDocument::ValidateValue(std::u16string_view key, std::u16string_view value) {
-    if (value.find_first_of(u"\r\n") != std::u16string_view::npos) {
+    const bool breaksLine = std::any_of(value.begin(), value.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    if (breaksLine) {
         throw AppError(u"The value of \"" + std::u16string(key) +
                        u"\" cannot be stored: it contains a line break.");
     }

@@ -56,9 +56,13 @@ std::u16string SettingsManager::StoredMarker() {
     return std::u16string(Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText));
 }
 
-bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view password) {
+bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view password,
+                                  SessionPassword sessionPassword) {
     IniDocument& document = Document();
-    const auto lookup = [&](std::u16string_view key) { return document.Get(name, key); };
+    const bool skipPassword = sessionPassword == SessionPassword::Skip;
+    const auto lookup = [&](std::u16string_view key) {
+        return skipPassword && key == u"password" ? std::nullopt : document.Get(name, key);
+    };
     if (password.empty()) {
         if (StoredMarker() != kMarkerText) return false;  // encrypted, and no password given
         settings_ = DecodeSessionValues(name, lookup, [](std::u16string_view key, std::u16string_view stored) {

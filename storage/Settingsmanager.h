@@ -41,10 +41,18 @@ public:
     // Every section name in file order, the reserved ones included.
     std::vector<std::u16string> ReadSections();
 
+    // Whether LoadSession fills in the session password. Unprotecting it
+    // costs a call into Windows data protection per session, far more than
+    // the rest of a load; a dashboard of thousands of cards skips it and
+    // fetches a session's password when it is needed.
+    enum class SessionPassword { Load, Skip };
+
     // Fills Settings() from the named section; false (and Settings()
     // untouched) when the file is encrypted and the password does not open
-    // it. A name without a section yields the defaults.
-    bool LoadSession(std::u16string_view name, std::u16string_view password);
+    // it. A name without a section yields the defaults. With Skip, the
+    // password field is left empty.
+    bool LoadSession(std::u16string_view name, std::u16string_view password,
+                     SessionPassword sessionPassword = SessionPassword::Load);
     SessionSettings& Settings() { return settings_; }
     void SaveSession(std::u16string_view name, std::u16string_view password);
     void DeleteSession(std::u16string_view name);

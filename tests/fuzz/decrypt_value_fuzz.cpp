@@ -1,4 +1,5 @@
-// Decrypts arbitrary stored values: never fails, and whatever text results
+// Decrypts arbitrary stored values: the result is what deciphering all 1024
+// decoded bytes gives (the decryption stops early at the text's end), and it
 // encrypts to a value that decrypts to the same text.
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "storage/EncryptedValue.h"
+#include "storage/HexCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -17,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BlowfishCipher cipher;
     encrypted_value::KeyCipher(cipher, password);
     const std::string text = encrypted_value::Decrypt(value, cipher);
-    if (text.size() > 1024 || text.find('\0') != std::string::npos) std::abort();
+    std::uint8_t whole[1024];
+    DecodeLenientHex(value, whole, sizeof whole);
+    cipher.Decrypt(whole, whole, sizeof whole, BlowfishCipher::ECB);
+    std::string reference(reinterpret_cast<const char*>(whole), sizeof whole);
+    reference = reference.substr(0, reference.find('\0'));
+    if (text != reference) std::abort();
 
     const std::u16string stored = encrypted_value::Encrypt(text, cipher);
     if (stored.size() != 2048) std::abort();

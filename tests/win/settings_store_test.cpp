@@ -114,6 +114,19 @@ TEST(SettingsStore, SaveWritesTheMarkerThenFourteenKeysInOrder) {
     EXPECT_EQ(Load(u"Office"), expected);
 }
 
+TEST(SettingsStore, TheDashboardCanLoadSessionsWithoutTheirPasswords) {
+    TempConfigFolder folder;
+    Save(u"Plain", SampleSession(u"plain"));
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Plain", u"", SettingsManager::SessionPassword::Skip));
+    SessionSettings expected = SampleSession(u"plain");
+    expected.name = u"Plain";
+    expected.password.clear();
+    EXPECT_EQ(store.Settings(), expected);
+    ASSERT_TRUE(store.LoadSession(u"Plain", u""));
+    EXPECT_EQ(store.Settings().password, u"pw-plain");
+}
+
 TEST(SettingsStore, EmptyTextsAreWrittenAsEmptyKeys) {
     TempConfigFolder folder;
     Save(u"Bare", SessionSettings{});
