@@ -1,55 +1,34 @@
-// Entry point. The main window is still to come; until then the program
-// shows a plain window that says so.
+// Entry point: the style, the main window, the message loop.
 
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
-namespace {
+#include "app/uMainForm.h"
+#include "common/AppError.h"
+#include "ui/Application.h"
+#include "ui/GdiPlus.h"
+#include "ui/StyleManager.h"
 
-constexpr wchar_t kPlaceholderText[] =
-    L"ZeltoVNC Manager\n\nThe dashboard is not built yet: this build holds the configuration store only.";
-
-LRESULT CALLBACK PlaceholderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(window, &paint);
-            RECT client;
-            ::GetClientRect(window, &client);
-            ::InflateRect(&client, -24, -24);
-            ::SetBkMode(dc, TRANSPARENT);
-            ::DrawTextW(dc, kPlaceholderText, -1, &client, DT_LEFT | DT_WORDBREAK);
-            ::EndPaint(window, &paint);
-            return 0;
-        }
-        case WM_DESTROY:
-            ::PostQuitMessage(0);
-            return 0;
-        default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    GdiPlusSession gdiPlus;
+    StartUiDispatcher();
+    try {
+        StyleManager::Instance().TrySetStyle(u"Windows10 Blue");
+        TMainForm mainForm;
+        mainForm.FormCreate();
+        mainForm.Show(showCommand);
+        RunMessageLoop();
+    } catch (const StartupAbandoned&) {
+        // A wrong master password: end without a word.
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(AppError(u""));
     }
-}
-
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = PlaceholderProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = L"ZeltoVNCManagerPlaceholder";
-    if (!::RegisterClassExW(&windowClass)) return 0;
-
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"ZeltoVNC  Manager", WS_OVERLAPPEDWINDOW,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, 640, 240, nullptr, nullptr, instance, nullptr);
-    if (!window) return 0;
-    ::ShowWindow(window, showCommand);
-
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    StopUiDispatcher();
     return 0;
 }

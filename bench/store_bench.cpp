@@ -16,52 +16,14 @@
 #include <string>
 
 #include "common/WinString.h"
+#include "bench/BenchConfig.h"
 #include "storage/ConfigFile.h"
 #include "storage/ConfigLocation.h"
-#include "storage/DataProtection.h"
 #include "storage/Settingsmanager.h"
 
 namespace {
 
-constexpr std::u16string_view kPassword = u"bench master password";
 constexpr std::u16string_view kNewPassword = u"another bench password";
-
-SessionSettings BenchSession(int i) {
-    SessionSettings s;
-    const std::u16string n = ToU16(std::to_wstring(i));
-    s.host = u"host-" + n + u".example.net:5900";
-    s.repeater = u"repeater.example.net:5500";
-    s.idNumber = u"ID:" + n;
-    s.useRepeater = i % 3 == 0;
-    s.encryptionPlugin = u"SecureVNC";
-    s.useEncryption = i % 2 == 0;
-    s.user = u"admin";
-    s.password = u"pw" + n;
-    s.encoder = u"Tight";
-    s.cursorType = 2;
-    s.notification = u"Notification";
-    return s;
-}
-
-std::u16string SessionName(int i) { return u"Session " + ToU16(std::to_wstring(i)); }
-
-void Generate(int count, bool encrypted) {
-    SettingsManager store;  // for its encryption of values
-    const std::u16string_view password = encrypted ? kPassword : u"";
-    IniDocument document;
-    document.Set(kMarkerSection, kMarkerKey, encrypted ? store.EncryptValue(kMarkerText, password) : std::u16string(kMarkerText));
-    for (int i = 0; i < count; ++i) {
-        const SessionSettings s = BenchSession(i);
-        const StoredValues values = EncodeSessionValues(s, [&](std::u16string_view key, std::u16string_view text) {
-            if (encrypted) return store.EncryptValue(text, password);
-            if (key == u"password") return ProtectPassword(text).value_or(u"");
-            return std::u16string(text);
-        });
-        for (const auto& [key, value] : values) document.Set(SessionName(i), key, value);
-    }
-    document.Set(kThemeSection, kThemeKey, u"Windows10 Blue");
-    WriteConfigFileAtomically(store.FilePath(), document);
-}
 
 double PeakWorkingSetMegabytes() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -88,12 +50,12 @@ int wmain(int argc, wchar_t** argv) {
     const int count = std::stoi(argv[2]);
     const bool encrypted = std::wstring(argv[3]) == L"encrypted";
     const std::wstring phase = argv[4];
-    const std::u16string_view password = encrypted ? kPassword : u"";
+    const std::u16string_view password = encrypted ? kBenchPassword : u"";
 
     const auto start = std::chrono::steady_clock::now();
     int loaded = 0;
     if (phase == L"generate") {
-        Generate(count, encrypted);
+        WriteBenchConfig(count, encrypted);
     } else if (phase == L"read" || phase == L"cards") {
         const auto sessionPassword =
             phase == L"read" ? SettingsManager::SessionPassword::Load : SettingsManager::SessionPassword::Skip;
@@ -106,7 +68,7 @@ int wmain(int argc, wchar_t** argv) {
         SettingsManager store;
         store.Settings() = BenchSession(count / 2);
         store.Settings().notification = u"edited";
-        store.SaveSession(SessionName(count / 2), password);
+        store.SaveSession(BenchSessionName(count / 2), password);
     } else if (phase == L"rekey") {
         SettingsManager().ChangePassword(kNewPassword, password);
     } else {

@@ -3,6 +3,8 @@
 set(ZELTO_PORTABLE_SOURCES
   common/AppError.cpp
   common/Utf.cpp
+  dashboard/SessionEditorFields.cpp
+  dashboard/CardLayout.cpp
   storage/CaseFold.cpp
   storage/EncryptedValue.cpp
   storage/HexCodec.cpp
@@ -11,13 +13,38 @@ set(ZELTO_PORTABLE_SOURCES
   storage/SessionSettings.cpp
   storage/TextFileCodec.cpp
   storage/ValueEncoding.cpp
+  ui/AlignLayout.cpp
+  ui/FlowLayout.cpp
+  ui/Palette.cpp
+  ui/TitleBarLayout.cpp
 )
 
 # Win32 code: files, data protection, code pages, windows.
 set(ZELTO_WIN32_SOURCES
+  dashboard/uAddCard.cpp
   storage/AnsiCodePage.cpp
   storage/ConfigFile.cpp
   storage/ConfigLocation.cpp
   storage/DataProtection.cpp
+  storage/DlgPasswordBox.cpp
   storage/Settingsmanager.cpp
+  ui/Application.cpp
+  ui/Artwork.cpp
+  ui/Dpi.cpp
+  ui/Form.cpp
+  ui/GdiPlus.cpp
+  ui/Handles.cpp
+  ui/PageControl.cpp
+  ui/StyleManager.cpp
+  ui/WindowBase.cpp
+  viewer/Tabsheetlist.cpp
+)
+
+# The program's windows: the main window and the dashboard, built on the
+# above into the program and its window tests.
+set(ZELTO_APP_SOURCES
+  app/uMainForm.cpp
+  dashboard/Cardlist.cpp
+  dashboard/DashboardView.cpp
+  dashboard/uFrmCard.cpp
 )

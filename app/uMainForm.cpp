@@ -1,0 +1,482 @@
+#include "app/uMainForm.h"
+
+// clang-format off
+#include <windows.h>
+#include <dwmapi.h>
+#include <windowsx.h>
+// clang-format on
+
+#include "common/AppError.h"
+#include "common/WinString.h"
+#include "dashboard/Cardlist.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/uAddCard.h"
+#include "dashboard/uFrmCard.h"
+#include "storage/DlgPasswordBox.h"
+#include "storage/Settingsmanager.h"
+#include "ui/Application.h"
+#include "ui/Artwork.h"
+#include "ui/StyleManager.h"
+#include "viewer/Tabsheetlist.h"
+
+namespace {
+
+constexpr Size kClientSize{1126, 637};
+constexpr int kTitleBarHeight = 38;
+constexpr int kCaptionButtonWidth = 46;
+constexpr int kSplitViewWidth = 200;
+constexpr int kNarrowWidth = 640;      // a window this narrow closes the side panel
+constexpr int kPageTopMargin = 10;
+constexpr Rect kMenuButton{8, 3, 8 + 32, 3 + 31};  // HamburgerMenu, margins 8 left and right
+
+// The title bar's own colours, the same in every style.
+constexpr Color kTitleBackground = Rgb(255, 255, 255);
+constexpr Color kTitleText = Rgb(1, 1, 1);
+constexpr Color kTitleTextInactive = Rgb(153, 153, 153);
+constexpr Color kTitleButtonHover = Rgb(244, 244, 244);
+constexpr Color kTitleButtonPressed = Rgb(234, 234, 234);
+
+constexpr std::u16string_view kDashboardCaption = u"Sessions    ";
+constexpr std::u16string_view kLockedFileMessage =
+    u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
+
+Rect ScaledRect(const Rect& r, unsigned dpi) {
+    return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi), ScaleForDpi(r.bottom, dpi)};
+}
+
+void FillColor(HDC dc, const Rect& r, Color color) {
+    UniqueBrush brush(::CreateSolidBrush(color.Ref()));
+    const RECT rect{r.left, r.top, r.right, r.bottom};
+    ::FillRect(dc, &rect, brush.Get());
+}
+
+void Line(HDC dc, int x1, int y1, int x2, int y2) {
+    ::MoveToEx(dc, x1, y1, nullptr);
+    ::LineTo(dc, x2, y2);
+}
+
+}  // namespace
+
+TMainForm::TMainForm() {
+    // The form and its controls.
+    CreateForm(nullptr, u"ZeltoVNC  Manager", kClientSize, FontSpec{L"Tahoma", 11, false},
+               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0);
+    FitClientAroundTitleBar();
+    BuildControls();
+
+    SettingsManager store;
+    ApplyStoredStyle(store.ReadTheme());
+    SetSplitViewOpened(false);  // the side panel is closed at every start
+    if (store.IsEncrypted()) AskForMasterPassword();
+
+    // The size and poll threads start here once the viewer hosting and the
+    // alive check are part of the program.
+
+    SectionNames = store.ReadSections();
+    LoadCards();
+    Relayout();
+}
+
+TMainForm::~TMainForm() {
+    SectionNames.clear();
+    // No entry may point to a card once the dashboard is gone.
+    CardList::Instance().Clear();
+    MasterPassword.clear();
+}
+
+void TMainForm::FitClientAroundTitleBar() {
+    // The title bar is part of the client area now: the client keeps its
+    // design size with it inside.
+    RECT window;
+    RECT client;
+    ::GetWindowRect(Hwnd(), &window);
+    ::GetClientRect(Hwnd(), &client);
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, Scale(kClientSize.width) + frameWidth, Scale(kClientSize.height) + frameHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::BuildControls() {
+    splitView_ = &AddControl(ControlKind::Panel);
+    splitView_->placement = Placement{Align::Left, Rect::FromSize(0, 0, kSplitViewWidth, 0), {}, false};
+
+    pnlToolbar_ = &AddControl(ControlKind::Panel, splitView_);
+    pnlToolbar_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 50), {}, false};
+    pnlToolbar_->onPaint = [this](HDC dc, const Rect& client) {
+        // lblTitle, margins 24, 8, 8, 8.
+        const Rect title{client.left + Scale(24), client.top + Scale(8), client.right - Scale(8), client.bottom - Scale(8)};
+        SelectInDc font(dc, FontFor(FontSpec{L"Segoe UI", 24, true}));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, Rgb(255, 255, 255).Ref());
+        RECT r{title.left, title.top, title.right, title.bottom};
+        ::DrawTextW(dc, L"ZeltoVNC", -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    };
+
+    navPanel_ = &AddControl(ControlKind::Panel, splitView_);
+    navPanel_->placement = Placement{Align::Client, Rect{}, {5, 0, 0, 0}, true};
+    navPanel_->onPaint = [this](HDC dc, const Rect&) {
+        // Image5: three white diagonal stripes at -25, 319, 256 x 230.
+        const Rect stripes = Rect::FromSize(Scale(-25), Scale(319), Scale(256), Scale(230));
+        DrawArtwork(dc, Artwork::Stripes, RECT{stripes.left, stripes.top, stripes.right, stripes.bottom},
+                    ArtworkColors{RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)});
+    };
+
+    btnPasword_ = &AddControl(ControlKind::PushButton, navPanel_, u"Set password");
+    btnPasword_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
+    btnPasword_->font = FontSpec{L"Segoe UI", 14, false};
+    btnPasword_->onClick = [this] { btnPaswordClick(); };
+
+    stylesCombo_ = &AddControl(ControlKind::ComboList, navPanel_);
+    stylesCombo_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
+    stylesCombo_->font = FontSpec{L"Segoe UI", 14, false};
+    stylesCombo_->systemLook = true;
+    stylesCombo_->SetCueBanner(u"VCL Style");
+    stylesCombo_->onChange = [this] { VCLStylesCBChange(); };
+    for (Control* control : {btnPasword_, stylesCombo_}) {
+        ::SendMessageW(control->Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control->font)), FALSE);
+    }
+
+    pageControl_ = std::make_unique<PageControl>(Hwnd());
+    dashboard_ = std::make_unique<DashboardView>(pageControl_->Hwnd());
+    dashboard_->onAddSession = [this] { AddSessionClick(); };
+    dashboardPage_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboard_->Hwnd());
+    pageControl_->SetActivePage(dashboardPage_);
+
+    const Palette& palette = StyleManager::Instance().Active();
+    splitView_->SetBackground(palette.panel);
+    pnlToolbar_->SetBackground(palette.panel);
+    navPanel_->SetBackground(palette.panel);
+    panelStyleSubscription_ = StyleSubscription([this] {
+        const Palette& p = StyleManager::Instance().Active();
+        for (Control* panel : {splitView_, pnlToolbar_, navPanel_}) panel->SetBackground(p.panel);
+    });
+}
+
+void TMainForm::ApplyStoredStyle(const std::u16string& stored) {
+    // A style name no style carries (a hand-edited or newer file) must not
+    // stop the program: use the default and leave the stored name alone.
+    StyleManager& styles = StyleManager::Instance();
+    styles.SetStyle(styles.IsKnown(stored) ? stored : std::u16string(kFallbackStyleName));
+}
+
+void TMainForm::AskForMasterPassword() {
+    TPasswordDialog dialog(Hwnd(), pmEnter);
+    if (dialog.ShowModal() != ModalResult::Ok) return;  // go on without sessions
+    MasterPassword = dialog.NewPassword();
+    if (!SettingsManager().CheckPassword(MasterPassword)) {
+        MasterPassword.clear();
+        throw StartupAbandoned{};
+    }
+}
+
+void TMainForm::LoadCards() {
+    SettingsManager store;
+    for (const std::u16string& name : SectionNames) {
+        if (name == kThemeSection || name == kMarkerSection) continue;
+        // Cards load without the session password: unprotecting thousands of
+        // them would hold up the start; the editor fetches it when opened.
+        if (!store.LoadSession(name, MasterPassword, SettingsManager::SessionPassword::Skip)) continue;
+        CreateCard(name, store.Settings(), false);
+    }
+    dashboard_->Realign();
+}
+
+TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded) {
+    TfrmCard& card = dashboard_->AdoptCard(std::make_unique<TfrmCard>(this, *dashboard_));
+    CardList::Instance().Add(name, &card);
+    card.SetSessionName(name);
+    card.LoadSettings(settings);
+    card.passwordLoaded = passwordLoaded;
+    return card;
+}
+
+void TMainForm::FormCreate() {
+    StyleManager& styles = StyleManager::Instance();
+    for (const std::u16string& name : styles.StyleNames()) stylesCombo_->AddItem(name);
+    stylesCombo_->SetText(styles.ActiveName());
+}
+
+void TMainForm::Show(int showCommand) {
+    ::ShowWindow(Hwnd(), showCommand);
+    ::UpdateWindow(Hwnd());
+}
+
+void TMainForm::LaunchViewer(const std::u16string&) {
+    // Starting the external viewer comes with the viewer hosting.
+}
+
+bool TMainForm::SplitViewOpened() const { return splitView_->Visible(); }
+
+void TMainForm::SetSplitViewOpened(bool opened) { splitView_->SetVisible(opened); }
+
+void TMainForm::MenuVirtualImageClick() { SetSplitViewOpened(!SplitViewOpened()); }
+
+void TMainForm::FormResize() {
+    RECT window;
+    ::GetWindowRect(Hwnd(), &window);
+    if (window.right - window.left <= Scale(kNarrowWidth) && SplitViewOpened()) SetSplitViewOpened(false);
+}
+
+void TMainForm::FormClose() { TabSheetList::Instance().CloseAll(); }
+
+void TMainForm::VCLStylesCBChange() {
+    if (!TabSheetList::Instance().IsEmpty()) return;
+    const std::u16string chosen = stylesCombo_->Text();
+    StyleManager::Instance().SetStyle(chosen);
+    SettingsManager().WriteTheme(chosen);
+}
+
+void TMainForm::VCLStylesCBMouseEnter() { stylesCombo_->SetEnabled(TabSheetList::Instance().IsEmpty()); }
+
+void TMainForm::VCLStylesCBMouseLeave() { stylesCombo_->SetEnabled(true); }
+
+void TMainForm::RefuseWhileLocked() const {
+    // After a cancelled start-up prompt the sessions in the file are
+    // encrypted under a password the program does not hold: a save or a
+    // re-key now would destroy them.
+    if (MasterPassword.empty() && SettingsManager().IsEncrypted()) throw AppError(std::u16string(kLockedFileMessage));
+}
+
+void TMainForm::btnPaswordClick() {
+    RefuseWhileLocked();
+    if (MasterPassword.empty()) {
+        TPasswordDialog dialog(Hwnd(), pmSet);
+        if (dialog.ShowModal() != ModalResult::Ok) return;
+        // The password counts only once every section carries it.
+        SettingsManager().ChangePassword(dialog.NewPassword(), u"");
+        MasterPassword = dialog.NewPassword();
+        return;
+    }
+    TPasswordDialog dialog(Hwnd(), pmChange);
+    if (dialog.ShowModal() != ModalResult::Ok) return;
+    if (dialog.OldPassword() != MasterPassword) {
+        ShowMessage(Hwnd(), u"Incorrect password");
+        return;
+    }
+    SettingsManager().ChangePassword(dialog.NewPassword(), MasterPassword);
+    MasterPassword = dialog.NewPassword();
+}
+
+void TMainForm::AddSessionClick() {
+    TAddCard editor(Hwnd(), MasterPassword);
+    if (editor.ShowModal() != ModalResult::Ok) return;
+    const std::u16string name = editor.GetSessionName();
+    SettingsManager store;
+    if (CardList::Instance().Contains(name)) return;  // the file has the new values; the card keeps its own
+    if (!store.LoadSession(name, MasterPassword)) return;
+    CreateCard(name, store.Settings(), true);
+    dashboard_->Realign();
+}
+
+// --- Layout and the title bar ------------------------------------------------
+
+Rect TMainForm::LayoutArea(const Rect& client) const {
+    return Rect{client.left, std::min(client.bottom, client.top + Scale(kTitleBarHeight)), client.right, client.bottom};
+}
+
+void TMainForm::AfterLayout() {
+    if (!pageControl_) return;
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const Rect area = LayoutArea(Rect{0, 0, client.right, client.bottom});
+    const int left = SplitViewOpened() ? splitView_->Bounds().right : area.left;
+    const int top = area.top + Scale(kPageTopMargin);
+    ::SetWindowPos(pageControl_->Hwnd(), nullptr, left, top, std::max(0, area.right - left),
+                   std::max(0, area.bottom - top), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TitleBarMetrics TMainForm::Metrics() const {
+    TitleBarMetrics m;
+    m.captionHeight = Scale(kTitleBarHeight);
+    m.buttonWidth = Scale(kCaptionButtonWidth);
+    m.resizeBorder = Scale(6);
+    m.reserved = ScaledRect(kMenuButton, Dpi());
+    m.maximized = ::IsZoomed(Hwnd()) != FALSE;
+    return m;
+}
+
+Rect TMainForm::ButtonRect(TitleButton button) const {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const Size size{client.right, client.bottom};
+    switch (button) {
+        case TitleButton::Menu: return ScaledRect(kMenuButton, Dpi());
+        case TitleButton::Minimize: return MinimizeButtonRect(size, Metrics());
+        case TitleButton::Maximize: return MaximizeButtonRect(size, Metrics());
+        case TitleButton::Close: return CloseButtonRect(size, Metrics());
+        case TitleButton::None: break;
+    }
+    return {};
+}
+
+TMainForm::TitleButton TMainForm::ButtonAt(Point point) const {
+    for (TitleButton button : {TitleButton::Menu, TitleButton::Minimize, TitleButton::Maximize, TitleButton::Close}) {
+        if (ButtonRect(button).Contains(point)) return button;
+    }
+    return TitleButton::None;
+}
+
+void TMainForm::InvalidateTitleBar() {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const RECT bar{0, 0, client.right, Scale(kTitleBarHeight)};
+    ::InvalidateRect(Hwnd(), &bar, FALSE);
+}
+
+void TMainForm::PaintBackground(HDC dc, const RECT& client) {
+    const Palette& palette = StyleManager::Instance().Active();
+    FillColor(dc, Rect{client.left, client.top, client.right, client.bottom}, palette.window);
+    PaintTitleBar(dc, client);
+}
+
+void TMainForm::PaintTitleBar(HDC dc, const RECT& client) {
+    const Rect bar{0, 0, client.right, Scale(kTitleBarHeight)};
+    FillColor(dc, bar, kTitleBackground);
+    const Color text = active_ ? kTitleText : kTitleTextInactive;
+
+    for (TitleButton button : {TitleButton::Menu, TitleButton::Minimize, TitleButton::Maximize, TitleButton::Close}) {
+        const Rect r = ButtonRect(button);
+        if (button == pressedButton_ && button == hoverButton_) {
+            FillColor(dc, r, kTitleButtonPressed);
+        } else if (button == hoverButton_) {
+            FillColor(dc, r, kTitleButtonHover);
+        }
+    }
+    const Rect menu = ButtonRect(TitleButton::Menu);
+    DrawArtwork(dc, Artwork::MenuButton, RECT{menu.left, menu.top, menu.right, menu.bottom},
+                ArtworkColors{text.Ref(), text.Ref(), text.Ref()});
+
+    // The caption buttons' glyphs: thin lines, 10 pixels at 96 DPI.
+    UniquePen pen(::CreatePen(PS_SOLID, std::max(1, Scale(1)), text.Ref()));
+    SelectInDc selectPen(dc, pen.Get());
+    SelectInDc selectBrush(dc, ::GetStockObject(NULL_BRUSH));
+    const int glyph = Scale(10);
+    const auto centre = [](const Rect& r) { return Point{r.left + r.Width() / 2, r.top + r.Height() / 2}; };
+    const Point min = centre(ButtonRect(TitleButton::Minimize));
+    Line(dc, min.x - glyph / 2, min.y, min.x + glyph / 2, min.y);
+    const Point max = centre(ButtonRect(TitleButton::Maximize));
+    if (::IsZoomed(Hwnd())) {
+        const int s = glyph - Scale(2);
+        ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2 + Scale(2), max.x - glyph / 2 + s, max.y - glyph / 2 + Scale(2) + s);
+        Line(dc, max.x - glyph / 2 + Scale(2), max.y - glyph / 2, max.x + glyph / 2, max.y - glyph / 2);
+        Line(dc, max.x + glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2 - Scale(2));
+    } else {
+        ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2);
+    }
+    const Point close = centre(ButtonRect(TitleButton::Close));
+    Line(dc, close.x - glyph / 2, close.y - glyph / 2, close.x + glyph / 2 + 1, close.y + glyph / 2 + 1);
+    Line(dc, close.x + glyph / 2, close.y - glyph / 2, close.x - glyph / 2 - 1, close.y + glyph / 2 + 1);
+
+    SelectInDc font(dc, FontFor(FontSpec{L"Segoe UI", 12, false}));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, text.Ref());
+    RECT caption{bar.left, bar.top, bar.right, bar.bottom};
+    ::DrawTextW(dc, L"ZeltoVNC  Manager", -1, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCALCSIZE: {
+            // The client area reaches over the caption; the other borders
+            // stay as Windows draws them. (Both forms of the message carry
+            // the proposed rectangle first.)
+            RECT& proposed = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                                    : *reinterpret_cast<RECT*>(lParam);
+            const LONG top = proposed.top;
+            DefaultProcedure(message, wParam, lParam);
+            proposed.top = top;
+            if (::IsZoomed(Hwnd())) {
+                proposed.top += ::GetSystemMetricsForDpi(SM_CYFRAME, Dpi()) +
+                                ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, Dpi());
+            }
+            return 0;
+        }
+        case WM_NCHITTEST: {
+            const LRESULT native = DefaultProcedure(message, wParam, lParam);
+            if (native != HTCLIENT) return native;
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::ScreenToClient(Hwnd(), &p);
+            RECT client;
+            ::GetClientRect(Hwnd(), &client);
+            switch (HitTestTitleBar(Size{client.right, client.bottom}, Point{p.x, p.y}, Metrics())) {
+                case TitleBarPart::Caption: return HTCAPTION;
+                case TitleBarPart::TopEdge: return HTTOP;
+                case TitleBarPart::TopLeftCorner: return HTTOPLEFT;
+                case TitleBarPart::TopRightCorner: return HTTOPRIGHT;
+                default: return HTCLIENT;  // the buttons are ours to press
+            }
+        }
+        case WM_NCACTIVATE:
+            active_ = wParam != FALSE;
+            InvalidateTitleBar();
+            return DefaultProcedure(message, wParam, -1);
+        case WM_MOUSEMOVE: {
+            if (!trackingMouse_) {
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
+                trackingMouse_ = ::TrackMouseEvent(&track) != FALSE;
+            }
+            const TitleButton hover = ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            if (hover != hoverButton_) {
+                hoverButton_ = hover;
+                InvalidateTitleBar();
+            }
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            trackingMouse_ = false;
+            hoverButton_ = TitleButton::None;
+            InvalidateTitleBar();
+            return 0;
+        case WM_LBUTTONDOWN:
+            pressedButton_ = ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            if (pressedButton_ != TitleButton::None) ::SetCapture(Hwnd());
+            InvalidateTitleBar();
+            return 0;
+        case WM_LBUTTONUP: {
+            const TitleButton pressed = pressedButton_;
+            pressedButton_ = TitleButton::None;
+            if (::GetCapture() == Hwnd()) ::ReleaseCapture();
+            InvalidateTitleBar();
+            if (pressed == TitleButton::None || pressed != ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+                return 0;
+            }
+            switch (pressed) {
+                case TitleButton::Menu: MenuVirtualImageClick(); break;
+                case TitleButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
+                case TitleButton::Maximize: ::ShowWindow(Hwnd(), ::IsZoomed(Hwnd()) ? SW_RESTORE : SW_MAXIMIZE); break;
+                case TitleButton::Close: ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); break;
+                case TitleButton::None: break;
+            }
+            return 0;
+        }
+        case WM_SIZE:
+            Relayout();
+            FormResize();
+            return 0;
+        case WM_DPICHANGED: {
+            const LRESULT result = Form::OnMessage(message, wParam, lParam);
+            pageControl_->SetDpi(Dpi());
+            dashboard_->SetDpi(Dpi());
+            return result;
+        }
+        case WM_SETCURSOR: {
+            // Entering and leaving the style chooser locks and frees it.
+            const bool overChooser = reinterpret_cast<HWND>(wParam) == stylesCombo_->Hwnd();
+            if (overChooser && !pointerOverChooser_) VCLStylesCBMouseEnter();
+            if (!overChooser && pointerOverChooser_) VCLStylesCBMouseLeave();
+            pointerOverChooser_ = overChooser;
+            break;
+        }
+        case WM_CLOSE:
+            FormClose();
+            ::DestroyWindow(Hwnd());
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return Form::OnMessage(message, wParam, lParam);
+}

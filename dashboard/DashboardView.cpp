@@ -1,0 +1,487 @@
+#include "dashboard/DashboardView.h"
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+#include <windowsx.h>
+// clang-format on
+
+#include <algorithm>
+
+#include "common/WinString.h"
+#include "dashboard/uFrmCard.h"
+#include "ui/Artwork.h"
+#include "ui/Dpi.h"
+#include "ui/StyleManager.h"
+
+namespace {
+
+constexpr wchar_t kViewClass[] = L"ZeltoVNCManagerDashboard";
+constexpr UINT kDestroyCard = WM_APP + 20;
+
+constexpr int kHeaderHeight = 49;     // Panel5
+constexpr int kSideMargin = 25;       // FlowPanel1's left and right margins, Panel5's left margin
+constexpr int kTileMargin = 3;        // the tile takes the footprint of a card's frame
+constexpr int kWheelStep = 60;        // pixels a wheel notch scrolls, at 96 DPI
+constexpr int kCornerRadius = 8;
+
+const Palette& Colors() { return StyleManager::Instance().Active(); }
+
+void FillSolid(HDC dc, const Rect& r, Color color) {
+    UniqueBrush brush(::CreateSolidBrush(color.Ref()));
+    const RECT rect{r.left, r.top, r.right, r.bottom};
+    ::FillRect(dc, &rect, brush.Get());
+}
+
+void FillRounded(HDC dc, const Rect& r, int radius, Color fill, Color border) {
+    UniqueBrush brush(::CreateSolidBrush(fill.Ref()));
+    UniquePen pen(::CreatePen(PS_SOLID, 1, border.Ref()));
+    SelectInDc selectBrush(dc, brush.Get());
+    SelectInDc selectPen(dc, pen.Get());
+    ::RoundRect(dc, r.left, r.top, r.right, r.bottom, radius, radius);
+}
+
+void FillBackground(HDC dc, const Rect& r, const Palette& palette) {
+    if (!palette.gradients) {
+        FillSolid(dc, r, palette.surface);
+        return;
+    }
+    // A soft vertical gradient, in bands.
+    constexpr int kBands = 32;
+    for (int i = 0; i < kBands; ++i) {
+        const int top = r.top + r.Height() * i / kBands;
+        const int bottom = r.top + r.Height() * (i + 1) / kBands;
+        FillSolid(dc, Rect{r.left, top, r.right, bottom}, Mix(palette.window, palette.surface, 255 * i / kBands));
+    }
+}
+
+void DrawTextIn(HDC dc, std::u16string_view text, const Rect& r, Color color, HFONT font, UINT format) {
+    SelectInDc selectFont(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, color.Ref());
+    RECT rect{r.left, r.top, r.right, r.bottom};
+    const std::wstring wide = ToWide(text);
+    if (format & DT_VCENTER && !(format & DT_SINGLELINE)) {
+        // Word-wrapped and vertically centred: measure first.
+        RECT measured = rect;
+        ::DrawTextW(dc, wide.c_str(), -1, &measured, format | DT_CALCRECT);
+        const int height = measured.bottom - measured.top;
+        if (height < r.Height()) rect.top += (r.Height() - height) / 2;
+    }
+    ::DrawTextW(dc, wide.c_str(), -1, &rect, format | DT_NOPREFIX);
+}
+
+Rect Scaled(const Rect& r, unsigned dpi) {
+    return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi),
+                ScaleForDpi(r.bottom, dpi)};
+}
+
+ArtworkColors PictureColors(const Palette& palette, Color accent) {
+    return ArtworkColors{palette.text.Ref(), accent.Ref(), palette.strike.Ref()};
+}
+
+}  // namespace
+
+DashboardView::DashboardView(HWND parent) {
+    dpi_ = DpiOf(parent);
+    CreateParams params;
+    params.className = kViewClass;
+    params.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN;
+    params.parent = parent;
+    params.bounds = RECT{0, 0, 100, 100};
+    CreateWindowFor(params);
+
+    tooltip_.Reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Hwnd(), nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr));
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = Hwnd();
+    tool.uId = 1;
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+
+    styleSubscription_ = StyleSubscription([this] { ::InvalidateRect(Hwnd(), nullptr, FALSE); });
+    Realign();
+}
+
+DashboardView::~DashboardView() {
+    styleSubscription_.Reset();
+    tooltip_.Reset();
+    flow_.clear();
+    cards_.clear();
+}
+
+void DashboardView::SetDpi(unsigned dpi) {
+    dpi_ = dpi;
+    fonts_.clear();
+    Realign();
+}
+
+HFONT DashboardView::Font(const wchar_t* face, int pixelsAt96, bool bold) const {
+    const std::wstring key = std::wstring(face) + L"|" + std::to_wstring(pixelsAt96) + (bold ? L"b" : L"");
+    for (const auto& [known, font] : fonts_) {
+        if (known == key) return font.Get();
+    }
+    UniqueFont font(::CreateFontW(-ScaleForDpi(pixelsAt96, dpi_), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, face));
+    HFONT handle = font.Get();
+    fonts_.emplace_back(key, std::move(font));
+    return handle;
+}
+
+TfrmCard& DashboardView::AdoptCard(std::unique_ptr<TfrmCard> card) {
+    TfrmCard& adopted = *card;
+    cards_.push_back(std::move(card));
+    flowIndex_[&adopted] = static_cast<int>(flow_.size()) + 1;
+    flow_.push_back(&adopted);
+    return adopted;
+}
+
+void DashboardView::HideCard(TfrmCard& card) {
+    const auto found = std::find(flow_.begin(), flow_.end(), &card);
+    if (found == flow_.end()) return;
+    flow_.erase(found);
+    flowIndex_.clear();
+    for (std::size_t i = 0; i < flow_.size(); ++i) flowIndex_[flow_[i]] = static_cast<int>(i) + 1;
+    hover_ = Hit{};
+    Realign();
+}
+
+void DashboardView::DestroyCardLater(TfrmCard& card) {
+    // The card's own handler may still be running: destroy it from the
+    // message queue. A view that is gone takes the message with it.
+    ::PostMessageW(Hwnd(), kDestroyCard, 0, reinterpret_cast<LPARAM>(&card));
+}
+
+int DashboardView::HeaderHeight() const { return ScaleForDpi(kHeaderHeight, dpi_); }
+
+Rect DashboardView::ViewRect() const {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    return Rect{0, std::min<int>(HeaderHeight(), client.bottom), client.right, client.bottom};
+}
+
+void DashboardView::Realign() {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const int side = ScaleForDpi(kSideMargin, dpi_);
+    std::vector<FlowItem> items;
+    items.reserve(flow_.size() + 1);
+    const int tileMargin = ScaleForDpi(kTileMargin, dpi_);
+    items.push_back(FlowItem{Size{ScaleForDpi(kNewSessionTileSize.width, dpi_), ScaleForDpi(kNewSessionTileSize.height, dpi_)},
+                             Margins{tileMargin, tileMargin, tileMargin, tileMargin}, true});
+    const Size cardSize{ScaleForDpi(kCardSize.width, dpi_), ScaleForDpi(kCardSize.height, dpi_)};
+    for (std::size_t i = 0; i < flow_.size(); ++i) items.push_back(FlowItem{cardSize, NoMargins(), true});
+    arrangement_ = ArrangeFlow(Rect{side, 0, std::max<int>(side + 1, client.right - side), 0}, items);
+    UpdateScrollBar();
+    MovePreviewPanels();
+    ::InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void DashboardView::UpdateScrollBar() {
+    const Rect view = ViewRect();
+    const int maxScroll = std::max(0, arrangement_.contentHeight - view.Height());
+    scrollY_ = std::clamp(scrollY_, 0, maxScroll);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, arrangement_.contentHeight - 1);
+    info.nPage = static_cast<UINT>(std::max(0, view.Height()));
+    info.nPos = scrollY_;
+    ::SetScrollInfo(Hwnd(), SB_VERT, &info, TRUE);
+}
+
+void DashboardView::ScrollTo(int offset) {
+    const Rect view = ViewRect();
+    const int maxScroll = std::max(0, arrangement_.contentHeight - view.Height());
+    offset = std::clamp(offset, 0, maxScroll);
+    if (offset == scrollY_) return;
+    const int delta = scrollY_ - offset;
+    scrollY_ = offset;
+    const RECT area{view.left, view.top, view.right, view.bottom};
+    ::ScrollWindowEx(Hwnd(), 0, delta, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
+    UpdateScrollBar();
+    MovePreviewPanels();
+}
+
+Rect DashboardView::ItemRect(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= arrangement_.bounds.size()) return {};
+    return arrangement_.bounds[static_cast<std::size_t>(index)].Offset(0, HeaderHeight() - scrollY_);
+}
+
+Rect DashboardView::CardBounds(const TfrmCard& card) const {
+    const auto found = flowIndex_.find(&card);
+    return found == flowIndex_.end() ? Rect{} : ItemRect(found->second);
+}
+
+void DashboardView::InvalidateCard(const TfrmCard& card) {
+    const Rect r = CardBounds(card);
+    if (r.Width() == 0) return;
+    const RECT rect{r.left, r.top, r.right, r.bottom};
+    ::InvalidateRect(Hwnd(), &rect, FALSE);
+}
+
+void DashboardView::MovePreviewPanels() {
+    const Rect preview = Scaled(CardPartRect(CardPart::Preview), dpi_);
+    for (TfrmCard* card : flow_) {
+        if (!card->PreviewPanel()) continue;
+        const Rect r = CardBounds(*card);
+        ::SetWindowPos(card->PreviewPanel(), nullptr, r.left + preview.left, r.top + preview.top, preview.Width(),
+                       preview.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+DashboardView::Hit DashboardView::HitTest(Point point) const {
+    const Rect view = ViewRect();
+    if (!view.Contains(point)) return {};
+    const int contentY = point.y - HeaderHeight() + scrollY_;
+    const auto [first, last] = ItemsInBand(arrangement_, contentY, contentY + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        const Rect r = ItemRect(static_cast<int>(i));
+        if (!r.Contains(point)) continue;
+        if (i == 0) return Hit{0, CardPart::Background};
+        const TfrmCard& card = *flow_[i - 1];
+        const Point at96{MulDiv(point.x - r.left, 96, static_cast<int>(dpi_)),
+                         MulDiv(point.y - r.top, 96, static_cast<int>(dpi_))};
+        const CardPart part = HitTestCard(card.State(), at96);
+        if (part != CardPart::None) return Hit{static_cast<int>(i), part};
+    }
+    return {};
+}
+
+std::wstring DashboardView::HintOf(Hit hit) const {
+    if (hit.index <= 0) return {};
+    const CardState& state = flow_[static_cast<std::size_t>(hit.index) - 1]->State();
+    switch (hit.part) {
+        case CardPart::Remove: return L"Remove card";
+        case CardPart::Settings: return L"Settings";
+        case CardPart::Encryption: return state.encryption ? L"Encryption selected" : L"Unencrypted";
+        case CardPart::Input: return state.viewOnly ? L"ViewOnly" : L"Input allowed";
+        default: return {};
+    }
+}
+
+void DashboardView::SetHover(Hit hit) {
+    if (hit == hover_) return;
+    const Hit previous = hover_;
+    hover_ = hit;
+    for (const Hit& changed : {previous, hit}) {
+        const Rect r = ItemRect(changed.index);
+        const RECT rect{r.left, r.top, r.right, r.bottom};
+        if (changed.index >= 0) ::InvalidateRect(Hwnd(), &rect, FALSE);
+    }
+    // The tooltip follows the part under the mouse.
+    tooltipText_ = HintOf(hit);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Hwnd();
+    tool.uId = 1;
+    if (!tooltipText_.empty() && hit.index > 0) {
+        const Rect item = ItemRect(hit.index);
+        const Rect part = Scaled(CardPartRect(hit.part), dpi_).Offset(item.left, item.top);
+        tool.rect = RECT{part.left, part.top, part.right, part.bottom};
+    }
+    ::SendMessageW(tooltip_.Get(), TTM_POP, 0, 0);
+    ::SendMessageW(tooltip_.Get(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void DashboardView::ClickAt(Point point) {
+    const Hit hit = HitTest(point);
+    if (hit.index == 0) {
+        if (onAddSession) onAddSession();
+        return;
+    }
+    if (hit.index < 0) return;
+    TfrmCard& card = *flow_[static_cast<std::size_t>(hit.index) - 1];
+    switch (ActionOf(hit.part)) {
+        case CardAction::Open: card.RelativePanel2Click(); break;
+        case CardAction::Remove: card.imgRemoveClick(); break;
+        case CardAction::Settings: card.imgSettingsClick(); break;
+        case CardAction::None: break;
+    }
+}
+
+void DashboardView::PaintTile(HDC dc, const Rect& r, bool hover) const {
+    const Palette& palette = Colors();
+    FillRounded(dc, r, ScaleForDpi(kCornerRadius, dpi_), hover ? palette.cardHover : palette.card,
+                hover ? palette.accent : palette.cardBorder);
+    // Image3: the plus sign at the tile's top right; Label1 centred at the top.
+    const int plus = ScaleForDpi(52, dpi_);
+    const RECT plusRect{r.right - plus, r.top, r.right, r.top + plus};
+    const Rect inner{plusRect.left + ScaleForDpi(8, dpi_), plusRect.top + ScaleForDpi(8, dpi_),
+                     plusRect.right - ScaleForDpi(8, dpi_), plusRect.bottom - ScaleForDpi(8, dpi_)};
+    DrawArtwork(dc, Artwork::PlusInCircle, RECT{inner.left, inner.top, inner.right, inner.bottom},
+                PictureColors(palette, palette.accent));
+    const int labelWidth = ScaleForDpi(169, dpi_);
+    const int margin = ScaleForDpi(24, dpi_);
+    const Rect label = Rect::FromSize(r.left + (r.Width() - labelWidth) / 2, r.top + margin, labelWidth,
+                                      ScaleForDpi(89, dpi_) + ScaleForDpi(40, dpi_));
+    DrawTextIn(dc, u"Create new session", label, palette.text, Font(L"Segoe UI", 24, true),
+               DT_CENTER | DT_WORDBREAK | DT_VCENTER);
+}
+
+void DashboardView::PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const {
+    const Palette& palette = Colors();
+    const CardState& s = card.State();
+    const auto part = [&](CardPart p) { return Scaled(CardPartRect(p), dpi_).Offset(r.left, r.top); };
+    const auto picture = [&](CardPart p, Artwork art, Color accent) {
+        const Rect pr = part(p);
+        DrawArtwork(dc, art, RECT{pr.left, pr.top, pr.right, pr.bottom}, PictureColors(palette, accent));
+    };
+    const bool hot = hover != CardPart::None && ActionOf(hover) == CardAction::Open;
+    FillRounded(dc, part(CardPart::Background), ScaleForDpi(kCornerRadius, dpi_), hot ? palette.cardHover : palette.card,
+                hot ? palette.accent : palette.cardBorder);
+
+    if (s.name) {
+        DrawTextIn(dc, card.SessionName(), part(CardPart::Name), palette.text, Font(L"Segoe UI Semibold", 24, true),
+                   DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
+    }
+    if (s.host) {
+        DrawTextIn(dc, HostLineOf(card.CardSettings), part(CardPart::Host), palette.mutedText,
+                   Font(L"Segoe UI", 16, false), DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    if (s.previewName) {
+        DrawTextIn(dc, card.SessionName(), part(CardPart::PreviewName), palette.text, Font(L"Segoe UI", 14, false),
+                   DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    if (s.online) picture(CardPart::Status, Artwork::Online, palette.online);
+    if (s.offline) picture(CardPart::Status, Artwork::Offline, palette.offline);
+    if (s.encryption) picture(CardPart::Encryption, Artwork::Encrypted, palette.accent);
+    if (s.unencrypted) picture(CardPart::Encryption, Artwork::Unencrypted, palette.mutedText);
+    if (s.full) picture(CardPart::Input, Artwork::InputAllowed, palette.accent);
+    if (s.viewOnly) picture(CardPart::Input, Artwork::ViewOnly, palette.mutedText);
+    if (s.remove) {
+        if (hover == CardPart::Remove) FillRounded(dc, part(CardPart::Remove), ScaleForDpi(6, dpi_), palette.buttonHover, palette.buttonHover);
+        picture(CardPart::Remove, Artwork::Remove, palette.strike);
+    }
+    if (s.settings) {
+        if (hover == CardPart::Settings) FillRounded(dc, part(CardPart::Settings), ScaleForDpi(6, dpi_), palette.buttonHover, palette.buttonHover);
+        picture(CardPart::Settings, Artwork::Settings, palette.accent);
+    }
+}
+
+std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
+    const Palette& palette = Colors();
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    FillBackground(dc, Rect{client.left, client.top, client.right, client.bottom}, palette);
+
+    // Panel5 with Label4: "Sessions", left margin 25, vertically centred.
+    const int header = HeaderHeight();
+    const int margin = ScaleForDpi(5, dpi_);
+    DrawTextIn(dc, u"Sessions", Rect{ScaleForDpi(kSideMargin, dpi_), margin, client.right, header - margin},
+               palette.text, Font(L"Segoe UI", 24, true), DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+
+    const Rect view = ViewRect();
+    const int top = std::max<int>(area.top, view.top);
+    const int bottom = std::min<int>(area.bottom, view.bottom);
+    if (top >= bottom) return 0;
+    const int save = ::SaveDC(dc);
+    ::IntersectClipRect(dc, view.left, view.top, view.right, view.bottom);
+    const auto [first, last] = ItemsInBand(arrangement_, top - header + scrollY_, bottom - header + scrollY_);
+    std::size_t painted = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const Rect r = ItemRect(static_cast<int>(i));
+        if (i == 0) {
+            PaintTile(dc, r, hover_.index == 0);
+            continue;
+        }
+        PaintCard(dc, *flow_[i - 1], r, hover_.index == static_cast<int>(i) ? hover_.part : CardPart::None);
+        ++painted;
+    }
+    ::RestoreDC(dc, save);
+    return painted;
+}
+
+LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = ::BeginPaint(Hwnd(), &paint);
+            {
+                BufferedPaint buffer(dc, paint.rcPaint);
+                PaintInto(buffer.Dc(), paint.rcPaint);
+            }
+            ::EndPaint(Hwnd(), &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SIZE:
+            Realign();
+            return 0;
+        case WM_VSCROLL: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_ALL;
+            ::GetScrollInfo(Hwnd(), SB_VERT, &info);
+            const int line = ScaleForDpi(kWheelStep, dpi_);
+            int target = scrollY_;
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP: target -= line; break;
+                case SB_LINEDOWN: target += line; break;
+                case SB_PAGEUP: target -= static_cast<int>(info.nPage); break;
+                case SB_PAGEDOWN: target += static_cast<int>(info.nPage); break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: target = info.nTrackPos; break;
+                case SB_TOP: target = 0; break;
+                case SB_BOTTOM: target = arrangement_.contentHeight; break;
+                default: break;
+            }
+            ScrollTo(target);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            const int notches = GET_WHEEL_DELTA_WPARAM(wParam);
+            ScrollTo(scrollY_ - notches * ScaleForDpi(kWheelStep, dpi_) / WHEEL_DELTA);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            if (!tracking_) {
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
+                tracking_ = ::TrackMouseEvent(&track) != FALSE;
+            }
+            SetHover(HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            tracking_ = false;
+            SetHover(Hit{});
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT && hover_.index >= 0 &&
+                (hover_.index == 0 || ActionOf(hover_.part) != CardAction::None)) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_LBUTTONUP:
+            ClickAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_NOTIFY: {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            if (info->hdr.hwndFrom == tooltip_.Get() && info->hdr.code == TTN_GETDISPINFOW) {
+                info->lpszText = tooltipText_.data();
+                return 0;
+            }
+            break;
+        }
+        case kDestroyCard: {
+            auto* card = reinterpret_cast<TfrmCard*>(lParam);
+            // Only a card this view still owns, and that is no longer shown.
+            const auto owned = std::find_if(cards_.begin(), cards_.end(),
+                                            [&](const std::unique_ptr<TfrmCard>& c) { return c.get() == card; });
+            if (owned != cards_.end() && std::find(flow_.begin(), flow_.end(), card) == flow_.end()) {
+                cards_.erase(owned);
+            }
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefaultProcedure(message, wParam, lParam);
+}

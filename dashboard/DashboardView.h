@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dashboard/CardLayout.h"
+#include "ui/FlowLayout.h"
+#include "ui/Handles.h"
+#include "ui/StyleManager.h"
+#include "ui/WindowBase.h"
+
+class TfrmCard;
+
+// The dashboard page: the "Sessions" heading and, below it, a scrolling
+// surface on which the "Create new session" tile and the cards flow left to
+// right and wrap. Cards are windowless: the surface lays them out, paints
+// only the ones in view, and routes clicks, hover and tooltips to them.
+class DashboardView : public WindowBase {
+public:
+    DashboardView(HWND parent);
+    ~DashboardView() override;
+
+    std::function<void()> onAddSession;  // the tile was clicked
+
+    // Takes the card; it joins the flow after the cards already there.
+    TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);
+    void HideCard(TfrmCard& card);              // leaves the flow; the gap closes
+    void DestroyCardLater(TfrmCard& card);      // after the current message
+    void Realign();                             // lays the flow out again
+    void InvalidateCard(const TfrmCard& card);
+
+    // Where a card is, in the surface's client coordinates (for the preview
+    // panel); empty when it is not in the flow.
+    Rect CardBounds(const TfrmCard& card) const;
+    unsigned Dpi() const { return dpi_; }
+    void SetDpi(unsigned dpi);
+
+    std::size_t CardCount() const { return cards_.size(); }
+    std::size_t FlowCount() const { return flow_.size(); }
+    TfrmCard& CardAt(std::size_t flowPosition) const { return *flow_[flowPosition]; }
+    int ScrollOffset() const { return scrollY_; }
+    int ContentHeight() const { return arrangement_.contentHeight; }
+    // Paints the items in view into dc (the window's own paint uses it too);
+    // returns how many cards it painted.
+    std::size_t PaintInto(HDC dc, const RECT& area);
+
+    // A click at a point of the surface's client area, as the mouse does it.
+    void ClickAt(Point point);
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    struct Hit {
+        int index = -1;  // 0 the tile, 1.. the cards in flow order
+        CardPart part = CardPart::None;
+        bool operator==(const Hit&) const = default;
+    };
+
+    int HeaderHeight() const;
+    Rect ViewRect() const;           // the scrolling part of the client area
+    Rect ItemRect(int index) const;  // client coordinates
+    Hit HitTest(Point point) const;
+    void SetHover(Hit hit);
+    void ScrollTo(int offset);
+    void UpdateScrollBar();
+    void MovePreviewPanels();
+    void PaintTile(HDC dc, const Rect& r, bool hover) const;
+    void PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const;
+    std::wstring HintOf(Hit hit) const;
+    HFONT Font(const wchar_t* face, int pixelsAt96, bool bold) const;
+
+    std::vector<std::unique_ptr<TfrmCard>> cards_;  // every card, in creation order
+    std::vector<TfrmCard*> flow_;                   // the cards shown, in flow order
+    std::unordered_map<const TfrmCard*, int> flowIndex_;
+    FlowArrangement arrangement_;
+    int scrollY_ = 0;
+    unsigned dpi_ = 96;
+    Hit hover_;
+    bool tracking_ = false;
+    UniqueWindow tooltip_;
+    std::wstring tooltipText_;
+    mutable std::vector<std::pair<std::wstring, UniqueFont>> fonts_;
+    StyleSubscription styleSubscription_;
+};

@@ -1,0 +1,66 @@
+#include "dashboard/SessionEditorFields.h"
+
+#include <algorithm>
+
+#include "storage/IniDocument.h"
+
+std::u16string TrimSessionName(std::u16string_view name) {
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] <= u' ') --end;
+    return std::u16string(name.substr(0, end));
+}
+
+SessionSettings SettingsFromEditor(const EditorValues& values) {
+    SessionSettings settings;
+    settings.host = values.hostPort;
+    settings.repeater = values.repeaterPort;
+    settings.idNumber = values.idNumber;
+    settings.useRepeater = values.repeater;
+    settings.encryptionPlugin = values.encryptionPlugin;
+    settings.useEncryption = values.useEncryption;
+    settings.user = values.user;
+    settings.password = values.password;
+    settings.encoder = values.encoder;
+    settings.viewOnly = values.viewOnly;
+    settings.cursorType = values.localCursor ? 1 : values.remoteCursor ? 2 : values.hideCursor ? 3 : 0;
+    settings.disableClipboard = values.disableClipboard;
+    settings.alternativeKeybaord = values.alternativeKeyboard;
+    settings.notification = values.notification;
+    settings.name = TrimSessionName(values.customName);
+    return settings;
+}
+
+EditorValues EditorFromSettings(const SessionSettings& settings) {
+    EditorValues values;
+    values.customName = TrimSessionName(settings.name);
+    values.hostPort = settings.host;
+    values.repeaterPort = settings.repeater;
+    values.idNumber = settings.idNumber;
+    values.repeater = settings.useRepeater;
+    values.encryptionPlugin = settings.encryptionPlugin;
+    values.useEncryption = settings.useEncryption;
+    values.user = settings.user;
+    values.password = settings.password;
+    values.encoder = settings.encoder;
+    values.viewOnly = settings.viewOnly;
+    values.localCursor = settings.cursorType == 1;
+    values.remoteCursor = settings.cursorType == 2;
+    values.hideCursor = settings.cursorType == 3;
+    values.disableClipboard = settings.disableClipboard;
+    values.alternativeKeyboard = settings.alternativeKeybaord;
+    values.notification = settings.notification;
+    return values;
+}
+
+std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
+    if (name.empty()) return std::nullopt;
+    // A section header ends at "]" and a line at a line break: the file
+    // would read such a name back as another one. Other control characters
+    // are invisible in a name and trimmed at its ends by the file's reader.
+    if (std::any_of(name.begin(), name.end(), [](char16_t c) { return c < u' '; })) {
+        return u"A session name cannot contain line breaks, tabs or other control characters.";
+    }
+    if (name.find(u']') != std::u16string_view::npos) return u"A session name cannot contain \"]\".";
+    if (std::all_of(name.begin(), name.end(), IsIniBlank)) return u"A session name cannot consist of blanks only.";
+    return std::nullopt;
+}

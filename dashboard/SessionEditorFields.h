@@ -1,0 +1,56 @@
+#pragma once
+
+// What the session editor's controls hold, and how it maps to a session's
+// stored settings and back. Portable: the dialog reads its controls into an
+// EditorValues, and writes one back into them; everything between is here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "storage/SessionSettings.h"
+
+// The notification text a new session starts with.
+inline constexpr std::u16string_view kDefaultNotification = u"Notification";
+
+// The state of the editor's controls: texts as typed, check boxes and radio
+// buttons as checked.
+struct EditorValues {
+    std::u16string customName;
+    std::u16string hostPort;
+    std::u16string repeaterPort;
+    std::u16string idNumber;
+    bool repeater = false;  // rbRepeater checked; rbDirect otherwise
+    std::u16string encryptionPlugin;
+    bool useEncryption = false;
+    std::u16string user;
+    std::u16string password;
+    std::u16string encoder;
+    bool viewOnly = false;
+    bool localCursor = false;
+    bool remoteCursor = false;
+    bool hideCursor = false;
+    bool disableClipboard = false;
+    bool alternativeKeyboard = false;
+    std::u16string notification;
+
+    bool operator==(const EditorValues&) const = default;
+};
+
+// The name without its trailing characters of code 32 or below (blanks and
+// control characters).
+std::u16string TrimSessionName(std::u16string_view name);
+
+// The record Save stores: every field taken whichever connection kind is
+// chosen, texts as typed, the name trimmed. The cursor is 1 for "Track
+// local", else 2 for "Draw remote", else 3 for "Don't show", else 0.
+SessionSettings SettingsFromEditor(const EditorValues& values);
+
+// The controls' state for a stored session: the name trimmed, cursor values
+// other than 1, 2 and 3 check no cursor button.
+EditorValues EditorFromSettings(const SessionSettings& settings);
+
+// Why a typed session name cannot name a section of the configuration file,
+// or nothing when it can. An empty name is not checked here: the editor
+// treats it as Cancel.
+std::optional<std::u16string> SessionNameProblem(std::u16string_view name);

@@ -1,0 +1,391 @@
+#include "dashboard/uAddCard.h"
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "common/AppError.h"
+#include "common/WinString.h"
+#include "storage/Settingsmanager.h"
+#include "ui/Artwork.h"
+#include "ui/StyleManager.h"
+
+namespace {
+
+constexpr Size kClientSize{529, 592};
+constexpr int kHeaderHeight = 67;
+constexpr int kHeaderLeft = 25;
+constexpr Rect kImage1 = Rect::FromSize(kHeaderLeft, 3 + (kHeaderHeight - 64) / 2, 64, 64);  // at 96 DPI
+constexpr int kImageRightMargin = 16;
+constexpr int kColumnWidth = 113;  // Panel2, the connection kind
+constexpr int kRowRightMargin = 24;
+constexpr int kRowLeftMargin = 6;  // keeps the rows clear of the radio buttons' captions
+constexpr int kEditHeight = 25;
+constexpr int kCheckHeight = 21;
+constexpr int kRowGap = 3;  // above and below every row
+
+constexpr std::u16string_view kEncoders[] = {u"Auto",  u"Zelto2", u"Hextile", u"Zlib", u"Tight",
+                                             u"Zrle", u"Zywrle", u"Xz",      u"Xzyw"};
+
+Placement Row(int height, int bottomMargin = kRowGap) {
+    return Placement{Align::Top, Rect::FromSize(0, 0, 0, height),
+                     Margins{kRowLeftMargin, kRowGap, kRowRightMargin, bottomMargin}, true};
+}
+
+Placement LeftInRow(int width) {
+    return Placement{Align::Left, Rect::FromSize(0, 0, width, 0), NoMargins(), false};
+}
+
+void SetFont(Form& form, Control& control, FontSpec font) {
+    control.font = std::move(font);
+    ::SendMessageW(control.Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(form.FontFor(control.font)), TRUE);
+}
+
+// The grey text of an empty editable combo box. Some combo box versions
+// (Wine's) ignore CB_SETCUEBANNER; the box's own edit field shows the text
+// on every version.
+void SetComboCue(Control& combo, std::u16string_view text) {
+    combo.SetCueBanner(text);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetComboBoxInfo(combo.Hwnd(), &info) || !info.hwndItem) return;
+    const std::wstring wide = ToWide(text);
+    ::SendMessageW(info.hwndItem, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void AddStyle(const Control& control, LONG_PTR style) {
+    ::SetWindowLongPtrW(control.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(control.Hwnd(), GWL_STYLE) | style);
+}
+
+// A window's device context for measuring, released at the end of the scope.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// The height at 96 DPI that a static text needs for all of its text,
+// wrapped at words within a width in device pixels.
+int WrappedTextHeightAt96(Form& form, const Control& text, int width) {
+    const std::wstring wide = ToWide(text.Text());
+    WindowDc dc(text.Hwnd());
+    if (!dc.Get()) return 0;
+    RECT area{0, 0, std::max(width, 1), 0};
+    {
+        SelectInDc font(dc.Get(), form.FontFor(text.font));
+        ::DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &area,
+                    DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    }
+    const int dpi = static_cast<int>(form.Dpi());
+    return (area.bottom * 96 + dpi - 1) / dpi;
+}
+
+}  // namespace
+
+TAddCard::TAddCard(HWND owner, std::u16string masterPassword) : masterPassword_(std::move(masterPassword)) {
+    CreateForm(owner, u"New session", kClientSize, FontSpec{L"Segoe UI", 14, false});
+    BuildControls();
+    UseEncryptionClick();
+    Relayout();
+}
+
+TAddCard::~TAddCard() = default;
+
+void TAddCard::BuildControls() {
+    // The header: the picture is painted by the form left of the label.
+    Label11 = &AddControl(ControlKind::StaticText, nullptr, u"New session");
+    Label11->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, kHeaderHeight),
+                                   Margins{kImage1.right + kImageRightMargin, 3, kRowRightMargin, 3}, true};
+    SetFont(*this, *Label11, FontSpec{L"Segoe UI", 23, true});
+    AddStyle(*Label11, SS_CENTERIMAGE);  // one line, centred vertically
+
+    // Created in the order Tab walks them: connection kind, rows, buttons.
+    Panel2 = &AddControl(ControlKind::Panel);
+    Panel2->placement = Placement{Align::Left, Rect::FromSize(0, 0, kColumnWidth, 0), NoMargins(), false};
+    rbDirect = &AddControl(ControlKind::RadioButton, Panel2, u"Direct");
+    rbRepeater = &AddControl(ControlKind::RadioButton, Panel2, u"Repeater");
+    for (Control* radio : {rbDirect, rbRepeater}) {
+        radio->placement =
+            Placement{Align::Top, Rect::FromSize(0, 0, 0, kEditHeight), Margins{kHeaderLeft, kRowGap, 4, kRowGap}, true};
+    }
+    rbDirect->SetChecked(true);
+
+    Panel1 = &AddControl(ControlKind::Panel);
+    Panel1->placement = Placement{Align::Client, Rect{}, NoMargins(), false};
+
+    CustomName = &AddControl(ControlKind::Edit, Panel1);
+    CustomName->placement = Row(kEditHeight);
+    CustomName->SetHint(u"Enter a custom name for your session.");
+    CustomName->SetCueBanner(u"Custom name");
+
+    lblNameProblem = &AddControl(ControlKind::StaticText, Panel1);
+    lblNameProblem->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 17),
+                                          Margins{kRowLeftMargin, 0, kRowRightMargin, kRowGap}, true};
+    lblNameProblem->SetVisible(false);
+
+    HostPort = &AddControl(ControlKind::Edit, Panel1);
+    HostPort->placement = Row(kEditHeight);
+    HostPort->SetHint(u"Enter the name or ip address of the server. /n Host[:port]");
+    HostPort->SetCueBanner(u"Host[:port]");
+
+    // In repeater mode these two take the host row's place, in this order.
+    IDNumber = &AddControl(ControlKind::Edit, Panel1);
+    IDNumber->placement = Row(kEditHeight);
+    IDNumber->SetHint(u"sample ID:123456789");
+    IDNumber->SetCueBanner(u"ID:number");
+    IDNumber->SetVisible(false);
+
+    RepeaterPort = &AddControl(ControlKind::Edit, Panel1);
+    RepeaterPort->placement = Row(kEditHeight);
+    RepeaterPort->SetHint(u"Enter the name or ip address of the repeater. /n Host[:port]");
+    RepeaterPort->SetCueBanner(u"Repeater[:port]");
+    RepeaterPort->SetVisible(false);
+
+    EncryptionRow = &AddControl(ControlKind::Panel, Panel1);
+    EncryptionRow->placement = Row(kEditHeight);
+    UseEncryption = &AddControl(ControlKind::CheckBox, EncryptionRow, u"Use encryption");
+    UseEncryption->placement = LeftInRow(132);
+    UseEncryption->SetHint(u"Use encryption");
+    Encryptions = &AddControl(ControlKind::ComboEdit, EncryptionRow);
+    Encryptions->placement = Placement{Align::Client, Rect{}, NoMargins(), false};
+    SetComboCue(*Encryptions, u"Select the encryption plugin");
+
+    User = &AddControl(ControlKind::Edit, Panel1);
+    User->placement = Row(kEditHeight);
+    User->SetHint(u"Add a user naam if it's required by server.");
+    User->SetCueBanner(u"Add a user naam if it's required by server.");
+
+    Password = &AddControl(ControlKind::PasswordEdit, Panel1);
+    Password->placement = Row(kEditHeight, 24);
+    Password->SetHint(u"VNC or User password");
+    Password->SetCueBanner(u"VNC or User password");
+
+    Encoders = &AddControl(ControlKind::ComboEdit, Panel1);
+    Encoders->placement = Row(kEditHeight);
+    for (std::u16string_view encoder : kEncoders) Encoders->AddItem(encoder);
+    Encoders->SetHint(u"Select encoder");
+    SetComboCue(*Encoders, u"Select an encoder");
+
+    ViewOnly = &AddControl(ControlKind::CheckBox, Panel1, u"View only");
+    ViewOnly->placement = Row(kCheckHeight);
+    ViewOnly->SetHint(u"Disable mouse and keyboard");
+
+    CursorRow = &AddControl(ControlKind::Panel, Panel1);
+    CursorRow->placement = Row(kCheckHeight);
+    CursorRow->SetHint(u"Select how the cursor is handled");
+    rbLocalCursor = &AddControl(ControlKind::RadioButton, CursorRow, u"Track local");
+    rbRemoteCursor = &AddControl(ControlKind::RadioButton, CursorRow, u"Draw remote");
+    rbHideCursor = &AddControl(ControlKind::RadioButton, CursorRow, u"Don't show");
+    for (Control* radio : {rbLocalCursor, rbRemoteCursor, rbHideCursor}) {
+        radio->placement = LeftInRow(124);
+        radio->SetHint(u"Select how the cursor is handled");
+    }
+
+    DisableClipboard = &AddControl(ControlKind::CheckBox, Panel1, u"Disable Clipboard");
+    DisableClipboard->placement = Row(kCheckHeight);
+    DisableClipboard->SetHint(u"Disable the clipboard");
+
+    AlternativeKeybaord = &AddControl(ControlKind::CheckBox, Panel1, u"Alternative keyboard handling");
+    AlternativeKeybaord->placement = Row(kCheckHeight);
+    AlternativeKeybaord->SetHint(u"Some internation keyboards behave better with this option on.");
+
+    StaticText1 = &AddControl(ControlKind::StaticText, Panel1, u"Notification shown on server");
+    StaticText1->placement = Row(19, 0);
+
+    Notification = &AddControl(ControlKind::Edit, Panel1, kDefaultNotification);
+    Notification->placement = Row(kEditHeight);
+
+    NavPanel = &AddControl(ControlKind::Panel);
+    NavPanel->placement = Placement{Align::Bottom, Rect::FromSize(0, 0, 0, 41), Margins{25, 3, 25, 8}, true};
+    BackButton = &AddControl(ControlKind::PushButton, NavPanel, u"Cancel");
+    BackButton->placement = Placement{Align::Left, Rect::FromSize(0, 0, 133, 35), Margins{0, 3, 0, 3}, true};
+    SetFont(*this, *BackButton, FontSpec{L"Tahoma", 14, false});
+    Save = &AddControl(ControlKind::PushButton, NavPanel, u"Save");
+    Save->placement = Placement{Align::Right, Rect::FromSize(0, 0, 127, 35), Margins{0, 3, 0, 3}, true};
+    SetFont(*this, *Save, FontSpec{L"Tahoma", 14, false});
+    SetDefaultButton(Save);
+
+    rbDirect->onClick = [this] { rbDirectClick(); };
+    rbRepeater->onClick = [this] { rbRepeaterClick(); };
+    UseEncryption->onClick = [this] { UseEncryptionClick(); };
+    BackButton->onClick = [this] { BackButtonClick(); };
+    Save->onClick = [this] { SaveClick(); };
+    CustomName->onChange = [this] {
+        // Once a problem is shown it follows the typing, so it goes away
+        // as soon as the name is fixed.
+        if (!lblNameProblem->Visible()) return;
+        ShowNameProblem(SessionNameProblem(CustomName->Text()));
+    };
+}
+
+void TAddCard::rbDirectClick() {
+    HostPort->SetVisible(true);
+    RepeaterPort->SetVisible(false);
+    IDNumber->SetVisible(false);
+}
+
+void TAddCard::rbRepeaterClick() {
+    HostPort->SetVisible(false);
+    IDNumber->SetVisible(true);
+    RepeaterPort->SetVisible(true);
+}
+
+void TAddCard::UseEncryptionClick() { Encryptions->SetEnabled(UseEncryption->Checked()); }
+
+void TAddCard::BackButtonClick() { EndModal(ModalResult::Cancel); }
+
+EditorValues TAddCard::ReadControls() const {
+    EditorValues values;
+    values.customName = CustomName->Text();
+    values.hostPort = HostPort->Text();
+    values.repeaterPort = RepeaterPort->Text();
+    values.idNumber = IDNumber->Text();
+    values.repeater = rbRepeater->Checked();
+    values.encryptionPlugin = Encryptions->Text();
+    values.useEncryption = UseEncryption->Checked();
+    values.user = User->Text();
+    values.password = Password->Text();
+    values.encoder = Encoders->Text();
+    values.viewOnly = ViewOnly->Checked();
+    values.localCursor = rbLocalCursor->Checked();
+    values.remoteCursor = rbRemoteCursor->Checked();
+    values.hideCursor = rbHideCursor->Checked();
+    values.disableClipboard = DisableClipboard->Checked();
+    values.alternativeKeyboard = AlternativeKeybaord->Checked();
+    values.notification = Notification->Text();
+    return values;
+}
+
+void TAddCard::WriteControls(const EditorValues& values) {
+    CustomName->SetText(values.customName);
+    HostPort->SetText(values.hostPort);
+    RepeaterPort->SetText(values.repeaterPort);
+    IDNumber->SetText(values.idNumber);
+    rbRepeater->SetChecked(values.repeater);
+    rbDirect->SetChecked(!values.repeater);
+    if (values.repeater) {
+        rbRepeaterClick();
+    } else {
+        rbDirectClick();
+    }
+    Encryptions->SetText(values.encryptionPlugin);
+    UseEncryption->SetChecked(values.useEncryption);
+    UseEncryptionClick();
+    User->SetText(values.user);
+    Password->SetText(values.password);
+    Encoders->SetText(values.encoder);
+    ViewOnly->SetChecked(values.viewOnly);
+    rbLocalCursor->SetChecked(values.localCursor);
+    rbRemoteCursor->SetChecked(values.remoteCursor);
+    rbHideCursor->SetChecked(values.hideCursor);
+    DisableClipboard->SetChecked(values.disableClipboard);
+    AlternativeKeybaord->SetChecked(values.alternativeKeyboard);
+    Notification->SetText(values.notification);
+}
+
+void TAddCard::LoadFrom(SessionSettings* cardSettings) {
+    if (!cardSettings) return;
+    editedSettings_ = cardSettings;
+    WriteControls(EditorFromSettings(*cardSettings));
+    CustomName->SetEnabled(false);  // a session's name cannot be changed
+}
+
+std::u16string TAddCard::GetSessionName() const { return CustomName->Text(); }
+
+void TAddCard::ShowNameProblem(const std::optional<std::u16string>& problem) {
+    if (!problem) {
+        lblNameProblem->SetVisible(false);
+        return;
+    }
+    lblNameProblem->SetText(*problem);
+    // Measured in the width of the name row above it, so that a long message
+    // wraps instead of being cut off.
+    lblNameProblem->placement.design =
+        Rect::FromSize(0, 0, 0, WrappedTextHeightAt96(*this, *lblNameProblem, CustomName->Bounds().Width()));
+    lblNameProblem->SetVisible(true);
+    Relayout();
+}
+
+void TAddCard::SaveClick() {
+    const std::u16string typed = CustomName->Text();
+    if (typed.empty()) {
+        EndModal(ModalResult::Cancel);
+        return;
+    }
+    // A stored session's name comes from the file and is locked; only a typed
+    // one can hold what the file cannot carry.
+    if (!editedSettings_) {
+        const std::optional<std::u16string> problem = SessionNameProblem(typed);
+        ShowNameProblem(problem);
+        if (problem) {
+            ::SetFocus(CustomName->Hwnd());
+            return;
+        }
+    }
+
+    SettingsManager store;
+    // Without the master password an encrypted file's sessions cannot be
+    // read, and a plain section written among them would spoil the file.
+    if (masterPassword_.empty() && store.IsEncrypted()) throw AppError(std::u16string(kEncryptedWithoutPasswordMessage));
+    store.Settings() = SettingsFromEditor(ReadControls());
+    store.SaveSession(typed, masterPassword_);
+    if (editedSettings_) *editedSettings_ = store.Settings();
+    EndModal(ModalResult::Ok);
+}
+
+Rect TAddCard::Image1Bounds() const {
+    return Rect::FromSize(Scale(kImage1.left), Scale(kImage1.top), Scale(kImage1.Width()), Scale(kImage1.Height()));
+}
+
+void TAddCard::PaintBackground(HDC dc, const RECT& client) {
+    Form::PaintBackground(dc, client);
+    const Palette& palette = StyleManager::Instance().Active();
+    const Rect image = Image1Bounds();
+    DrawArtwork(dc, Artwork::EditorHeader, RECT{image.left, image.top, image.right, image.bottom},
+                ArtworkColors{palette.text.Ref(), palette.accent.Ref(), palette.strike.Ref()});
+}
+
+LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CTLCOLORSTATIC: {
+            const LRESULT brush = Form::OnMessage(message, wParam, lParam);
+            if (reinterpret_cast<HWND>(lParam) == lblNameProblem->Hwnd()) {
+                ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().strike.Ref());
+            }
+            return brush;
+        }
+        case WM_ACTIVATE: {
+            // Typing goes to the first field when the dialog opens, and back
+            // to where it was when the dialog is activated again.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = ::GetFocus();
+                lastFocus_ = focus && ::IsChild(Hwnd(), focus) ? focus : nullptr;
+                return 0;
+            }
+            HWND target = lastFocus_;
+            if (!target || !::IsWindowVisible(target) || !::IsWindowEnabled(target)) {
+                target = CustomName->Enabled() ? CustomName->Hwnd()
+                         : HostPort->Visible() ? HostPort->Hwnd()
+                                               : IDNumber->Hwnd();
+            }
+            ::SetFocus(target);
+            return 0;
+        }
+        default:
+            return Form::OnMessage(message, wParam, lParam);
+    }
+}

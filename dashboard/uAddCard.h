@@ -1,0 +1,96 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dashboard/SessionEditorFields.h"
+#include "storage/SessionSettings.h"
+#include "ui/Form.h"
+
+// Shown when the configuration file is encrypted but no master password was
+// given at start-up: a save would write a plain section among encrypted ones.
+inline constexpr std::u16string_view kEncryptedWithoutPasswordMessage =
+    u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
+
+// The session editor: creates a session, or changes a stored one after
+// LoadFrom. Created for one modal run; Save writes the session to the
+// configuration file and closes with OK, Cancel closes without writing.
+class TAddCard : public Form {
+public:
+    // masterPassword: the password the session is saved under (empty when
+    // none is set).
+    TAddCard(HWND owner, std::u16string masterPassword);
+    ~TAddCard() override;
+
+    // Prepares the dialog for editing a card's record: shows its values and
+    // locks the name. Save then also copies what it stored into the record,
+    // which must outlive the dialog's modal run.
+    void LoadFrom(SessionSettings* cardSettings);
+    // The name as typed.
+    std::u16string GetSessionName() const;
+
+    const std::u16string& MasterPassword() const { return masterPassword_; }
+    SessionSettings* EditedSettings() const { return editedSettings_; }
+
+    // The controls' state, and setting it (the row switch and the plug-in
+    // combo follow the radio buttons and the check box as their clicks do).
+    EditorValues ReadControls() const;
+    void WriteControls(const EditorValues& values);
+
+    // Where the header picture is drawn, in device pixels of the client area.
+    Rect Image1Bounds() const;
+
+    Control* Label11 = nullptr;
+    Control* Panel2 = nullptr;
+    Control* rbDirect = nullptr;
+    Control* rbRepeater = nullptr;
+    Control* Panel1 = nullptr;
+    Control* CustomName = nullptr;
+    Control* lblNameProblem = nullptr;  // why a typed name cannot be stored; hidden while there is nothing to say
+    Control* HostPort = nullptr;
+    Control* IDNumber = nullptr;
+    Control* RepeaterPort = nullptr;
+    Control* EncryptionRow = nullptr;
+    Control* UseEncryption = nullptr;
+    Control* Encryptions = nullptr;
+    Control* User = nullptr;
+    Control* Password = nullptr;
+    Control* Encoders = nullptr;
+    Control* ViewOnly = nullptr;
+    Control* CursorRow = nullptr;
+    Control* rbLocalCursor = nullptr;
+    Control* rbRemoteCursor = nullptr;
+    Control* rbHideCursor = nullptr;
+    Control* DisableClipboard = nullptr;
+    Control* AlternativeKeybaord = nullptr;
+    Control* StaticText1 = nullptr;
+    Control* Notification = nullptr;
+    Control* NavPanel = nullptr;
+    Control* BackButton = nullptr;
+    Control* Save = nullptr;
+
+    void rbDirectClick();
+    void rbRepeaterClick();
+    void UseEncryptionClick();
+    void BackButtonClick();
+    // Throws AppError, leaving the dialog open, when the file cannot take
+    // the session.
+    void SaveClick();
+
+protected:
+    void PaintBackground(HDC dc, const RECT& client) override;
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void BuildControls();
+    // Shows why the typed name cannot be stored under the name field, or
+    // hides the reason when there is none.
+    void ShowNameProblem(const std::optional<std::u16string>& problem);
+
+    std::u16string masterPassword_;
+    SessionSettings* editedSettings_ = nullptr;
+    HWND lastFocus_ = nullptr;
+};

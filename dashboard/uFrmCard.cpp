@@ -1,0 +1,106 @@
+#include "dashboard/uFrmCard.h"
+
+#include "app/uMainForm.h"
+#include "dashboard/Cardlist.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/uAddCard.h"
+#include "storage/Settingsmanager.h"
+
+namespace {
+
+constexpr wchar_t kPreviewPanelClass[] = L"ZeltoVNCManagerPreview";
+
+HWND CreatePreviewPanel(HWND parent) {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = ::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = kPreviewPanelClass;
+        return ::RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+    return ::CreateWindowExW(0, kPreviewPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
+                             nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+TfrmCard::TfrmCard(TMainForm* mainWindow, DashboardView& surface) : MainWindow(mainWindow), surface_(surface) {}
+
+TfrmCard::~TfrmCard() = default;
+
+void TfrmCard::SetSessionName(const std::u16string& name) {
+    name_ = name;
+    Invalidate();
+}
+
+void TfrmCard::LoadSettings(const SessionSettings& settings) {
+    CardSettings = settings;
+    CardSettingsChanged();
+}
+
+void TfrmCard::CardSettingsChanged() {
+    // The poll thread probes the host text it finds in the card list.
+    CardList::Instance().UpdateHostText(name_, this, CardSettings.host);
+    RefreshView();
+}
+
+void TfrmCard::RefreshView() {
+    ::RefreshView(state_, CardSettings);
+    Invalidate();
+}
+
+std::u16string TfrmCard::GetHostText() const { return CardSettings.host; }
+
+void TfrmCard::SetOnline(bool online) {
+    const CardState before = state_;
+    ::SetOnline(state_, online);
+    if (!(state_ == before)) Invalidate();
+}
+
+void TfrmCard::ShowPreview(HWND viewerWindow) {
+    previewPanel_.Reset(CreatePreviewPanel(surface_.Hwnd()));
+    ::SetParent(viewerWindow, previewPanel_.Get());
+    ::ShowPreview(state_);
+    surface_.Realign();  // places the preview panel on the card
+    RECT panel;
+    ::GetClientRect(previewPanel_.Get(), &panel);
+    ::SetWindowPos(viewerWindow, nullptr, 0, 0, panel.right, panel.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    Invalidate();
+}
+
+void TfrmCard::HidePreview() {
+    // The viewer window was taken back into its tab before this runs.
+    previewPanel_.Reset();
+    ::HidePreview(state_, CardSettings);
+    Invalidate();
+}
+
+void TfrmCard::Invalidate() { surface_.InvalidateCard(*this); }
+
+void TfrmCard::DestroyLater() { surface_.DestroyCardLater(*this); }
+
+void TfrmCard::RelativePanel2Click() { MainWindow->LaunchViewer(name_); }
+
+void TfrmCard::imgSettingsClick() {
+    if (!passwordLoaded) {
+        SettingsManager store;
+        if (store.LoadSession(name_, MainWindow->MasterPassword)) CardSettings.password = store.Settings().password;
+        passwordLoaded = true;
+    }
+    TAddCard editor(MainWindow->Hwnd(), MainWindow->MasterPassword);
+    editor.LoadFrom(&CardSettings);
+    editor.ShowModal();
+    CardSettingsChanged();
+}
+
+void TfrmCard::imgRemoveClick() {
+    const std::u16string name = name_;
+    SettingsManager store;
+    store.DeleteSession(name);  // a write error leaves the card where it is
+    surface_.HideCard(*this);
+    CardList::Instance().Remove(name);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "dashboard/CardLayout.h"
+#include "storage/SessionSettings.h"
+#include "ui/Handles.h"
+
+class TMainForm;
+class DashboardView;
+
+// The card of one stored session on the dashboard: 292 x 186 at 96 DPI,
+// painted and hit-tested by the dashboard's surface. A card costs no window
+// handle; its preview panel becomes a real child window only while it shows
+// a viewer.
+class TfrmCard {
+public:
+    TfrmCard(TMainForm* mainWindow, DashboardView& surface);
+    ~TfrmCard();
+    TfrmCard(const TfrmCard&) = delete;
+    TfrmCard& operator=(const TfrmCard&) = delete;
+
+    SessionSettings CardSettings;  // the card's own copy of its session's settings
+    TMainForm* MainWindow;
+    bool InPreview() const { return state_.inPreview; }
+
+    void SetSessionName(const std::u16string& name);
+    std::u16string SessionName() const { return name_; }  // lblCustumName's caption
+    void LoadSettings(const SessionSettings& settings);
+    void RefreshView();
+    std::u16string GetHostText() const;
+    void SetOnline(bool online);
+    void ShowPreview(HWND viewerWindow);
+    void HidePreview();
+
+    // Click handlers.
+    void RelativePanel2Click();
+    void imgSettingsClick();
+    void imgRemoveClick();
+
+    // For the surface: what shows, and the preview panel's window.
+    const CardState& State() const { return state_; }
+    HWND PreviewPanel() const { return previewPanel_.Get(); }
+    void DestroyLater();
+    void Invalidate();
+
+    // Whether the password in CardSettings has been loaded: the dashboard
+    // loads cards without it, and the editor fetches it on first use.
+    bool passwordLoaded = false;
+
+private:
+    void CardSettingsChanged();
+
+    DashboardView& surface_;
+    std::u16string name_;
+    CardState state_;
+    UniqueWindow previewPanel_;
+};

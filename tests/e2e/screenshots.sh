@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Screenshots of the real program under Xvfb, for a person to look at: the
+# dashboard with ten sessions in every style, the side panel open, and the
+# window at 150 %. Usage: tests/e2e/screenshots.sh [output folder]
+# (default build/screenshots). Runs in a Wine prefix of its own.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source tools/common.sh
+out=${1:-$ZELTO_BUILD/screenshots}
+mkdir -p "$out"
+build_windows --target ZeltoVNCManager >/dev/null
+exe=$ZELTO_BUILD/win/ZeltoVNCManager.exe
+
+export WINEPREFIX=$ZELTO_BUILD/e2e-prefix
+prepare_wine_prefix
+start_xvfb
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_xvfb' EXIT
+
+roaming=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
+config="$roaming/ZeltoVNCManager/config.ini"
+mkdir -p "$(dirname "$config")"
+
+write_config() {  # style name
+  {
+    printf '[ZeltoViewer]\r\ne=ZeltoVNC Manager configuration\r\n'
+    local i
+    for i in $(seq 1 10); do
+      printf '[Server %02d]\r\nhost=10.0.0.%d:5900\r\nuseEncryption=%d\r\nviewOnly=%d\r\nuseRepeater=%d\r\nrepeater=repeater.lan:5500\r\n' \
+        "$i" "$i" $((i % 2)) $((i % 3 == 0)) $((i % 4 == 0))
+    done
+    printf '[theme]\r\ntheme=%s\r\n' "$1"
+  } | iconv -f utf-8 -t utf-16 > "$config"
+}
+
+window_id() {
+  local id
+  for _ in $(seq 50); do
+    id=$(xdotool search --name "ZeltoVNC  Manager" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.2
+  done
+  return 1
+}
+
+shoot() {  # name, style, [panel]
+  write_config "$2"
+  wine "$exe" >/dev/null 2>&1 &
+  local id
+  id=$(window_id)
+  sleep 1.5
+  if [ "${3:-}" = panel ]; then
+    xdotool mousemove --window "$id" 24 19 click 1
+    sleep 0.7
+  fi
+  import -window root "$out/$1.png"
+  wineserver -k >/dev/null 2>&1 || true
+  sleep 0.5
+}
+
+for style in "Windows" "Aqua Light Slate" "Glossy" "Tablet Light" "Windows10" "Windows10 Blue" "Windows10 SlateGray"; do
+  shoot "dashboard-${style// /-}" "$style"
+done
+shoot "side-panel" "Windows10 Blue" panel
+
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1 || true
+shoot "dashboard-150-percent" "Windows10"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+echo "Screenshots in $out"

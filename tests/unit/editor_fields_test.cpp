@@ -1,0 +1,213 @@
+// The session editor's field mapping and its check of typed names.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "dashboard/SessionEditorFields.h"
+
+namespace {
+
+EditorValues EveryFieldSet() {
+    EditorValues v;
+    v.customName = u"Office";
+    v.hostPort = u"host.example:5901";
+    v.repeaterPort = u"rep.example:5500";
+    v.idNumber = u"ID:42";
+    v.repeater = true;
+    v.encryptionPlugin = u"plugin.dsm";
+    v.useEncryption = true;
+    v.user = u"admin";
+    v.password = u"p\u00E4ss";
+    v.encoder = u"Tight";
+    v.viewOnly = true;
+    v.remoteCursor = true;
+    v.disableClipboard = true;
+    v.alternativeKeyboard = true;
+    v.notification = u"Hello";
+    return v;
+}
+
+}  // namespace
+
+TEST(EditorFields, SaveTakesEveryControlIntoItsField) {
+    const SessionSettings s = SettingsFromEditor(EveryFieldSet());
+    EXPECT_EQ(s.name, u"Office");
+    EXPECT_EQ(s.host, u"host.example:5901");
+    EXPECT_EQ(s.repeater, u"rep.example:5500");
+    EXPECT_EQ(s.idNumber, u"ID:42");
+    EXPECT_TRUE(s.useRepeater);
+    EXPECT_EQ(s.encryptionPlugin, u"plugin.dsm");
+    EXPECT_TRUE(s.useEncryption);
+    EXPECT_EQ(s.user, u"admin");
+    EXPECT_EQ(s.password, u"p\u00E4ss");
+    EXPECT_EQ(s.encoder, u"Tight");
+    EXPECT_TRUE(s.viewOnly);
+    EXPECT_EQ(s.cursorType, 2);
+    EXPECT_TRUE(s.disableClipboard);
+    EXPECT_TRUE(s.alternativeKeybaord);
+    EXPECT_EQ(s.notification, u"Hello");
+}
+
+TEST(EditorFields, EachSwitchMapsToItsOwnFlagOnly) {
+    struct Case {
+        bool EditorValues::*check;
+        bool SessionSettings::*flag;
+    };
+    const Case cases[] = {
+        {&EditorValues::repeater, &SessionSettings::useRepeater},
+        {&EditorValues::useEncryption, &SessionSettings::useEncryption},
+        {&EditorValues::viewOnly, &SessionSettings::viewOnly},
+        {&EditorValues::disableClipboard, &SessionSettings::disableClipboard},
+        {&EditorValues::alternativeKeyboard, &SessionSettings::alternativeKeybaord},
+    };
+    for (const Case& c : cases) {
+        EditorValues values;
+        values.*c.check = true;
+        SessionSettings expected;
+        expected.*c.flag = true;
+        EXPECT_EQ(SettingsFromEditor(values), expected);
+        // And back: only that control is set.
+        EXPECT_EQ(EditorFromSettings(expected), values);
+    }
+}
+
+TEST(EditorFields, CursorButtonsGiveTheCursorTypeInTheirOrderOfPrecedence) {
+    struct Case {
+        bool local, remote, hide;
+        int cursorType;
+    };
+    const Case cases[] = {
+        {false, false, false, 0}, {true, false, false, 1}, {false, true, false, 2}, {false, false, true, 3},
+        // Only one button can be checked on screen; the first in row order wins.
+        {true, true, true, 1},    {false, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        EditorValues values;
+        values.localCursor = c.local;
+        values.remoteCursor = c.remote;
+        values.hideCursor = c.hide;
+        EXPECT_EQ(SettingsFromEditor(values).cursorType, c.cursorType) << c.local << c.remote << c.hide;
+    }
+}
+
+TEST(EditorFields, StoredCursorTypeChecksOneButtonOrNone) {
+    struct Case {
+        int cursorType;
+        bool local, remote, hide;
+    };
+    const Case cases[] = {
+        {1, true, false, false}, {2, false, true, false}, {3, false, false, true},
+        {0, false, false, false}, {4, false, false, false}, {-1, false, false, false}, {0x7fffffff, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SessionSettings s;
+        s.cursorType = c.cursorType;
+        const EditorValues v = EditorFromSettings(s);
+        EXPECT_EQ(v.localCursor, c.local) << c.cursorType;
+        EXPECT_EQ(v.remoteCursor, c.remote) << c.cursorType;
+        EXPECT_EQ(v.hideCursor, c.hide) << c.cursorType;
+    }
+}
+
+TEST(EditorFields, TextsAreStoredAsTypedWhicheverConnectionKindIsChosen) {
+    EditorValues values;
+    values.hostPort = u"  host with blanks  ";
+    values.repeaterPort = u"not:a:port";
+    values.idNumber = u"12 34";
+    values.user = u" u ";
+    values.encoder = u"Xzyw ";
+    values.notification = u"";
+    for (bool repeater : {false, true}) {
+        values.repeater = repeater;
+        const SessionSettings s = SettingsFromEditor(values);
+        EXPECT_EQ(s.host, u"  host with blanks  ");
+        EXPECT_EQ(s.repeater, u"not:a:port");
+        EXPECT_EQ(s.idNumber, u"12 34");
+        EXPECT_EQ(s.user, u" u ");
+        EXPECT_EQ(s.encoder, u"Xzyw ");
+        EXPECT_EQ(s.notification, u"");
+        EXPECT_EQ(s.useRepeater, repeater);
+    }
+}
+
+TEST(EditorFields, TheNameLosesTrailingBlanksAndControlCharactersBothWays) {
+    struct Case {
+        std::u16string typed;
+        std::u16string trimmed;
+    };
+    const Case cases[] = {
+        {u"Office", u"Office"},
+        {u"Office   ", u"Office"},
+        {u"Office \t\r\n", u"Office"},
+        {std::u16string(u"Office\0\x1f ", 9), u"Office"},
+        {u"  Office", u"  Office"},          // leading blanks stay
+        {u"Off ice", u"Off ice"},            // inner blanks stay
+        {u"Office\u00A0", u"Office\u00A0"},  // above code 32: kept
+        {u"Office!", u"Office!"},
+        {u"   ", u""},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrimSessionName(c.typed), c.trimmed);
+        EditorValues values;
+        values.customName = c.typed;
+        EXPECT_EQ(SettingsFromEditor(values).name, c.trimmed);
+        SessionSettings stored;
+        stored.name = c.typed;
+        EXPECT_EQ(EditorFromSettings(stored).customName, c.trimmed);
+    }
+}
+
+TEST(EditorFields, AStoredSessionRoundTripsThroughTheControls) {
+    SessionSettings s = SettingsFromEditor(EveryFieldSet());
+    EXPECT_EQ(SettingsFromEditor(EditorFromSettings(s)), s);
+    s.cursorType = 3;
+    s.useRepeater = false;
+    EXPECT_EQ(SettingsFromEditor(EditorFromSettings(s)), s);
+    // A cursor value the editor cannot show comes back as "none chosen".
+    s.cursorType = 9;
+    EXPECT_EQ(SettingsFromEditor(EditorFromSettings(s)).cursorType, 0);
+}
+
+TEST(EditorFields, NewSessionsStartWithTheNotificationText) {
+    EXPECT_EQ(kDefaultNotification, u"Notification");
+}
+
+TEST(SessionNameCheck, RefusesWhatTheFileCannotCarry) {
+    struct Case {
+        std::u16string name;
+        std::optional<std::u16string> problem;
+    };
+    const std::u16string controls = u"A session name cannot contain line breaks, tabs or other control characters.";
+    const std::u16string bracket = u"A session name cannot contain \"]\".";
+    const std::u16string blanks = u"A session name cannot consist of blanks only.";
+    const Case cases[] = {
+        {u"", std::nullopt},  // empty means Cancel, not a problem
+        {u"Office", std::nullopt},
+        {u"Office 2 (backup)", std::nullopt},
+        {u"[Office", std::nullopt},  // an opening bracket is carried
+        {u"Office   ", std::nullopt},
+        {u"  Office", std::nullopt},
+        {u"B\u00FCro \u4E2D\u6587 \U0001F600", std::nullopt},
+        {u"Office\x7f", std::nullopt},  // DEL is not below 32
+        {u"Office]", bracket},
+        {u"]", bracket},
+        {u"a]b", bracket},
+        {u"Office\n", controls},
+        {u"Off\rice", controls},
+        {u"Off\r\nice", controls},
+        {u"Off\tice", controls},
+        {std::u16string(u"Off\0ice", 7), controls},
+        {u"Office\x1b", controls},
+        {u"Office\x1f", controls},
+        {u"a]\nb", controls},
+        {u" ", blanks},
+        {u"   ", blanks},
+        {u"\u3000\u00A0 ", blanks},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SessionNameProblem(c.name), c.problem) << "case " << (&c - cases);
+    }
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "ui/AlignLayout.h"
+#include "ui/FlowLayout.h"
+#include "ui/Palette.h"
+#include "ui/TitleBarLayout.h"
+
+TEST(AlignLayout, DocksTopBottomLeftRightThenClient) {
+    const Rect client{0, 0, 200, 100};
+    const std::vector<AlignItem> items = {
+        {Align::Client, Rect{}, {}, false, true},
+        {Align::Top, Rect::FromSize(0, 0, 10, 20), {}, false, true},
+        {Align::Left, Rect::FromSize(0, 0, 30, 5), {}, false, true},
+        {Align::Bottom, Rect::FromSize(0, 0, 10, 10), {}, false, true},
+        {Align::Top, Rect::FromSize(0, 0, 10, 15), {}, false, true},
+        {Align::Right, Rect::FromSize(0, 0, 25, 5), {}, false, true},
+        {Align::None, Rect::FromSize(7, 8, 9, 10), {}, false, true},
+        {Align::Top, Rect::FromSize(0, 0, 10, 40), {}, false, false},  // hidden: no space, bounds kept
+    };
+    const std::vector<Rect> expected = {
+        {30, 35, 175, 90},          // client: what is left
+        {0, 0, 200, 20},            // first top
+        {0, 35, 30, 90},            // left, between the tops and the bottom
+        {0, 90, 200, 100},          // bottom
+        {0, 20, 200, 35},           // second top below the first
+        {175, 35, 200, 90},         // right
+        Rect::FromSize(7, 8, 9, 10),
+        Rect::FromSize(0, 0, 10, 40),
+    };
+    EXPECT_EQ(ArrangeAligned(client, items), expected);
+}
+
+TEST(AlignLayout, MarginsSurroundTheControlAndNeverTurnNegative) {
+    const std::vector<AlignItem> items = {
+        {Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true, true},
+        {Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true, true},
+        {Align::Client, Rect{}, {5, 0, 0, 0}, true, true},
+        {Align::Left, Rect::FromSize(0, 0, 500, 0), {}, false, true},  // wider than the room left
+    };
+    const std::vector<Rect> rects = ArrangeAligned(Rect{0, 0, 200, 100}, items);
+    EXPECT_EQ(rects[0], (Rect{24, 7, 176, 32}));
+    EXPECT_EQ(rects[1], (Rect{24, 43, 176, 68}));
+    EXPECT_EQ(rects[3], (Rect{0, 72, 200, 100}));
+    EXPECT_EQ(rects[2], (Rect{200, 72, 200, 100}));
+}
+
+TEST(FlowLayout, WrapsRowsAndKeepsOrder) {
+    const Margins gap{4, 4, 4, 4};
+    std::vector<FlowItem> items = {
+        {{100, 50}, gap, true}, {{100, 60}, gap, true}, {{100, 50}, gap, false}, {{100, 50}, gap, true},
+        {{300, 20}, gap, true},  // wider than the panel: a row of its own
+    };
+    const FlowArrangement flow = ArrangeFlow(Rect{10, 20, 230, 1000}, items);
+    EXPECT_EQ(flow.bounds[0], Rect::FromSize(14, 24, 100, 50));
+    EXPECT_EQ(flow.bounds[1], Rect::FromSize(122, 24, 100, 60));
+    EXPECT_EQ(flow.bounds[2].Width(), 0);
+    EXPECT_EQ(flow.bounds[3], Rect::FromSize(14, 92, 100, 50));  // below the taller item of row one
+    EXPECT_EQ(flow.bounds[4], Rect::FromSize(14, 150, 300, 20));
+    ASSERT_EQ(flow.rows.size(), 3u);
+    EXPECT_EQ(flow.rows[1].first, 3u);
+    EXPECT_EQ(flow.contentHeight, 174 - 20);
+    EXPECT_EQ(ArrangeFlow(Rect{0, 0, 100, 100}, {}).contentHeight, 0);
+}
+
+TEST(FlowLayout, ItemsInABandOfAManyThousandCardDashboard) {
+    std::vector<FlowItem> items(10001, FlowItem{{292, 186}, NoMargins(), true});
+    items[0].size = {286, 180};
+    const FlowArrangement flow = ArrangeFlow(Rect{25, 0, 25 + 292 * 4, 0}, items);  // four a row
+    EXPECT_EQ(flow.rows.size(), 2501u);
+    EXPECT_EQ(flow.contentHeight, 2501 * 186);
+
+    const struct {
+        int top, bottom;
+        std::size_t first, last;
+    } cases[] = {
+        {0, 1, 0, 4},
+        {0, 600, 0, 16},               // rows 0..3
+        {186 * 10 + 5, 186 * 12, 40, 48},
+        {186 * 2500, 186 * 2600, 10000, 10001},
+        {186 * 3000, 186 * 3001, 10001, 10001},
+        {500, 500, 8, 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ItemsInBand(flow, c.top, c.bottom), std::make_pair(c.first, c.last)) << c.top << ".." << c.bottom;
+    }
+}
+
+TEST(TitleBar, HitTestTable) {
+    TitleBarMetrics m;
+    m.reserved = Rect::FromSize(8, 3, 32, 31);
+    const Size window{800, 600};
+    const struct {
+        Point point;
+        bool maximized;
+        TitleBarPart expected;
+    } cases[] = {
+        {{400, 20}, false, TitleBarPart::Caption},
+        {{20, 20}, false, TitleBarPart::Client},          // the menu button
+        {{799 - 10, 20}, false, TitleBarPart::CloseButton},
+        {{800 - 46 - 10, 20}, false, TitleBarPart::MaximizeButton},
+        {{800 - 92 - 10, 20}, false, TitleBarPart::MinimizeButton},
+        {{790, 2}, false, TitleBarPart::CloseButton},     // the top edge above the buttons closes
+        {{400, 2}, false, TitleBarPart::TopEdge},
+        {{400, 2}, true, TitleBarPart::Caption},          // maximised: no resize edges
+        {{2, 2}, false, TitleBarPart::TopLeftCorner},
+        {{798, 2}, false, TitleBarPart::TopRightCorner},
+        {{2, 598}, false, TitleBarPart::BottomLeftCorner},
+        {{798, 598}, false, TitleBarPart::BottomRightCorner},
+        {{2, 300}, false, TitleBarPart::LeftEdge},
+        {{797, 300}, false, TitleBarPart::RightEdge},
+        {{400, 597}, false, TitleBarPart::BottomEdge},
+        {{400, 300}, false, TitleBarPart::Client},
+        {{400, 38}, false, TitleBarPart::Client},          // just below the caption
+    };
+    for (const auto& c : cases) {
+        m.maximized = c.maximized;
+        EXPECT_EQ(HitTestTitleBar(window, c.point, m), c.expected) << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST(Styles, TheSixCarriedStylesByName) {
+    const std::u16string_view names[] = {u"Aqua Light Slate", u"Glossy",         u"Tablet Light",
+                                         u"Windows10",        u"Windows10 Blue", u"Windows10 SlateGray"};
+    ASSERT_EQ(CarriedStyles().size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(CarriedStyles()[i]->name, names[i]);
+        const Palette* found = FindCarriedStyle(names[i]);
+        ASSERT_NE(found, nullptr);
+        // Text must stand out from what it is drawn on.
+        const auto contrast = [](Color a, Color b) {
+            return std::abs((a.r + a.g + a.b) - (b.r + b.g + b.b));
+        };
+        EXPECT_GT(contrast(found->text, found->card), 200) << "style " << i;
+        EXPECT_GT(contrast(found->panelText, found->panel), 200) << "style " << i;
+    }
+    EXPECT_EQ(FindCarriedStyle(u"windows10"), nullptr);  // names are exact
+    EXPECT_EQ(FindCarriedStyle(u"Windows"), nullptr);    // the system style is not carried
+    EXPECT_EQ(ScaleForDpi(286, 144), 429);
+    EXPECT_EQ(ScaleForDpi(3, 120), 4);
+    EXPECT_EQ(Mix(Rgb(0, 0, 0), Rgb(255, 255, 255), 255), Rgb(255, 255, 255));
+}

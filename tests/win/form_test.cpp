@@ -1,0 +1,101 @@
+// The component layer's forms: layout, controls, modal runs, the thunk.
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "common/AppError.h"
+#include "ui/Form.h"
+
+namespace {
+
+class TestForm : public Form {
+public:
+    TestForm() {
+        CreateForm(nullptr, u"Test form", Size{300, 200}, FontSpec{});
+        edit = &AddControl(ControlKind::Edit);
+        edit->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 16, 24, 4}, true};
+        panel = &AddControl(ControlKind::Panel);
+        panel->placement = Placement{Align::Bottom, Rect::FromSize(0, 0, 0, 40), {}, false};
+        ok = &AddControl(ControlKind::PushButton, panel, u"OK");
+        ok->placement = Placement{Align::Right, Rect::FromSize(0, 0, 100, 0), {0, 4, 8, 4}, true};
+        check = &AddControl(ControlKind::CheckBox, nullptr, u"Check");
+        check->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 20), {24, 0, 24, 0}, true};
+        SetDefaultButton(ok);
+        ok->onClick = [this] { EndModal(ModalResult::Ok); };
+    }
+    Control* edit;
+    Control* panel;
+    Control* ok;
+    Control* check;
+};
+
+}  // namespace
+
+TEST(Form, LaysOutAlignedControlsWithMargins) {
+    UiTestScope ui;
+    TestForm form;
+    form.Relayout();
+    ASSERT_EQ(form.Dpi(), 96u);
+    EXPECT_EQ(form.edit->Bounds(), (Rect{24, 16, 276, 41}));
+    EXPECT_EQ(form.check->Bounds(), (Rect{24, 45, 276, 65}));
+    EXPECT_EQ(form.panel->Bounds(), (Rect{0, 160, 300, 200}));
+    EXPECT_EQ(form.ok->Bounds(), (Rect{192, 4, 292, 36}));  // inside the panel
+
+    form.edit->SetVisible(false);  // the rows below move up
+    EXPECT_EQ(form.check->Bounds(), (Rect{24, 0, 276, 20}));
+    EXPECT_EQ(form.DesignHeightOfAlignedControls(), 20 + 40);
+}
+
+TEST(Form, ControlsCarryTextChecksAndHandlers) {
+    UiTestScope ui;
+    TestForm form;
+    int changes = 0;
+    form.edit->onChange = [&] { ++changes; };
+    form.edit->SetText(u"caf\u00E9 \u4E2D");
+    EXPECT_EQ(form.edit->Text(), u"caf\u00E9 \u4E2D");
+    EXPECT_GE(changes, 1);
+
+    int clicks = 0;
+    form.check->onClick = [&] { ++clicks; };
+    form.check->Click();
+    EXPECT_TRUE(form.check->Checked());
+    EXPECT_EQ(clicks, 1);
+    form.check->SetEnabled(false);
+    form.check->Click();  // a disabled control ignores clicks
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Form, ModalRunsEndWithTheirResult) {
+    UiTestScope ui;
+    TestForm form;
+    PostToUiThread([&] { form.ok->Click(); });
+    EXPECT_EQ(form.ShowModal(), Form::ModalResult::Ok);
+    EXPECT_FALSE(::IsWindowVisible(form.Hwnd()));
+
+    // Enter presses the default button, Escape cancels.
+    PostToUiThread([&] {
+        ::SetFocus(form.edit->Hwnd());
+        ::PostMessageW(form.edit->Hwnd(), WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(form.ShowModal(), Form::ModalResult::Ok);
+    PostToUiThread([&] {
+        ::SetFocus(form.edit->Hwnd());
+        ::PostMessageW(form.edit->Hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(form.ShowModal(), Form::ModalResult::Cancel);
+    PostToUiThread([&] { ::PostMessageW(form.Hwnd(), WM_CLOSE, 0, 0); });
+    EXPECT_EQ(form.ShowModal(), Form::ModalResult::Cancel);
+}
+
+TEST(Form, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    UiTestScope ui;
+    TestForm form;
+    form.ok->onClick = [] { throw AppError(u"Unable to write to C:\\x\\config.ini"); };
+    form.ok->Click();
+    ASSERT_EQ(ui.shownErrors.size(), 1u);
+    EXPECT_EQ(ui.shownErrors[0], u"Unable to write to C:\\x\\config.ini");
+    PostToUiThread([] { throw std::runtime_error("posted work failed"); });
+    PumpMessages();
+    ASSERT_EQ(ui.shownErrors.size(), 2u);
+    EXPECT_EQ(ui.shownErrors[1], u"posted work failed");
+}

@@ -1,0 +1,416 @@
+// The main window and the dashboard as a user meets them: start-up, cards,
+// the side panel, styles, removing sessions.
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "WinTestSupport.h"
+#include "app/uMainForm.h"
+#include "common/UniqueHandle.h"
+#include "common/WinString.h"
+#include "dashboard/CardLayout.h"
+#include "dashboard/Cardlist.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/uAddCard.h"
+#include "dashboard/uFrmCard.h"
+#include "storage/DlgPasswordBox.h"
+#include "storage/IniDocument.h"
+#include "storage/Settingsmanager.h"
+#include "ui/GdiPlus.h"
+#include "ui/StyleManager.h"
+
+namespace {
+
+struct MainWindowTest : ::testing::Test {
+    TempConfigFolder folder;
+    GdiPlusSession gdiPlus;
+    UiTestScope ui;
+
+    void SetUp() override { StyleManager::Instance().SetStyle(u"Windows10 Blue"); }
+
+    void WriteConfig(std::u16string_view text) { WriteBytes(folder.ConfigPath(), Utf16LEFile(text)); }
+
+    static std::vector<std::u16string> CardNames(TMainForm& form) {
+        std::vector<std::u16string> names;
+        DashboardView& view = form.Dashboard();
+        for (std::size_t i = 0; i < view.FlowCount(); ++i) names.push_back(view.CardAt(i).SessionName());
+        return names;
+    }
+
+    // A click as the mouse makes it, through the window procedure.
+    static void Click(TMainForm& form, Point point) {
+        ::SendMessageW(form.Dashboard().Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+    }
+
+    // The centre of a part of the card in flow position i, in the view's client area.
+    static Point PointOn(TMainForm& form, std::size_t i, CardPart part) {
+        DashboardView& view = form.Dashboard();
+        const Rect card = view.CardBounds(view.CardAt(i));
+        const Rect r = CardPartRect(part);
+        const unsigned dpi = view.Dpi();
+        return Point{card.left + ScaleForDpi(r.left + r.Width() / 2, dpi), card.top + ScaleForDpi(r.top + r.Height() / 2, dpi)};
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, FirstStartShowsTheTileAndTheDefaultStyle) {
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Windows10");
+    EXPECT_EQ(form.VCLStylesCB().Text(), u"Windows10");
+    EXPECT_FALSE(form.SplitViewOpened());
+    EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+    EXPECT_EQ(form.Pages().Caption(form.Pages().ActivePage()), u"Sessions    ");
+    EXPECT_TRUE(form.MasterPassword.empty());
+    EXPECT_FALSE(FileExists(folder.ConfigPath()));  // starting writes nothing
+}
+
+TEST_F(MainWindowTest, CardsFollowTheTileInFileOrderSkippingTheReservedSections) {
+    WriteConfig(u"[ZeltoViewer]\r\ne=" + std::u16string(kMarkerText) +
+                u"\r\n[Zulu]\r\nhost=z:1\r\n[theme]\r\ntheme=Glossy\r\n[alpha]\r\nhost=a\r\nuseRepeater=1\r\n"
+                u"repeater=rep:5500\r\n[Theme ]\r\n[Theme2]\r\nviewOnly=1\r\nuseEncryption=1\r\n");
+    TMainForm form;
+    form.FormCreate();
+    const std::vector<std::u16string> expected = {u"Zulu", u"alpha", u"Theme2"};
+    EXPECT_EQ(CardNames(form), expected);
+    EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Glossy");
+    const std::vector<std::u16string> sections = {u"ZeltoViewer", u"Zulu", u"theme", u"alpha", u"Theme2"};
+    EXPECT_EQ(form.SectionNames, sections);
+
+    TfrmCard* alpha = CardList::Instance().Find(u"alpha");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(HostLineOf(alpha->CardSettings), u"rep:5500");  // a repeater session shows its repeater
+    EXPECT_EQ(alpha->GetHostText(), u"a");                     // and is probed at its host
+    EXPECT_TRUE(alpha->State().offline && !alpha->State().online);
+    const CardState& theme2 = CardList::Instance().Find(u"Theme2")->State();
+    EXPECT_TRUE(theme2.viewOnly && !theme2.full && theme2.encryption && !theme2.unencrypted);
+    EXPECT_EQ(CardList::Instance().Find(u"theme"), nullptr);
+}
+
+TEST_F(MainWindowTest, ASectionNamedThemeInAnotherCaseIsASession) {
+    WriteConfig(u"[Theme]\r\nhost=t\r\n[ZELTOVIEWER]\r\nhost=z\r\n");
+    TMainForm form;
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Theme", u"ZELTOVIEWER"}));
+}
+
+TEST_F(MainWindowTest, AStoredStyleNoStyleCarriesFallsBackAndStaysStored) {
+    WriteConfig(u"[theme]\r\ntheme=Carbon Future\r\n");
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Windows10");
+    EXPECT_EQ(SettingsManager().ReadTheme(), u"Carbon Future");
+    EXPECT_TRUE(ui.shownErrors.empty());
+}
+
+TEST_F(MainWindowTest, TheStyleChooserAppliesAndStoresTheStyle) {
+    TMainForm form;
+    form.FormCreate();
+    const std::vector<std::u16string> expected = {u"Windows",        u"Aqua Light Slate", u"Glossy",
+                                                  u"Tablet Light",   u"Windows10",        u"Windows10 Blue",
+                                                  u"Windows10 SlateGray"};
+    const HWND combo = form.VCLStylesCB().Hwnd();
+    ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(expected.size()));
+    ::SendMessageW(combo, CB_SETCURSEL, 2, 0);
+    form.VCLStylesCBChange();
+    EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Glossy");
+    EXPECT_EQ(SettingsManager().ReadTheme(), u"Glossy");
+    ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    form.VCLStylesCBChange();
+    EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Windows");
+    EXPECT_EQ(SettingsManager().ReadTheme(), u"Windows");
+}
+
+TEST_F(MainWindowTest, TheMenuButtonTogglesTheSidePanelAndANarrowWindowClosesIt) {
+    TMainForm form;
+    form.Show();
+    form.MenuVirtualImageClick();
+    EXPECT_TRUE(form.SplitViewOpened());
+    EXPECT_EQ(form.SplitView().Bounds().Width(), form.Scale(200));
+    RECT page;
+    ::GetWindowRect(form.Pages().Hwnd(), &page);
+    ::MapWindowPoints(nullptr, form.Hwnd(), reinterpret_cast<POINT*>(&page), 2);
+    EXPECT_EQ(page.left, form.SplitView().Bounds().right);  // the pages move over
+
+    ::SetWindowPos(form.Hwnd(), nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(form.SplitViewOpened());  // wider than 640: stays open
+    ::SetWindowPos(form.Hwnd(), nullptr, 0, 0, 640, 600, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_FALSE(form.SplitViewOpened());
+    form.MenuVirtualImageClick();  // it can be opened again at that width
+    EXPECT_TRUE(form.SplitViewOpened());
+}
+
+TEST_F(MainWindowTest, RemovingASessionErasesItsSectionAndItsCard) {
+    WriteConfig(u"[One]\r\nhost=1\r\n[Two]\r\nhost=2\r\n[Three]\r\nhost=3\r\n");
+    TMainForm form;
+    form.Show();
+    Click(form, PointOn(form, 1, CardPart::Remove));
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"One", u"Three"}));
+    EXPECT_FALSE(CardList::Instance().Contains(u"Two"));
+    EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"One", u"Three"}));
+    EXPECT_EQ(form.Dashboard().CardCount(), 3u);  // destroyed only after the click has been handled
+    PumpMessages();
+    EXPECT_EQ(form.Dashboard().CardCount(), 2u);
+}
+
+TEST_F(MainWindowTest, ARemoveTheFileRefusesLeavesTheCard) {
+    WriteConfig(u"[Kept]\r\nhost=1\r\n");
+    TMainForm form;
+    form.Show();
+    {
+        UniqueHandle holder(::CreateFileW(folder.ConfigPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+        Click(form, PointOn(form, 0, CardPart::Remove));
+    }
+    ASSERT_EQ(ui.shownErrors.size(), 1u);
+    EXPECT_EQ(ui.shownErrors[0].substr(0, 19), u"Unable to write to ");
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Kept"});
+    EXPECT_TRUE(CardList::Instance().Contains(u"Kept"));
+}
+
+TEST_F(MainWindowTest, ClicksOnStatusPicturesDoNothingAndTheDashboardPaintsOnlyWhatIsInView) {
+    std::u16string text;
+    for (int i = 0; i < 2000; ++i) text += u"[S" + ToU16(std::to_wstring(10000 + i)) + u"]\r\nhost=h\r\n";
+    WriteConfig(text);
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    EXPECT_EQ(view.FlowCount(), 2000u);
+    RECT client;
+    ::GetClientRect(view.Hwnd(), &client);
+    HDC screen = ::GetDC(view.Hwnd());
+    const std::size_t painted = view.PaintInto(screen, client);
+    ::ReleaseDC(view.Hwnd(), screen);
+    EXPECT_GT(painted, 0u);
+    EXPECT_LT(painted, 60u);
+    Click(form, PointOn(form, 0, CardPart::Status));
+    Click(form, PointOn(form, 0, CardPart::Input));
+    EXPECT_EQ(view.FlowCount(), 2000u);
+    EXPECT_TRUE(ui.shownErrors.empty());
+}
+
+// --- Sessions and the master password, through the dialogs -----------------
+
+namespace {
+
+// Answers the dialogs the program opens, in order: each step gets the dialog
+// shown, acts on it, and closes it.
+class DialogScript {
+public:
+    using Step = std::function<void(Form&)>;
+    explicit DialogScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+        Form::SetModalHookForTesting([this](Form& form) {
+            ASSERT_LT(next_, steps_.size()) << "an unexpected dialog";
+            steps_[next_++](form);
+        });
+    }
+    ~DialogScript() { Form::SetModalHookForTesting(nullptr); }
+    std::size_t Played() const { return next_; }
+
+private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+};
+
+DialogScript::Step TypePassword(std::u16string password, std::u16string again = u"\x1", std::u16string old = u"") {
+    return [=](Form& form) {
+        auto& dialog = dynamic_cast<TPasswordDialog&>(form);
+        if (dialog.EditOldPass->Visible()) dialog.EditOldPass->SetText(old);
+        dialog.EditNewPass->SetText(password);
+        if (dialog.EditNewPass2->Visible()) dialog.EditNewPass2->SetText(again == u"\x1" ? password : again);
+        dialog.ButtonOK->Click();
+    };
+}
+
+DialogScript::Step CancelDialog() {
+    return [](Form& form) { form.EndModal(Form::ModalResult::Cancel); };
+}
+
+DialogScript::Step EditSession(std::function<void(TAddCard&)> edit) {
+    return [=](Form& form) {
+        auto& editor = dynamic_cast<TAddCard&>(form);
+        edit(editor);
+        editor.Save->Click();
+    };
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ANewSessionGetsACardLastAndItsSectionInTheFile) {
+    WriteConfig(u"[First]\r\nhost=1\r\n");
+    TMainForm form;
+    form.Show();
+    DialogScript script({EditSession([](TAddCard& editor) {
+        editor.CustomName->SetText(u"Second");
+        editor.HostPort->SetText(u"second.lan:5901");
+        editor.Password->SetText(u"secret");
+    })});
+    Click(form, Point{form.Dashboard().CardBounds(form.Dashboard().CardAt(0)).left - 50, form.Scale(49 + 60)});
+    EXPECT_EQ(script.Played(), 1u);
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"First", u"Second"}));
+    TfrmCard* card = CardList::Instance().Find(u"Second");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->CardSettings.host, u"second.lan:5901");
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Second", u""));
+    EXPECT_EQ(store.Settings().password, u"secret");
+    EXPECT_EQ(store.Settings().notification, u"Notification");
+}
+
+TEST_F(MainWindowTest, SavingANewSessionUnderANameThatHasACardReplacesTheValuesOnly) {
+    WriteConfig(u"[Same]\r\nhost=old\r\n");
+    TMainForm form;
+    DialogScript script({EditSession([](TAddCard& editor) {
+        editor.CustomName->SetText(u"Same");
+        editor.HostPort->SetText(u"new");
+    })});
+    form.AddSessionClick();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Same"});
+    EXPECT_EQ(CardList::Instance().Find(u"Same")->CardSettings.host, u"old");  // until the next start
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Same", u""));
+    EXPECT_EQ(store.Settings().host, u"new");
+}
+
+TEST_F(MainWindowTest, EditingFromACardShowsTheStoredValuesAndUpdatesTheCardAtOnce) {
+    {
+        SettingsManager store;
+        store.Settings() = SampleSession(u"edit");
+        store.SaveSession(u"Edit me", u"");
+    }
+    TMainForm form;
+    form.Show();
+    std::u16string shownPassword;
+    bool nameLocked = false;
+    DialogScript script({
+        [](Form& form) { form.EndModal(Form::ModalResult::Cancel); },
+        EditSession([&](TAddCard& editor) {
+            shownPassword = editor.Password->Text();
+            nameLocked = !editor.CustomName->Enabled();
+            editor.HostPort->SetText(u"moved.lan:5902");
+            editor.ViewOnly->SetChecked(false);
+        }),
+    });
+    TfrmCard& card = *CardList::Instance().Find(u"Edit me");
+    const SessionSettings before = card.CardSettings;
+    Click(form, PointOn(form, 0, CardPart::Settings));  // cancelled: nothing changes
+    EXPECT_EQ(card.CardSettings.host, before.host);
+    Click(form, PointOn(form, 0, CardPart::Settings));
+    EXPECT_EQ(script.Played(), 2u);
+    EXPECT_EQ(shownPassword, u"pw-edit");  // fetched for the editor, though the card was loaded without it
+    EXPECT_TRUE(nameLocked);
+    EXPECT_EQ(card.CardSettings.host, u"moved.lan:5902");
+    EXPECT_TRUE(card.State().full && !card.State().viewOnly);
+    EXPECT_EQ(CardList::Instance().Entries().Find(u"Edit me")->hostText, u"moved.lan:5902");
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Edit me", u""));
+    EXPECT_EQ(store.Settings().host, u"moved.lan:5902");
+    EXPECT_EQ(store.Settings().password, u"pw-edit");
+}
+
+TEST_F(MainWindowTest, SettingAndChangingTheMasterPassword) {
+    WriteConfig(u"[A]\r\nhost=a\r\n");
+    TMainForm form;
+    form.Show();
+    {
+        DialogScript script({TypePassword(u"first")});
+        form.btnPasword().Click();
+        EXPECT_EQ(script.Played(), 1u);
+    }
+    EXPECT_EQ(form.MasterPassword, u"first");
+    EXPECT_TRUE(SettingsManager().CheckPassword(u"first"));
+
+    const std::vector<std::uint8_t> encrypted = ReadBytes(folder.ConfigPath());
+    {
+        DialogScript script({TypePassword(u"second", u"second", u"wrong")});
+        form.btnPasword().Click();
+    }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Incorrect password"});
+    EXPECT_EQ(form.MasterPassword, u"first");
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), encrypted);
+
+    {
+        DialogScript script({TypePassword(u"second", u"second", u"first")});
+        form.btnPasword().Click();
+    }
+    EXPECT_EQ(form.MasterPassword, u"second");
+    SettingsManager store;
+    EXPECT_FALSE(store.CheckPassword(u"first"));
+    ASSERT_TRUE(store.LoadSession(u"A", u"second"));
+    EXPECT_EQ(store.Settings().host, u"a");
+
+    // A card made before the change saves under the new password.
+    DialogScript script({EditSession([](TAddCard& editor) { editor.User->SetText(u"bob"); })});
+    CardList::Instance().Find(u"A")->imgSettingsClick();
+    SettingsManager after;
+    ASSERT_TRUE(after.LoadSession(u"A", u"second"));
+    EXPECT_EQ(after.Settings().user, u"bob");
+}
+
+TEST_F(MainWindowTest, AnEncryptedFileAsksForItsPasswordAtStart) {
+    {
+        SettingsManager store;
+        store.Settings() = SampleSession(u"s");
+        store.SaveSession(u"Secret", u"pw");
+    }
+    const std::vector<std::uint8_t> file = ReadBytes(folder.ConfigPath());
+    {
+        DialogScript script({TypePassword(u"pw")});
+        TMainForm form;
+        EXPECT_EQ(form.MasterPassword, u"pw");
+        EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Secret"});
+    }
+    {
+        DialogScript script({TypePassword(u"wrong")});
+        EXPECT_THROW(TMainForm form, StartupAbandoned);
+    }
+    {
+        DialogScript script({TypePassword(u"")});  // OK with nothing typed
+        EXPECT_THROW(TMainForm form, StartupAbandoned);
+    }
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
+    EXPECT_TRUE(ui.shownErrors.empty());  // no message for a wrong password
+}
+
+TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) {
+    {
+        SettingsManager store;
+        store.Settings() = SampleSession(u"s");
+        store.SaveSession(u"Secret", u"pw");
+        store.Settings() = SampleSession(u"t");
+        store.SaveSession(u"Other", u"pw");
+    }
+    DialogScript prompt({CancelDialog()});
+    TMainForm form;
+    form.FormCreate();
+    form.Show();
+    EXPECT_TRUE(form.MasterPassword.empty());
+    EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+    const std::vector<std::uint8_t> file = ReadBytes(folder.ConfigPath());
+
+    const std::u16string locked =
+        u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
+    form.btnPasword().Click();
+    {
+        // The editor refuses to save and stays open.
+        DialogScript editor({[](Form& dialog) {
+            auto& editor = dynamic_cast<TAddCard&>(dialog);
+            editor.CustomName->SetText(u"New");
+            editor.Save->Click();
+            EXPECT_EQ(editor.Result(), Form::ModalResult::None);
+            editor.EndModal(Form::ModalResult::Cancel);
+        }});
+        form.AddSessionClick();
+        EXPECT_EQ(editor.Played(), 1u);
+    }
+    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked, locked}));
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
+    EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+
+    form.VCLStylesCB().SetText(u"Glossy");
+    form.VCLStylesCBChange();  // the style is plain: it may still be stored
+    EXPECT_EQ(SettingsManager().ReadTheme(), u"Glossy");
+    SettingsManager store;
+    EXPECT_TRUE(store.LoadSession(u"Secret", u"pw"));
+    EXPECT_TRUE(store.LoadSession(u"Other", u"pw"));
+}

@@ -1,0 +1,137 @@
+#include "ui/Application.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "common/AppError.h"
+#include "common/Utf.h"
+#include "common/WinString.h"
+
+namespace {
+
+std::function<void(const std::u16string&)>& TestDisplay() {
+    static std::function<void(const std::u16string&)> display;
+    return display;
+}
+
+}  // namespace
+
+void SetExceptionDisplayForTesting(std::function<void(const std::u16string&)> display) {
+    TestDisplay() = std::move(display);
+}
+
+void ShowException(const std::exception& error) noexcept {
+    try {
+        std::u16string text;
+        if (const auto* appError = dynamic_cast<const AppError*>(&error)) {
+            text = appError->Message();
+        } else {
+            text = Utf8ToUtf16(error.what());
+        }
+        if (TestDisplay()) {
+            TestDisplay()(text);
+            return;
+        }
+        HWND owner = ::GetActiveWindow();
+        ::MessageBoxW(owner, WidePtr(text), L"ZeltoVNC Manager", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    } catch (...) {
+        ::MessageBoxW(nullptr, L"", L"ZeltoVNC Manager", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    }
+}
+
+void ShowMessage(void* owner, const std::u16string& text) noexcept {
+    if (TestDisplay()) {
+        TestDisplay()(text);
+        return;
+    }
+    ::MessageBoxW(static_cast<HWND>(owner), WidePtr(text), L"ZeltoVNC Manager", MB_OK);
+}
+
+int RunMessageLoop() {
+    MSG message;
+    for (;;) {
+        const BOOL result = ::GetMessageW(&message, nullptr, 0, 0);
+        if (result == 0) return static_cast<int>(message.wParam);
+        if (result == -1) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+namespace {
+
+constexpr UINT kRunQueuedWork = WM_APP + 1;
+
+struct Dispatcher {
+    std::mutex lock;
+    std::deque<std::function<void()>> queue;
+    HWND window = nullptr;  // message-only window on the UI thread
+};
+
+Dispatcher& TheDispatcher() {
+    static Dispatcher dispatcher;
+    return dispatcher;
+}
+
+LRESULT CALLBACK DispatcherProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kRunQueuedWork) return ::DefWindowProcW(window, message, wParam, lParam);
+    Dispatcher& d = TheDispatcher();
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard guard(d.lock);
+            if (d.queue.empty()) break;
+            work = std::move(d.queue.front());
+            d.queue.pop_front();
+        }
+        try {
+            work();
+        } catch (const std::exception& error) {
+            ShowException(error);
+        } catch (...) {
+            ShowException(AppError(u""));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void StartUiDispatcher() {
+    Dispatcher& d = TheDispatcher();
+    if (d.window) return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DispatcherProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZeltoVNCManagerDispatcher";
+    ::RegisterClassExW(&windowClass);
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr);
+    std::lock_guard guard(d.lock);
+    d.window = window;
+}
+
+void StopUiDispatcher() {
+    Dispatcher& d = TheDispatcher();
+    HWND window = nullptr;
+    {
+        std::lock_guard guard(d.lock);
+        window = d.window;
+        d.window = nullptr;
+        d.queue.clear();
+    }
+    if (window) ::DestroyWindow(window);
+}
+
+void PostToUiThread(std::function<void()> work) {
+    Dispatcher& d = TheDispatcher();
+    std::lock_guard guard(d.lock);
+    if (!d.window) return;
+    const bool wasEmpty = d.queue.empty();
+    d.queue.push_back(std::move(work));
+    if (wasEmpty) ::PostMessageW(d.window, kRunQueuedWork, 0, 0);
+}

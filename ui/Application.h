@@ -1,0 +1,31 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+// The application object's services: the message loop, the exception
+// display, and the one way for other threads to hand work to the UI thread.
+
+// Shows an error in a message box: an AppError's text, or another
+// exception's description. Never throws.
+void ShowException(const std::exception& error) noexcept;
+
+// A plain message box owned by `owner` (no icon, OK only).
+void ShowMessage(void* owner, const std::u16string& text) noexcept;
+
+// Tests replace the message boxes (errors and plain messages) with a
+// function that records the text; an empty function restores them.
+void SetExceptionDisplayForTesting(std::function<void(const std::u16string&)> display);
+
+// Runs until WM_QUIT: ends only when GetMessageW returns 0 (it returns -1 on
+// errors, which are skipped). Returns the quit code.
+int RunMessageLoop();
+
+// Creates the UI thread's dispatcher; call once on the UI thread at start.
+void StartUiDispatcher();
+void StopUiDispatcher();
+
+// Runs `work` on the UI thread, in posting order; callable from any thread.
+// Work posted before StartUiDispatcher or after StopUiDispatcher is dropped.
+void PostToUiThread(std::function<void()> work);

@@ -1,0 +1,601 @@
+#include "ui/Artwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+#include "ui/GdiPlus.h"
+
+// Every picture is drawn on its own grid of units (24 x 24 for the symbols,
+// like the Windows line icons), which DrawArtwork maps onto the bounds. Line
+// widths are given in units too, so they grow with the picture.
+//
+// A picture is painted into an offscreen premultiplied-ARGB bitmap first
+// (see Canvas), kept (see PictureCache) and laid over the DC in one step. The
+// bitmap is what makes three things look right: edges are smooth under every GDI+; the gaps that
+// pictures cut out of themselves (beside the strike, the keyhole, the plus of
+// a badge) get soft edges, which a clipping region, never anti-aliased, would
+// not give; and a dimmed picture fades as a whole, without darker seams where
+// its strokes overlap.
+
+namespace {
+
+using Gdiplus::PointF;
+
+struct Grid {
+    float width;
+    float height;
+};
+
+bool IsKnown(Artwork art) {
+    switch (art) {
+        case Artwork::MenuButton:
+        case Artwork::PlusInCircle:
+        case Artwork::Stripes:
+        case Artwork::Online:
+        case Artwork::Offline:
+        case Artwork::Encrypted:
+        case Artwork::Unencrypted:
+        case Artwork::InputAllowed:
+        case Artwork::ViewOnly:
+        case Artwork::Remove:
+        case Artwork::Settings:
+        case Artwork::EditorHeader:
+        case Artwork::TabMenuMark:
+            return true;
+    }
+    return false;
+}
+
+Grid GridOf(Artwork art) {
+    switch (art) {
+        case Artwork::Remove:
+        case Artwork::Settings:
+            return {52, 32};
+        case Artwork::EditorHeader:
+            return {64, 64};
+        case Artwork::TabMenuMark:
+            return {32, 32};
+        default:
+            return {24, 24};
+    }
+}
+
+// The picture a negated one strikes through; the picture itself otherwise.
+Artwork BaseOf(Artwork art) {
+    switch (art) {
+        case Artwork::Offline:
+            return Artwork::Online;
+        case Artwork::Unencrypted:
+            return Artwork::Encrypted;
+        case Artwork::ViewOnly:
+            return Artwork::InputAllowed;
+        default:
+            return art;
+    }
+}
+
+// Line widths in grid units, for the symbols' grids (24 x 24, 52 x 32, 32 x 32).
+constexpr float kLine = 1.5f;
+constexpr float kStrikeLine = 1.75f;
+constexpr float kStrikeGap = 1.25f;  // cleared on either side of the strike
+// How strongly a negated picture shows under its strike.
+constexpr float kNegatedOpacity = 0.6f;
+
+Gdiplus::Color ToColor(COLORREF colour) {
+    return Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+void RoundEnds(Gdiplus::Pen& pen) {
+    pen.SetLineCap(Gdiplus::LineCapRound, Gdiplus::LineCapRound, Gdiplus::DashCapRound);
+    pen.SetLineJoin(Gdiplus::LineJoinRound);
+}
+
+// Path building, in grid units. Each call starts a figure of its own.
+void AddSegment(Gdiplus::GraphicsPath& path, PointF from, PointF to) {
+    path.StartFigure();
+    path.AddLine(from, to);
+}
+
+void AddCircle(Gdiplus::GraphicsPath& path, PointF centre, float radius) {
+    path.AddEllipse(centre.X - radius, centre.Y - radius, 2 * radius, 2 * radius);
+}
+
+// An arc around `centre`; angles in degrees, clockwise from the right.
+void AddArc(Gdiplus::GraphicsPath& path, PointF centre, float radius, float start, float sweep) {
+    path.StartFigure();
+    path.AddArc(centre.X - radius, centre.Y - radius, 2 * radius, 2 * radius, start, sweep);
+}
+
+void AddRoundRect(Gdiplus::GraphicsPath& path, float left, float top, float width, float height, float radius) {
+    const float d = 2 * radius;
+    const float right = left + width;
+    const float bottom = top + height;
+    path.StartFigure();
+    path.AddArc(left, top, d, d, 180, 90);
+    path.AddArc(right - d, top, d, d, 270, 90);
+    path.AddArc(right - d, bottom - d, d, d, 0, 90);
+    path.AddArc(left, bottom - d, d, d, 90, 90);
+    path.CloseFigure();
+}
+
+// A finished picture: premultiplied-ARGB device pixels covering `area`,
+// which is given relative to the top left corner of the bounds.
+struct Picture {
+    RECT area;
+    std::vector<std::uint32_t> pixels;
+};
+
+// How many times finer than the device the canvas paints (along x and along
+// y). Enough for smooth edges at symbol sizes; large pictures get less, so a
+// canvas never holds much more than kMaxFinePixels.
+constexpr int kFineness = 8;
+constexpr long long kMaxFinePixels = 4'000'000;
+
+// The part of the bounds a picture is painted on, with the grid mapped onto
+// it. Shapes are painted kFineness times finer than the device into a
+// premultiplied-ARGB bitmap whose pixels the canvas owns, and each block of
+// fine pixels is averaged into one device pixel when the picture is finished:
+// anti-aliasing that does not depend on the GDI+ at hand (Wine's ignores
+// SmoothingModeAntiAlias, and Windows' smooths the fine edges further).
+class Canvas {
+public:
+    // `area` and `origin` are in device pixels from the top left corner of
+    // the bounds; a grid unit is `scale` device pixels.
+    Canvas(const RECT& area, PointF origin, float scale)
+        : area_(area),
+          width_(area.right - area.left),
+          height_(area.bottom - area.top),
+          fine_(FinenessFor(width_, height_)),
+          originX_(origin.X - static_cast<float>(area.left)),
+          originY_(origin.Y - static_cast<float>(area.top)),
+          scale_(scale),
+          pixels_(static_cast<std::size_t>(width_ * fine_) * static_cast<std::size_t>(height_ * fine_), 0),
+          bitmap_(width_ * fine_, height_ * fine_, width_ * fine_ * 4, PixelFormat32bppPARGB,
+                  reinterpret_cast<BYTE*>(pixels_.data())),
+          graphics_(&bitmap_) {
+        Prepare(graphics_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool Ok() const { return bitmap_.GetLastStatus() == Gdiplus::Ok && graphics_.GetLastStatus() == Gdiplus::Ok; }
+
+    void Stroke(const Gdiplus::GraphicsPath& path, COLORREF colour, float width) {
+        Gdiplus::Pen pen(ToColor(colour), width);
+        RoundEnds(pen);
+        graphics_.DrawPath(&pen, &path);
+    }
+
+    void Fill(const Gdiplus::GraphicsPath& path, COLORREF colour) {
+        Gdiplus::SolidBrush brush(ToColor(colour));
+        graphics_.FillPath(&brush, &path);
+    }
+
+    // Clears what the path covers (filled, or with a `width` > 0 stroked with
+    // round ends) back to transparent, with soft edges.
+    void Erase(const Gdiplus::GraphicsPath& path, float width = 0) {
+        std::vector<std::uint32_t> mask(pixels_.size(), 0);
+        {
+            const int fineWidth = width_ * fine_;
+            Gdiplus::Bitmap maskBitmap(fineWidth, height_ * fine_, fineWidth * 4, PixelFormat32bppPARGB,
+                                       reinterpret_cast<BYTE*>(mask.data()));
+            Gdiplus::Graphics maskGraphics(&maskBitmap);
+            if (maskBitmap.GetLastStatus() != Gdiplus::Ok || maskGraphics.GetLastStatus() != Gdiplus::Ok) return;
+            Prepare(maskGraphics);
+            const Gdiplus::Color opaque(255, 255, 255, 255);
+            if (width > 0) {
+                Gdiplus::Pen pen(opaque, width);
+                RoundEnds(pen);
+                maskGraphics.DrawPath(&pen, &path);
+            } else {
+                Gdiplus::SolidBrush brush(opaque);
+                maskGraphics.FillPath(&brush, &path);
+            }
+            maskGraphics.Flush(Gdiplus::FlushIntentionSync);
+        }
+        graphics_.Flush(Gdiplus::FlushIntentionSync);
+        for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = Scaled(pixels_[i], 255 - (mask[i] >> 24));
+    }
+
+    // Makes everything painted so far `opacity` (0..1) times as opaque.
+    void Fade(float opacity) {
+        graphics_.Flush(Gdiplus::FlushIntentionSync);
+        const auto keep = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
+        for (std::uint32_t& pixel : pixels_) pixel = Scaled(pixel, keep);
+    }
+
+    // A horizontal line at `y` units, `width` units wide, moved so that it
+    // covers whole device pixel rows: its centre and width in units.
+    struct Row {
+        float y;
+        float width;
+    };
+    Row SnapRow(float y, float width) const {
+        const float pixels = std::max(1.0f, std::round(width * scale_));
+        const float device = originY_ + y * scale_;
+        const bool odd = static_cast<int>(pixels) % 2 == 1;
+        const float centre = odd ? std::floor(device) + 0.5f : std::round(device);
+        return {(centre - originY_) / scale_, pixels / scale_};
+    }
+
+    // The picture: each block of fine pixels averaged into a device pixel.
+    Picture Finish() {
+        graphics_.Flush(Gdiplus::FlushIntentionSync);
+        Picture picture{
+            area_, std::vector<std::uint32_t>(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))};
+        const std::size_t fineWidth = static_cast<std::size_t>(width_ * fine_);
+        const std::uint32_t samples = static_cast<std::uint32_t>(fine_ * fine_);
+        std::uint32_t* device = picture.pixels.data();
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                std::uint32_t sums[4] = {0, 0, 0, 0};
+                for (int fy = 0; fy < fine_; ++fy) {
+                    const std::uint32_t* fine = &pixels_[static_cast<std::size_t>(y * fine_ + fy) * fineWidth +
+                                                         static_cast<std::size_t>(x * fine_)];
+                    for (int fx = 0; fx < fine_; ++fx) {
+                        for (int c = 0; c < 4; ++c) sums[c] += (fine[fx] >> (8 * c)) & 0xFF;
+                    }
+                }
+                std::uint32_t pixel = 0;
+                for (int c = 0; c < 4; ++c) pixel |= ((sums[c] + samples / 2) / samples) << (8 * c);
+                *device++ = pixel;
+            }
+        }
+        return picture;
+    }
+
+private:
+    static int FinenessFor(int width, int height) {
+        const long long pixels = static_cast<long long>(width) * height;
+        int fine = kFineness;
+        while (fine > 1 && pixels * fine * fine > kMaxFinePixels) --fine;
+        return fine;
+    }
+
+    // Grid units to fine pixels, anti-aliased where GDI+ can.
+    void Prepare(Gdiplus::Graphics& graphics) const {
+        const float fine = static_cast<float>(fine_);
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+        graphics.TranslateTransform(originX_ * fine, originY_ * fine);
+        graphics.ScaleTransform(scale_ * fine, scale_ * fine);
+    }
+
+    // A premultiplied pixel with all four channels times keep/255.
+    static std::uint32_t Scaled(std::uint32_t pixel, std::uint32_t keep) {
+        if (keep >= 255) return pixel;
+        std::uint32_t result = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t channel = (pixel >> shift) & 0xFF;
+            result |= ((channel * keep + 127) / 255) << shift;
+        }
+        return result;
+    }
+
+    RECT area_;
+    int width_;
+    int height_;
+    int fine_;
+    float originX_;
+    float originY_;
+    float scale_;
+    std::vector<std::uint32_t> pixels_;
+    Gdiplus::Bitmap bitmap_;
+    Gdiplus::Graphics graphics_;
+};
+
+struct Palette {
+    COLORREF ink;
+    COLORREF accent;
+};
+
+// The pictures, each on its grid.
+
+void DrawMenuButton(Canvas& canvas, const Palette& palette) {
+    // Thin horizontal lines blur when they fall between pixel rows: each line
+    // is moved onto whole rows at the size it is drawn.
+    for (float y : {7.0f, 12.0f, 17.0f}) {
+        const Canvas::Row row = canvas.SnapRow(y, kLine);
+        Gdiplus::GraphicsPath line;
+        AddSegment(line, {4.5f, row.y}, {19.5f, row.y});
+        canvas.Stroke(line, palette.ink, row.width);
+    }
+}
+
+void DrawPlusInCircle(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath circle;
+    AddCircle(circle, {12, 12}, 9.5f);
+    canvas.Stroke(circle, palette.ink, kLine);
+    Gdiplus::GraphicsPath plus;
+    AddSegment(plus, {12, 7.5f}, {12, 16.5f});
+    AddSegment(plus, {7.5f, 12}, {16.5f, 12});
+    canvas.Stroke(plus, palette.accent, 1.75f);
+}
+
+void DrawStripes(Canvas& canvas, const Palette& palette) {
+    // Three slanted bars, rising to the right, side by side.
+    constexpr float kBottom = 20.5f;
+    constexpr float kTop = 3.5f;
+    constexpr float kSlant = 8.5f;   // how far a bar leans to the right over its height
+    constexpr float kWidth = 3.0f;   // of a bar, measured along a row
+    constexpr float kPitch = 4.75f;  // from one bar to the next
+    constexpr float kLeft = (24 - (kSlant + kWidth + 2 * kPitch)) / 2;
+    Gdiplus::GraphicsPath bars(Gdiplus::FillModeWinding);
+    for (int i = 0; i < 3; ++i) {
+        const float x = kLeft + static_cast<float>(i) * kPitch;
+        const PointF corners[] = {{x, kBottom}, {x + kWidth, kBottom}, {x + kWidth + kSlant, kTop}, {x + kSlant, kTop}};
+        bars.StartFigure();
+        bars.AddPolygon(corners, 4);
+    }
+    canvas.Fill(bars, palette.ink);
+}
+
+void DrawOnline(Canvas& canvas, const Palette& palette) {
+    // A transmitter dot with two waves going out to either side.
+    const PointF centre{12, 12};
+    Gdiplus::GraphicsPath dot;
+    AddCircle(dot, centre, 2.0f);
+    canvas.Fill(dot, palette.ink);
+    Gdiplus::GraphicsPath waves;
+    AddArc(waves, centre, 5.0f, -42, 84);
+    AddArc(waves, centre, 5.0f, 138, 84);
+    AddArc(waves, centre, 9.0f, -45, 90);
+    AddArc(waves, centre, 9.0f, 135, 90);
+    canvas.Stroke(waves, palette.accent, kLine);
+}
+
+void DrawEncrypted(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath circle;
+    AddCircle(circle, {12, 12}, 10.0f);
+    canvas.Stroke(circle, palette.ink, kLine);
+
+    Gdiplus::GraphicsPath shackle;
+    shackle.StartFigure();
+    shackle.AddLine(9.5f, 11.5f, 9.5f, 9.0f);
+    shackle.AddArc(9.5f, 6.5f, 5.0f, 5.0f, 180, 180);
+    shackle.AddLine(14.5f, 9.0f, 14.5f, 11.5f);
+    canvas.Stroke(shackle, palette.ink, kLine);
+
+    Gdiplus::GraphicsPath body;
+    AddRoundRect(body, 7.5f, 11.0f, 9.0f, 7.0f, 1.5f);
+    canvas.Fill(body, palette.accent);
+    Gdiplus::GraphicsPath keyhole;
+    AddCircle(keyhole, {12, 14.5f}, 1.25f);
+    canvas.Erase(keyhole);
+}
+
+void DrawInputAllowed(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath frame;
+    AddRoundRect(frame, 2.5f, 5.5f, 19.0f, 13.0f, 2.0f);
+    canvas.Stroke(frame, palette.ink, kLine);
+    Gdiplus::GraphicsPath keys(Gdiplus::FillModeWinding);
+    for (float y : {9.0f, 12.0f}) {
+        for (float x : {6.0f, 9.0f, 12.0f, 15.0f, 18.0f}) AddCircle(keys, {x, y}, 0.95f);
+    }
+    canvas.Fill(keys, palette.ink);
+    Gdiplus::GraphicsPath space;
+    AddSegment(space, {8.5f, 15.25f}, {15.5f, 15.25f});
+    canvas.Stroke(space, palette.ink, kLine);
+}
+
+void DrawRemove(Canvas& canvas, const Palette& palette) {
+    const PointF centre{26, 16};
+    Gdiplus::GraphicsPath shape;
+    AddCircle(shape, centre, 9.0f);
+    constexpr float kArm = 3.25f;
+    AddSegment(shape, {centre.X - kArm, centre.Y - kArm}, {centre.X + kArm, centre.Y + kArm});
+    AddSegment(shape, {centre.X + kArm, centre.Y - kArm}, {centre.X - kArm, centre.Y + kArm});
+    canvas.Stroke(shape, palette.ink, kLine);
+}
+
+void DrawSettings(Canvas& canvas, const Palette& palette) {
+    // A gear of eight teeth round a hole.
+    const PointF centre{26, 16};
+    constexpr int kTeeth = 8;
+    constexpr float kOuter = 9.5f;
+    constexpr float kRoot = 7.0f;
+    constexpr float kTopHalf = 9.0f;    // half the angle a tooth's top spans, degrees
+    constexpr float kBaseHalf = 14.5f;  // half the angle its base spans
+    auto at = [&](float degrees, float radius) {
+        const float radians = degrees * std::numbers::pi_v<float> / 180;
+        return PointF{centre.X + radius * std::cos(radians), centre.Y + radius * std::sin(radians)};
+    };
+    std::vector<PointF> outline;
+    for (int i = 0; i < kTeeth; ++i) {
+        const float mid = static_cast<float>(i) * 360.0f / kTeeth;
+        outline.push_back(at(mid - kBaseHalf, kRoot));
+        outline.push_back(at(mid - kTopHalf, kOuter));
+        outline.push_back(at(mid + kTopHalf, kOuter));
+        outline.push_back(at(mid + kBaseHalf, kRoot));
+        // The root between two teeth follows the circle.
+        const float next = mid + 360.0f / kTeeth - kBaseHalf;
+        for (float a = mid + kBaseHalf + 5; a < next; a += 5) outline.push_back(at(a, kRoot));
+    }
+    Gdiplus::GraphicsPath gear;
+    gear.AddPolygon(outline.data(), static_cast<INT>(outline.size()));
+    AddCircle(gear, centre, 3.0f);
+    canvas.Stroke(gear, palette.ink, kLine);
+}
+
+void DrawEditorHeader(Canvas& canvas, const Palette& palette) {
+    constexpr float kLine64 = 3.0f;
+    Gdiplus::GraphicsPath monitor;
+    AddRoundRect(monitor, 6, 10, 52, 34, 4);
+    AddSegment(monitor, {32, 44}, {32, 51.5f});
+    AddSegment(monitor, {23, 52.5f}, {41, 52.5f});
+    canvas.Stroke(monitor, palette.ink, kLine64);
+
+    // The badge sits on the monitor's corner with a ring of space round it,
+    // clear of the stand.
+    const PointF badge{48, 40};
+    Gdiplus::GraphicsPath ring;
+    AddCircle(ring, badge, 13.5f);
+    canvas.Erase(ring);
+    Gdiplus::GraphicsPath disc;
+    AddCircle(disc, badge, 11.0f);
+    canvas.Fill(disc, palette.accent);
+    Gdiplus::GraphicsPath plus;
+    AddSegment(plus, {badge.X, badge.Y - 5.5f}, {badge.X, badge.Y + 5.5f});
+    AddSegment(plus, {badge.X - 5.5f, badge.Y}, {badge.X + 5.5f, badge.Y});
+    canvas.Erase(plus, kLine64);
+}
+
+void DrawTabMenuMark(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath dots(Gdiplus::FillModeWinding);
+    for (float y : {9.0f, 16.0f, 23.0f}) AddCircle(dots, {16, y}, 2.0f);
+    canvas.Fill(dots, palette.ink);
+}
+
+void DrawPicture(Canvas& canvas, Artwork art, const Palette& palette) {
+    switch (art) {
+        case Artwork::MenuButton:
+            return DrawMenuButton(canvas, palette);
+        case Artwork::PlusInCircle:
+            return DrawPlusInCircle(canvas, palette);
+        case Artwork::Stripes:
+            return DrawStripes(canvas, palette);
+        case Artwork::Online:
+            return DrawOnline(canvas, palette);
+        case Artwork::Encrypted:
+            return DrawEncrypted(canvas, palette);
+        case Artwork::InputAllowed:
+            return DrawInputAllowed(canvas, palette);
+        case Artwork::Remove:
+            return DrawRemove(canvas, palette);
+        case Artwork::Settings:
+            return DrawSettings(canvas, palette);
+        case Artwork::EditorHeader:
+            return DrawEditorHeader(canvas, palette);
+        case Artwork::TabMenuMark:
+            return DrawTabMenuMark(canvas, palette);
+        case Artwork::Offline:
+        case Artwork::Unencrypted:
+        case Artwork::ViewOnly:
+            return;  // drawn as their base pictures, struck through
+    }
+}
+
+// The diagonal of a negated picture, on the 24-unit grid.
+void StrikeThrough(Canvas& canvas, COLORREF strike) {
+    Gdiplus::GraphicsPath line;
+    AddSegment(line, {4, 4}, {20, 20});
+    canvas.Erase(line, kStrikeLine + 2 * kStrikeGap);
+    canvas.Stroke(line, strike, kStrikeLine);
+}
+
+Picture Paint(Artwork art, int boundsWidth, int boundsHeight, const ArtworkColors& colors) {
+    // The grid, as large as fits, centred; its origin on a whole pixel so that
+    // a picture looks the same wherever it is drawn.
+    const Grid grid = GridOf(art);
+    const float scale =
+        std::min(static_cast<float>(boundsWidth) / grid.width, static_cast<float>(boundsHeight) / grid.height);
+    const PointF origin{std::round((static_cast<float>(boundsWidth) - grid.width * scale) / 2),
+                        std::round((static_cast<float>(boundsHeight) - grid.height * scale) / 2)};
+    RECT area{static_cast<LONG>(std::floor(origin.X)), static_cast<LONG>(std::floor(origin.Y)),
+              static_cast<LONG>(std::ceil(origin.X + grid.width * scale)),
+              static_cast<LONG>(std::ceil(origin.Y + grid.height * scale))};
+    const RECT bounds{0, 0, boundsWidth, boundsHeight};
+    if (!::IntersectRect(&area, &area, &bounds)) return {};
+
+    Canvas canvas(area, origin, scale);
+    if (!canvas.Ok()) return {};
+    const Artwork base = BaseOf(art);
+    if (base == art) {
+        DrawPicture(canvas, art, {colors.ink, colors.accent});
+    } else {
+        DrawPicture(canvas, base, {colors.ink, colors.ink});
+        canvas.Fade(kNegatedOpacity);
+        StrikeThrough(canvas, colors.strike);
+    }
+    return canvas.Finish();
+}
+
+// Pictures painted before, by everything they depend on: a dashboard paints
+// the same few symbols at one size and in one style over and over, and
+// painting one costs far more than laying it over a DC.
+class PictureCache {
+public:
+    std::shared_ptr<const Picture> Get(Artwork art, int width, int height, const ArtworkColors& colors) {
+        const Key key{art, width, height, colors.ink, colors.accent, colors.strike};
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = pictures_.find(key); found != pictures_.end()) return found->second;
+        }
+        auto picture = std::make_shared<const Picture>(Paint(art, width, height, colors));
+        // Not kept: a picture that failed (GDI+ not running yet, say) and large ones.
+        if (!picture->pixels.empty() && static_cast<long long>(width) * height <= kLargestKept) {
+            std::lock_guard lock(mutex_);
+            if (pictures_.size() >= kMostKept) pictures_.clear();
+            pictures_.emplace(key, picture);
+        }
+        return picture;
+    }
+
+private:
+    struct Key {
+        Artwork art;
+        int width;
+        int height;
+        COLORREF ink;
+        COLORREF accent;
+        COLORREF strike;
+        auto operator<=>(const Key&) const = default;
+    };
+    static constexpr std::size_t kMostKept = 256;
+    static constexpr long long kLargestKept = 160 * 160;  // device pixels of the bounds
+
+    std::mutex mutex_;
+    std::map<Key, std::shared_ptr<const Picture>> pictures_;
+};
+
+// Lays the picture over the DC, its area placed relative to `bounds`.
+void LayOver(HDC dc, const Picture& picture, const RECT& bounds) {
+    const int width = picture.area.right - picture.area.left;
+    const int height = picture.area.bottom - picture.area.top;
+    if (width <= 0 || height <= 0) return;
+    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB,
+                           reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(picture.pixels.data())));
+    Gdiplus::Graphics target(dc);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok || target.GetLastStatus() != Gdiplus::Ok) return;
+    target.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    target.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    target.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    target.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    target.DrawImage(&bitmap,
+                     Gdiplus::Rect(bounds.left + picture.area.left, bounds.top + picture.area.top, width, height), 0, 0,
+                     width, height, Gdiplus::UnitPixel);
+    target.Flush(Gdiplus::FlushIntentionSync);
+}
+
+void Draw(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& colors) {
+    if (!dc || !IsKnown(art)) return;
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    if (width <= 0 || height <= 0) return;
+    RECT visible;
+    RECT shown;
+    const int clip = ::GetClipBox(dc, &visible);
+    if (clip == NULLREGION || (clip != ERROR && !::IntersectRect(&shown, &bounds, &visible))) return;
+
+    static PictureCache cache;
+    const std::shared_ptr<const Picture> picture = cache.Get(art, width, height, colors);
+    LayOver(dc, *picture, bounds);
+}
+
+}  // namespace
+
+void DrawArtwork(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& colors) {
+    try {
+        Draw(dc, art, bounds, colors);
+    } catch (...) {
+        // Out of memory, most likely: the picture is left out and painting goes on.
+    }
+}

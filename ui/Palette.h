@@ -1,0 +1,70 @@
+#pragma once
+
+// The colours of the program's visual styles, as data read through named
+// fields. Portable: the Win32 side turns them into brushes and pens.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct Color {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    // As a Windows COLORREF (0x00BBGGRR).
+    constexpr std::uint32_t Ref() const { return r | (g << 8) | (std::uint32_t{b} << 16); }
+    bool operator==(const Color&) const = default;
+};
+
+constexpr Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b}; }
+
+// A blend of a toward b: amount 0 gives a, 255 gives b.
+Color Mix(Color a, Color b, int amount);
+
+struct Palette {
+    std::u16string_view name;
+
+    Color window;         // form background, page control body
+    Color surface;        // the dashboard behind the cards
+    Color text;
+    Color mutedText;      // secondary text (host line, hints)
+    Color accent;         // focus, selection, the active tab's mark
+    Color accentText;     // text on the accent colour
+
+    Color panel;          // the side panel that slides in
+    Color panelText;
+
+    Color card;           // a card and the new-session tile
+    Color cardBorder;
+    Color cardHover;
+
+    Color tabStrip;       // behind the tabs
+    Color tab;
+    Color tabActive;
+    Color tabText;
+    Color tabActiveText;
+
+    Color button;
+    Color buttonHover;
+    Color buttonPressed;
+    Color buttonText;
+    Color buttonBorder;
+
+    Color edit;
+    Color editText;
+    Color editBorder;
+
+    Color online;         // pictures: server answered
+    Color offline;        // pictures: server did not answer
+    Color strike;         // the strike of negated pictures
+
+    bool gradients = false;  // surfaces get a soft vertical gradient
+};
+
+// The six styles the program carries, in the order the style chooser lists
+// them after the system style.
+const std::vector<const Palette*>& CarriedStyles();
+const Palette* FindCarriedStyle(std::u16string_view name);
+
+inline constexpr std::u16string_view kSystemStyleName = u"Windows";
+inline constexpr std::u16string_view kFallbackStyleName = u"Windows10";

@@ -1,0 +1,74 @@
+#include "ui/WindowBase.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "common/AppError.h"
+#include "ui/Application.h"
+
+WindowBase::~WindowBase() {
+    if (HWND window = window_.Get(); window && ::IsWindow(window)) {
+        // The object is going away: later messages of the dying window go
+        // to the default procedure, never to a half-destroyed object.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    }
+}
+
+void WindowBase::CreateWindowFor(const CreateParams& params) {
+    static std::unordered_set<std::wstring> registered;
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    if (registered.insert(params.className).second) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = params.classStyle;
+        windowClass.lpfnWndProc = &WindowBase::Procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = params.cursor ? params.cursor : ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = params.className;
+        if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+            registered.erase(params.className);
+            throw AppError(u"A window class could not be registered.");
+        }
+    }
+    const RECT& b = params.bounds;
+    const bool useDefault = b.left == CW_USEDEFAULT;
+    HWND window = ::CreateWindowExW(params.exStyle, params.className, params.title, params.style, b.left, b.top,
+                                    useDefault ? CW_USEDEFAULT : b.right - b.left,
+                                    useDefault ? CW_USEDEFAULT : b.bottom - b.top, params.parent, nullptr, instance,
+                                    this);
+    if (!window) throw AppError(u"A window could not be created.");
+}
+
+LRESULT WindowBase::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefaultProcedure(message, wParam, lParam);
+}
+
+LRESULT WindowBase::DefaultProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(window_.Get(), message, wParam, lParam);
+}
+
+LRESULT CALLBACK WindowBase::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowBase* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<WindowBase*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_.Reset(window);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<WindowBase*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_.Release();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    try {
+        return self->OnMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(AppError(u""));
+    }
+    return 0;
+}
