@@ -64,16 +64,17 @@ TMainForm::TMainForm() {
     FitClientAroundTitleBar();
     BuildControls();
 
+    // One store for the whole start: the file is read once.
     SettingsManager store;
     ApplyStoredStyle(store.ReadTheme());
     SetSplitViewOpened(false);  // the side panel is closed at every start
-    if (store.IsEncrypted()) AskForMasterPassword();
+    if (store.IsEncrypted()) AskForMasterPassword(store);
 
     // The size and poll threads start here once the viewer hosting and the
     // alive check are part of the program.
 
     SectionNames = store.ReadSections();
-    LoadCards();
+    LoadCards(store);
     Relayout();
 }
 
@@ -160,18 +161,17 @@ void TMainForm::ApplyStoredStyle(const std::u16string& stored) {
     styles.SetStyle(styles.IsKnown(stored) ? stored : std::u16string(kFallbackStyleName));
 }
 
-void TMainForm::AskForMasterPassword() {
+void TMainForm::AskForMasterPassword(SettingsManager& store) {
     TPasswordDialog dialog(Hwnd(), pmEnter);
     if (dialog.ShowModal() != ModalResult::Ok) return;  // go on without sessions
     MasterPassword = dialog.NewPassword();
-    if (!SettingsManager().CheckPassword(MasterPassword)) {
+    if (!store.CheckPassword(MasterPassword)) {
         MasterPassword.clear();
         throw StartupAbandoned{};
     }
 }
 
-void TMainForm::LoadCards() {
-    SettingsManager store;
+void TMainForm::LoadCards(SettingsManager& store) {
     for (const std::u16string& name : SectionNames) {
         if (name == kThemeSection || name == kMarkerSection) continue;
         // Cards load without the session password: unprotecting thousands of

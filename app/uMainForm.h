@@ -12,6 +12,7 @@
 #include "ui/TitleBarLayout.h"
 
 class DashboardView;
+class SettingsManager;
 class TfrmCard;
 
 // Thrown by the main window's construction when start-up is to end without a
@@ -74,8 +75,8 @@ private:
     void FitClientAroundTitleBar();
     void BuildControls();
     void ApplyStoredStyle(const std::u16string& stored);
-    void AskForMasterPassword();
-    void LoadCards();
+    void AskForMasterPassword(SettingsManager& store);
+    void LoadCards(SettingsManager& store);
     void SetSplitViewOpened(bool opened);
     TitleBarMetrics Metrics() const;
     TitleButton ButtonAt(Point point) const;

@@ -119,8 +119,8 @@ void TAddCard::BuildControls() {
     rbDirect = &AddControl(ControlKind::RadioButton, Panel2, u"Direct");
     rbRepeater = &AddControl(ControlKind::RadioButton, Panel2, u"Repeater");
     for (Control* radio : {rbDirect, rbRepeater}) {
-        radio->placement =
-            Placement{Align::Top, Rect::FromSize(0, 0, 0, kEditHeight), Margins{kHeaderLeft, kRowGap, 4, kRowGap}, true};
+        radio->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, kEditHeight),
+                                     Margins{kHeaderLeft, kRowGap, 4, kRowGap}, true};
     }
     rbDirect->SetChecked(true);
 
@@ -340,7 +340,9 @@ void TAddCard::SaveClick() {
     SettingsManager store;
     // Without the master password an encrypted file's sessions cannot be
     // read, and a plain section written among them would spoil the file.
-    if (masterPassword_.empty() && store.IsEncrypted()) throw AppError(std::u16string(kEncryptedWithoutPasswordMessage));
+    if (masterPassword_.empty() && store.IsEncrypted()) {
+        throw AppError(std::u16string(kEncryptedWithoutPasswordMessage));
+    }
     store.Settings() = SettingsFromEditor(ReadControls());
     store.SaveSession(typed, masterPassword_);
     if (editedSettings_) *editedSettings_ = store.Settings();

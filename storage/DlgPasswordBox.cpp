@@ -49,8 +49,8 @@ int WrappedTextHeightAt96(Form& form, const Control& text, int widthAt96) {
 }
 
 Placement EditPlacement() {
-    return Placement{Align::Top, Rect::FromSize(0, 0, kEditWidth, kEditHeight), Margins{kSideMargin, 16, kSideMargin, 4},
-                     true};
+    return Placement{Align::Top, Rect::FromSize(0, 0, kEditWidth, kEditHeight),
+                     Margins{kSideMargin, 16, kSideMargin, 4}, true};
 }
 
 Placement ButtonPlacement() {

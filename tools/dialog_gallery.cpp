@@ -72,7 +72,8 @@ bool PngEncoder(CLSID& clsid) {
 // short pauses, so the display has caught up when the screen is read.
 void LetPaint(HWND window) {
     for (int round = 0; round < 8; ++round) {
-        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::RedrawWindow(window, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&message);
@@ -107,7 +108,8 @@ bool SaveWindowPng(HWND window, const std::wstring& path) {
     }
     Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
     CLSID png{};
-    return image.GetLastStatus() == Gdiplus::Ok && PngEncoder(png) && image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    return image.GetLastStatus() == Gdiplus::Ok && PngEncoder(png) &&
+           image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
 }
 
 SessionSettings RepeaterSession() {

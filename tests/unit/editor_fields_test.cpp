@@ -99,7 +99,8 @@ TEST(EditorFields, StoredCursorTypeChecksOneButtonOrNone) {
     };
     const Case cases[] = {
         {1, true, false, false}, {2, false, true, false}, {3, false, false, true},
-        {0, false, false, false}, {4, false, false, false}, {-1, false, false, false}, {0x7fffffff, false, false, false},
+        {0, false, false, false}, {4, false, false, false}, {-1, false, false, false},
+        {0x7fffffff, false, false, false},
     };
     for (const Case& c : cases) {
         SessionSettings s;
