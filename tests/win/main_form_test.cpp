@@ -414,3 +414,38 @@ TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) 
     EXPECT_TRUE(store.LoadSession(u"Secret", u"pw"));
     EXPECT_TRUE(store.LoadSession(u"Other", u"pw"));
 }
+
+TEST_F(MainWindowTest, APreviewTakesTheViewerWindowIntoTheCardAndGivesItBack) {
+    WriteConfig(u"[Live]\r\nhost=l\r\nuseEncryption=1\r\n");
+    TMainForm form;
+    form.Show();
+    TfrmCard& card = *CardList::Instance().Find(u"Live");
+    card.SetOnline(true);
+
+    // Any top-level window stands in for the viewer.
+    UniqueWindow viewer(::CreateWindowExW(0, L"STATIC", L"viewer", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                                          nullptr, nullptr, nullptr));
+    card.ShowPreview(viewer.Get());
+    ASSERT_NE(card.PreviewPanel(), nullptr);
+    EXPECT_EQ(::GetAncestor(viewer.Get(), GA_PARENT), card.PreviewPanel());
+    EXPECT_EQ(::GetParent(card.PreviewPanel()), form.Dashboard().Hwnd());
+    RECT panel;
+    RECT shown;
+    ::GetClientRect(card.PreviewPanel(), &panel);
+    ::GetWindowRect(viewer.Get(), &shown);
+    EXPECT_EQ(panel.right, form.Scale(185));
+    EXPECT_EQ(panel.bottom, form.Scale(107));
+    EXPECT_EQ(shown.right - shown.left, panel.right);
+    EXPECT_EQ(shown.bottom - shown.top, panel.bottom);
+    EXPECT_TRUE(card.InPreview());
+
+    card.SetOnline(false);  // no status picture on top of the preview
+    EXPECT_FALSE(card.State().offline || card.State().online);
+
+    ::SetParent(viewer.Get(), nullptr);  // the tab takes its viewer back first
+    card.HidePreview();
+    EXPECT_EQ(card.PreviewPanel(), nullptr);
+    EXPECT_FALSE(card.InPreview());
+    EXPECT_TRUE(card.State().remove && card.State().settings && card.State().encryption);
+    EXPECT_FALSE(card.State().offline || card.State().online);  // until the next result
+}
