@@ -1,6 +1,10 @@
 #include "dashboard/Cardlist.h"
 
+#include <optional>
+
 #include "dashboard/uFrmCard.h"
+#include "reach/UdpPoll.h"
+#include "ui/Application.h"
 
 CardList& CardList::Instance() {
     static CardList list;
@@ -31,3 +35,37 @@ void CardList::UpdateHostText(const std::u16string& name, const TfrmCard* card, 
 }
 
 void CardList::Clear() { entries_.Clear(); }
+
+void CardList::PollAll() {
+    // The module is created by the first probe, on the poll thread.
+    PollAll([](const std::u16string& hostText) { return DMUdpPoll().IsAlive(hostText); });
+}
+
+void CardList::PollAll(const Probe& probe) {
+    std::optional<std::u16string> previous;
+    // Each step takes the next entry in key order under the lock, then lets
+    // go: cards added or removed meanwhile are met or missed by key.
+    while (auto entry = entries_.NextAfter(previous)) {
+        if (StopRequested()) return;
+        bool online = false;
+        try {
+            online = probe(entry->value.hostText);
+        } catch (...) {
+            online = false;  // an error means no answer; the walk goes on
+        }
+        if (StopRequested()) return;
+        // Only the UI thread touches cards. The result carries the entry's
+        // name and serial, so a card removed or replaced meanwhile is never
+        // reached; the list itself lives as long as the process.
+        PostToUiThread([this, name = entry->name, serial = entry->serial, online] { ShowResult(name, serial, online); });
+        previous = std::move(entry->name);
+    }
+}
+
+void CardList::ShowResult(const std::u16string& name, std::uint64_t serial, bool online) const {
+    if (const auto entry = entries_.FindCurrent(name, serial)) entry->card->SetOnline(online);
+}
+
+void CardList::RequestStop() { stopRequested_.store(true); }
+
+void CardList::ClearStopRequest() { stopRequested_.store(false); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dashboard/NameRegistry.h"
@@ -32,6 +35,26 @@ public:
     // outlives its card.
     void Clear();
 
+    // Probes one host text; true when its server answers.
+    using Probe = std::function<bool(const std::u16string& hostText)>;
+
+    // One walk over every card in key order, on the poll thread: probes each
+    // card's host text (a copy taken under the list's lock; no lock is held
+    // while a probe runs) and hands the result to the card on the UI thread.
+    // A probe that fails counts as offline and the walk goes on. Once
+    // RequestStop has been called, the walk ends after the probe then
+    // outstanding and that card is not updated. The first form probes with
+    // the alive check.
+    void PollAll();
+    void PollAll(const Probe& probe);
+
+    // Ends every walk, now and later (the poll thread's destructor).
+    void RequestStop();
+    bool StopRequested() const { return stopRequested_.load(); }
+    // A new poll thread starts with the flag down: only a test process
+    // builds more than one main window.
+    void ClearStopRequest();
+
     struct Entry {
         TfrmCard* card = nullptr;
         std::u16string hostText;
@@ -40,5 +63,8 @@ public:
 
 private:
     CardList() = default;
+    void ShowResult(const std::u16string& name, std::uint64_t serial, bool online) const;
+
     NameRegistry<Entry> entries_;
+    std::atomic<bool> stopRequested_{false};
 };

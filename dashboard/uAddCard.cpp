@@ -62,38 +62,6 @@ void AddStyle(const Control& control, LONG_PTR style) {
     ::SetWindowLongPtrW(control.Hwnd(), GWL_STYLE, ::GetWindowLongPtrW(control.Hwnd(), GWL_STYLE) | style);
 }
 
-// A window's device context for measuring, released at the end of the scope.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
-    ~WindowDc() {
-        if (dc_) ::ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// The height at 96 DPI that a static text needs for all of its text,
-// wrapped at words within a width in device pixels.
-int WrappedTextHeightAt96(Form& form, const Control& text, int width) {
-    const std::wstring wide = ToWide(text.Text());
-    WindowDc dc(text.Hwnd());
-    if (!dc.Get()) return 0;
-    RECT area{0, 0, std::max(width, 1), 0};
-    {
-        SelectInDc font(dc.Get(), form.FontFor(text.font));
-        ::DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &area,
-                    DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-    }
-    const int dpi = static_cast<int>(form.Dpi());
-    return (area.bottom * 96 + dpi - 1) / dpi;
-}
-
 }  // namespace
 
 TAddCard::TAddCard(HWND owner, std::u16string masterPassword) : masterPassword_(std::move(masterPassword)) {
@@ -315,7 +283,7 @@ void TAddCard::ShowNameProblem(const std::optional<std::u16string>& problem) {
     // Measured in the width of the name row above it, so that a long message
     // wraps instead of being cut off.
     lblNameProblem->placement.design =
-        Rect::FromSize(0, 0, 0, WrappedTextHeightAt96(*this, *lblNameProblem, CustomName->Bounds().Width()));
+        Rect::FromSize(0, 0, 0, WrappedTextHeightAt96(*lblNameProblem, CustomName->Bounds().Width()));
     lblNameProblem->SetVisible(true);
     Relayout();
 }
@@ -361,6 +329,11 @@ void TAddCard::PaintBackground(HDC dc, const RECT& client) {
                 ArtworkColors{palette.text.Ref(), palette.accent.Ref(), palette.strike.Ref()});
 }
 
+HWND TAddCard::FirstFocus() const {
+    if (CustomName->Enabled()) return CustomName->Hwnd();
+    return HostPort->Visible() ? HostPort->Hwnd() : IDNumber->Hwnd();
+}
+
 LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CTLCOLORSTATIC: {
@@ -369,23 +342,6 @@ LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().strike.Ref());
             }
             return brush;
-        }
-        case WM_ACTIVATE: {
-            // Typing goes to the first field when the dialog opens, and back
-            // to where it was when the dialog is activated again.
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = ::GetFocus();
-                lastFocus_ = focus && ::IsChild(Hwnd(), focus) ? focus : nullptr;
-                return 0;
-            }
-            HWND target = lastFocus_;
-            if (!target || !::IsWindowVisible(target) || !::IsWindowEnabled(target)) {
-                target = CustomName->Enabled() ? CustomName->Hwnd()
-                         : HostPort->Visible() ? HostPort->Hwnd()
-                                               : IDNumber->Hwnd();
-            }
-            ::SetFocus(target);
-            return 0;
         }
         default:
             return Form::OnMessage(message, wParam, lParam);

@@ -83,6 +83,7 @@ public:
 protected:
     void PaintBackground(HDC dc, const RECT& client) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HWND FirstFocus() const override;
 
 private:
     void BuildControls();
@@ -92,5 +93,4 @@ private:
 
     std::u16string masterPassword_;
     SessionSettings* editedSettings_ = nullptr;
-    HWND lastFocus_ = nullptr;
 };

@@ -16,38 +16,6 @@ constexpr std::u16string_view kChangeInfo = u"Enter the old and new password to 
 constexpr std::u16string_view kSetInfo =
     u"After setting a password the ini file is encrypted, the file can't be unencrypted without the proper password.";
 
-// A window's device context for measuring, released at the end of the scope.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
-    ~WindowDc() {
-        if (dc_) ::ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// The height at 96 DPI that a static text needs to show all of its text,
-// wrapped at words within the given width.
-int WrappedTextHeightAt96(Form& form, const Control& text, int widthAt96) {
-    const std::wstring wide = ToWide(text.Text());
-    WindowDc dc(text.Hwnd());
-    if (!dc.Get()) return 0;
-    RECT area{0, 0, form.Scale(widthAt96), 0};
-    {
-        SelectInDc font(dc.Get(), form.FontFor(text.font));
-        ::DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &area,
-                    DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-    }
-    const int dpi = static_cast<int>(form.Dpi());
-    return (area.bottom * 96 + dpi - 1) / dpi;
-}
-
 Placement EditPlacement() {
     return Placement{Align::Top, Rect::FromSize(0, 0, kEditWidth, kEditHeight),
                      Margins{kSideMargin, 16, kSideMargin, 4}, true};
@@ -128,7 +96,7 @@ void TPasswordDialog::ApplyMode() {
 
 void TPasswordDialog::FitToVisibleControls() {
     InfoText->placement.design =
-        Rect::FromSize(0, 0, kEditWidth, WrappedTextHeightAt96(*this, *InfoText, kEditWidth));
+        Rect::FromSize(0, 0, kEditWidth, WrappedTextHeightAt96(*InfoText, Scale(kEditWidth)));
     SetClientSizeAt96(Size{kClientWidth, DesignHeightOfAlignedControls()});
 
     // The prompt stands on its own: centred on the screen that holds it.
@@ -158,20 +126,6 @@ void TPasswordDialog::ButtonOKClick() {
 
 void TPasswordDialog::Button2Click() { EndModal(ModalResult::Cancel); }
 
-LRESULT TPasswordDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ACTIVATE) {
-        // Typing goes to the first edit when the dialog opens, and back to
-        // where it was when the dialog is activated again.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = ::GetFocus();
-            lastFocus_ = focus && ::IsChild(Hwnd(), focus) ? focus : nullptr;
-            return 0;
-        }
-        HWND target = lastFocus_ && ::IsWindowVisible(lastFocus_) ? lastFocus_
-                      : EditOldPass->Visible()                    ? EditOldPass->Hwnd()
-                                                                  : EditNewPass->Hwnd();
-        ::SetFocus(target);
-        return 0;
-    }
-    return Form::OnMessage(message, wParam, lParam);
+HWND TPasswordDialog::FirstFocus() const {
+    return EditOldPass->Visible() ? EditOldPass->Hwnd() : EditNewPass->Hwnd();
 }

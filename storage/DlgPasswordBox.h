@@ -43,7 +43,7 @@ public:
     void Button2Click();
 
 protected:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HWND FirstFocus() const override;
 
 private:
     void ApplyMode();
@@ -52,5 +52,4 @@ private:
     PasswordDialogMode mode_;
     std::u16string newPassword_;
     std::u16string oldPassword_;
-    HWND lastFocus_ = nullptr;
 };

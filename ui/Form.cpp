@@ -273,6 +273,20 @@ HFONT Form::FontFor(const FontSpec& spec) {
     return handle;
 }
 
+int Form::WrappedTextHeightAt96(const Control& text, int widthPixels) {
+    const std::wstring wide = ToWide(text.Text());
+    WindowDc dc(text.Hwnd());
+    if (!dc.Get()) return 0;
+    RECT area{0, 0, std::max(widthPixels, 1), 0};
+    {
+        SelectInDc font(dc.Get(), FontFor(text.font));
+        ::DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &area,
+                    DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    }
+    const int dpi = static_cast<int>(dpi_);
+    return (area.bottom * 96 + dpi - 1) / dpi;
+}
+
 void Form::ApplyFonts() {
     for (const auto& control : controls_) {
         ::SendMessageW(control->Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control->font)), TRUE);
@@ -539,6 +553,18 @@ LRESULT Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const bool change = code == EN_CHANGE || code == CBN_SELCHANGE || code == CBN_EDITCHANGE;
             if (click && control->onClick) control->onClick();
             if (change && control->onChange) control->onChange();
+            return 0;
+        }
+        case WM_ACTIVATE: {
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = ::GetFocus();
+                lastFocus_ = focus && ::IsChild(Hwnd(), focus) ? focus : nullptr;
+                return 0;
+            }
+            HWND target = lastFocus_;
+            if (!target || !::IsWindowVisible(target) || !::IsWindowEnabled(target)) target = FirstFocus();
+            if (!target) break;
+            ::SetFocus(target);
             return 0;
         }
         case WM_CLOSE:

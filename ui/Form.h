@@ -136,6 +136,10 @@ public:
 
     HFONT FontFor(const FontSpec& spec);
 
+    // The height at 96 DPI that a static text needs for all of its text,
+    // wrapped at words within a width in device pixels.
+    int WrappedTextHeightAt96(const Control& text, int widthPixels);
+
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Paints the form's background and its own drawing (behind the controls).
@@ -145,6 +149,9 @@ protected:
     // layout for windows the form places itself.
     virtual Rect LayoutArea(const Rect& client) const { return client; }
     virtual void AfterLayout() {}
+    // The control that gets the keyboard when the form opens; when the form
+    // is activated again, focus goes back to where it was.
+    virtual HWND FirstFocus() const { return nullptr; }
 
 private:
     void LayoutChildren(Control* parent, const Rect& area);
@@ -160,6 +167,7 @@ private:
     UniqueBrush editBrush_;
     UniqueWindow tooltip_;
     Control* defaultButton_ = nullptr;
+    HWND lastFocus_ = nullptr;
     ModalResult result_ = ModalResult::None;
     unsigned dpi_ = 96;
     FontSpec formFont_;

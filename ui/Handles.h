@@ -65,6 +65,22 @@ private:
     HWND window_ = nullptr;
 };
 
+// A window's device context for a scope (measuring text, say).
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
 // Selects a GDI object into a DC for a scope and restores the previous one.
 class SelectInDc {
 public:
