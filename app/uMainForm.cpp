@@ -12,6 +12,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "dashboard/uFrmCard.h"
+#include "reach/PollThread.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
@@ -70,15 +71,27 @@ TMainForm::TMainForm() {
     SetSplitViewOpened(false);  // the side panel is closed at every start
     if (store.IsEncrypted()) AskForMasterPassword(store);
 
-    // The size and poll threads start here once the viewer hosting and the
-    // alive check are part of the program.
+    // The size thread starts here once the viewer hosting is part of the
+    // program. The poll thread sleeps two seconds before its first walk:
+    // the cards are there by then.
+    PollingThread = std::make_unique<PollThread>();
 
-    SectionNames = store.ReadSections();
-    LoadCards(store);
+    try {
+        SectionNames = store.ReadSections();
+        LoadCards(store);
+    } catch (...) {
+        // No destructor runs: stop the walk and forget the cards here, before
+        // an error's message box can deliver a result to a card that is gone.
+        PollingThread.reset();
+        CardList::Instance().Clear();
+        throw;
+    }
     Relayout();
 }
 
 TMainForm::~TMainForm() {
+    // Before the cards go: waits for at most one probe and one pause step.
+    PollingThread.reset();
     SectionNames.clear();
     // No entry may point to a card once the dashboard is gone.
     CardList::Instance().Clear();

@@ -12,6 +12,7 @@
 #include "ui/TitleBarLayout.h"
 
 class DashboardView;
+class PollThread;
 class SettingsManager;
 class TfrmCard;
 
@@ -100,4 +101,7 @@ private:
     bool active_ = true;
     bool pointerOverChooser_ = false;
     StyleSubscription panelStyleSubscription_;
+    // Last, so that it is destroyed first also when construction fails: no
+    // walk outlives the cards.
+    std::unique_ptr<PollThread> PollingThread;
 };

@@ -9,8 +9,10 @@
 SessionSettings BenchSession(int i) {
     SessionSettings s;
     const std::u16string n = ToU16(std::to_wstring(i));
-    s.host = u"host-" + n + u".example.net:5900";
-    s.repeater = u"repeater.example.net:5500";
+    // Loopback only: the program's alive checks reach these hosts while a
+    // benchmark runs.
+    s.host = u"127.0.0.1:" + ToU16(std::to_wstring(20000 + i % 40000));
+    s.repeater = u"127.0.0.1:5500";
     s.idNumber = u"ID:" + n;
     s.useRepeater = i % 3 == 0;
     s.encryptionPlugin = u"SecureVNC";

@@ -5,6 +5,7 @@ set(ZELTO_PORTABLE_SOURCES
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
   dashboard/CardLayout.cpp
+  reach/HostPort.cpp
   storage/CaseFold.cpp
   storage/EncryptedValue.cpp
   storage/HexCodec.cpp
@@ -22,6 +23,8 @@ set(ZELTO_PORTABLE_SOURCES
 # Win32 code: files, data protection, code pages, windows.
 set(ZELTO_WIN32_SOURCES
   dashboard/uAddCard.cpp
+  reach/UdpPoll.cpp
+  reach/WinSock.cpp
   storage/AnsiCodePage.cpp
   storage/ConfigFile.cpp
   storage/ConfigLocation.cpp
@@ -47,4 +50,5 @@ set(ZELTO_APP_SOURCES
   dashboard/Cardlist.cpp
   dashboard/DashboardView.cpp
   dashboard/uFrmCard.cpp
+  reach/PollThread.cpp
 )

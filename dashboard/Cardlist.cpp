@@ -36,7 +36,22 @@ void CardList::UpdateHostText(const std::u16string& name, const TfrmCard* card, 
 
 void CardList::Clear() { entries_.Clear(); }
 
+namespace {
+
+CardList::Probe& TestProbe() {
+    static CardList::Probe probe;
+    return probe;
+}
+
+}  // namespace
+
+void CardList::SetDefaultProbeForTesting(Probe probe) { TestProbe() = std::move(probe); }
+
 void CardList::PollAll() {
+    if (TestProbe()) {
+        PollAll(TestProbe());
+        return;
+    }
     // The module is created by the first probe, on the poll thread.
     PollAll([](const std::u16string& hostText) { return DMUdpPoll().IsAlive(hostText); });
 }
@@ -57,7 +72,8 @@ void CardList::PollAll(const Probe& probe) {
         // Only the UI thread touches cards. The result carries the entry's
         // name and serial, so a card removed or replaced meanwhile is never
         // reached; the list itself lives as long as the process.
-        PostToUiThread([this, name = entry->name, serial = entry->serial, online] { ShowResult(name, serial, online); });
+        PostToUiThread(
+            [this, name = entry->name, serial = entry->serial, online] { ShowResult(name, serial, online); });
         previous = std::move(entry->name);
     }
 }

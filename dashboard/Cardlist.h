@@ -48,6 +48,10 @@ public:
     void PollAll();
     void PollAll(const Probe& probe);
 
+    // Tests replace the alive check of PollAll() (so that no test reaches
+    // beyond this machine); an empty probe restores it.
+    static void SetDefaultProbeForTesting(Probe probe);
+
     // Ends every walk, now and later (the poll thread's destructor).
     void RequestStop();
     bool StopRequested() const { return stopRequested_.load(); }

@@ -9,12 +9,22 @@ PollThread::PollThread() {
 
 PollThread::~PollThread() {
     CardList::Instance().RequestStop();
-    Running.store(false);
+    {
+        // Under the lock, so that the first sleep cannot miss the change.
+        std::lock_guard guard(wakeLock_);
+        Running.store(false);
+    }
+    wake_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
 void PollThread::Execute() {
-    std::this_thread::sleep_for(kPollFirstSleep);
+    {
+        // A window closed right after start must not wait out the two
+        // seconds: closing never waits longer than a probe and a pause step.
+        std::unique_lock guard(wakeLock_);
+        wake_.wait_for(guard, kPollFirstSleep, [this] { return !Running.load(); });
+    }
     if (!Running.load()) return;
     for (;;) {
         try {

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
-inline constexpr std::chrono::milliseconds kPollFirstSleep{2000};  // one sleep, not interrupted
+inline constexpr std::chrono::milliseconds kPollFirstSleep{2000};  // ends early when the thread is stopped
 inline constexpr int kPollPauseSteps = 100;
 inline constexpr std::chrono::milliseconds kPollPauseStep{150};    // Running is checked after each
 
@@ -17,8 +19,8 @@ public:
     // Starts the thread at once; Running is already true.
     PollThread();
     // Stops the card list's walk (the probe outstanding is the last), clears
-    // Running and waits for the thread: at most one probe and one pause
-    // step, or the rest of the first sleep.
+    // Running and waits for the thread: for at most one probe and one pause
+    // step.
     ~PollThread();
     PollThread(const PollThread&) = delete;
     PollThread& operator=(const PollThread&) = delete;
@@ -28,5 +30,7 @@ public:
 private:
     void Execute();
 
-    std::thread thread_;  // last: starts once Running exists
+    std::mutex wakeLock_;
+    std::condition_variable wake_;  // ends the first sleep when Running is cleared
+    std::thread thread_;            // started in the constructor's body, once the members above exist
 };

@@ -80,7 +80,8 @@ std::optional<std::string> EchoUdpClient::Echo(std::string_view message) noexcep
         buffer_.resize(kLargestDatagram);
         const auto deadline = std::chrono::steady_clock::now() + ReceiveTimeout;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+            using std::chrono::microseconds;
+            const auto left = std::chrono::duration_cast<microseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             fd_set readable;
             FD_ZERO(&readable);

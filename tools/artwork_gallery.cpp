@@ -12,6 +12,7 @@
 
 #include "ui/Artwork.h"
 #include "ui/GdiPlus.h"
+#include "tools/PngFile.h"
 #include "ui/Handles.h"
 
 namespace {
@@ -59,20 +60,6 @@ bool IsButtonWide(Artwork art) {
     return art == Artwork::Remove || art == Artwork::Settings;
 }
 
-class MemoryDc {
-public:
-    MemoryDc() : dc_(::CreateCompatibleDC(nullptr)) {}
-    ~MemoryDc() {
-        if (dc_) ::DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 void Fill(HDC dc, const RECT& area, COLORREF colour) {
     UniqueBrush brush(::CreateSolidBrush(colour));
     ::FillRect(dc, &area, brush.Get());
@@ -109,22 +96,6 @@ void PaintSheet(HDC dc, int width) {
             top += kRowHeight;
         }
     }
-}
-
-bool PngEncoder(CLSID& clsid) {
-    UINT count = 0;
-    UINT bytes = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-    std::vector<std::uint8_t> buffer(bytes);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(encoders[i].MimeType) == L"image/png") {
-            clsid = encoders[i].Clsid;
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -164,8 +135,7 @@ int wmain(int argc, wchar_t** argv) {
 
     // The sheet is opaque: a 32-bit image of it without alpha is what is saved.
     Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
-    CLSID png{};
-    if (image.GetLastStatus() != Gdiplus::Ok || !PngEncoder(png) || image.Save(argv[1], &png, nullptr) != Gdiplus::Ok) {
+    if (!SaveAsPng(image, argv[1])) {
         std::fwprintf(stderr, L"could not save %ls\n", argv[1]);
         return 1;
     }

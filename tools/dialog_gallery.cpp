@@ -19,54 +19,11 @@
 #include "storage/DlgPasswordBox.h"
 #include "ui/Application.h"
 #include "ui/GdiPlus.h"
+#include "tools/PngFile.h"
 #include "ui/Handles.h"
 #include "ui/StyleManager.h"
 
 namespace {
-
-class MemoryDc {
-public:
-    MemoryDc() : dc_(::CreateCompatibleDC(nullptr)) {}
-    ~MemoryDc() {
-        if (dc_) ::DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-class ScreenDc {
-public:
-    ScreenDc() : dc_(::GetDC(nullptr)) {}
-    ~ScreenDc() {
-        if (dc_) ::ReleaseDC(nullptr, dc_);
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-bool PngEncoder(CLSID& clsid) {
-    UINT count = 0;
-    UINT bytes = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-    std::vector<std::uint8_t> buffer(bytes);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(encoders[i].MimeType) == L"image/png") {
-            clsid = encoders[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Lets the window paint itself: runs the waiting messages a few times with
 // short pauses, so the display has caught up when the screen is read.
@@ -99,7 +56,7 @@ bool SaveWindowPng(HWND window, const std::wstring& path) {
     void* bits = nullptr;
     UniqueBitmap shot(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     MemoryDc dc;
-    ScreenDc screen;
+    WindowDc screen(nullptr);
     if (!shot || !dc.Get() || !screen.Get()) return false;
     {
         SelectInDc select(dc.Get(), shot.Get());
@@ -107,9 +64,7 @@ bool SaveWindowPng(HWND window, const std::wstring& path) {
         ::GdiFlush();
     }
     Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
-    CLSID png{};
-    return image.GetLastStatus() == Gdiplus::Ok && PngEncoder(png) &&
-           image.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+    return SaveAsPng(image, path);
 }
 
 SessionSettings RepeaterSession() {

@@ -65,7 +65,23 @@ private:
     HWND window_ = nullptr;
 };
 
-// A window's device context for a scope (measuring text, say).
+// A memory device context compatible with the screen, deleted at the end.
+class MemoryDc {
+public:
+    MemoryDc() : dc_(::CreateCompatibleDC(nullptr)) {}
+    ~MemoryDc() {
+        if (dc_) ::DeleteDC(dc_);
+    }
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// A window's device context for a scope (measuring text, say); the screen's
+// for a null window.
 class WindowDc {
 public:
     explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}

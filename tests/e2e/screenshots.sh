@@ -25,7 +25,8 @@ write_config() {  # style name
     printf '[ZeltoViewer]\r\ne=ZeltoVNC Manager configuration\r\n'
     local i
     for i in $(seq 1 10); do
-      printf '[Server %02d]\r\nhost=10.0.0.%d:5900\r\nuseEncryption=%d\r\nviewOnly=%d\r\nuseRepeater=%d\r\nrepeater=repeater.lan:5500\r\n' \
+      # Loopback addresses only: the program probes its sessions' hosts.
+      printf '[Server %02d]\r\nhost=127.0.0.%d:5900\r\nuseEncryption=%d\r\nviewOnly=%d\r\nuseRepeater=%d\r\nrepeater=127.0.1.1:5500\r\n' \
         "$i" "$i" $((i % 2)) $((i % 3 == 0)) $((i % 4 == 0))
     done
     printf '[theme]\r\ntheme=%s\r\n' "$1"

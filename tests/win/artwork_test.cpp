@@ -55,21 +55,6 @@ struct Rendering {
     }
 };
 
-// Owns a memory DC.
-class MemoryDc {
-public:
-    MemoryDc() : dc_(::CreateCompatibleDC(nullptr)) {}
-    ~MemoryDc() {
-        if (dc_) ::DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 // Draws into `bounds` of a width x height DIB section filled with paper.
 Rendering RenderAt(Artwork art, const RECT& bounds, int width, int height, const ArtworkColors& colors = kColors) {
     Rendering r;

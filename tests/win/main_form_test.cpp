@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackOnlyProbe.h"
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "app/uMainForm.h"
@@ -25,6 +26,7 @@ struct MainWindowTest : ::testing::Test {
     TempConfigFolder folder;
     GdiPlusSession gdiPlus;
     UiTestScope ui;
+    LoopbackOnlyProbe loopbackOnly;
 
     void SetUp() override { StyleManager::Instance().SetStyle(u"Windows10 Blue"); }
 

@@ -1,0 +1,407 @@
+// The alive check against UDP responders on 127.0.0.1, the walk over the
+// card list with a scripted probe, and the main window's poll thread.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UdpResponder.h"
+#include "LoopbackOnlyProbe.h"
+#include "UiTestSupport.h"
+#include "WinTestSupport.h"
+#include "app/uMainForm.h"
+#include "common/Utf.h"
+#include "dashboard/Cardlist.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/uFrmCard.h"
+#include "reach/UdpPoll.h"
+#include "ui/GdiPlus.h"
+#include "ui/Handles.h"
+#include "ui/StyleManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kTestLimit = 10s;  // no wait in these tests is ever longer
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::u16string Decimal(long long value) { return AsciiToUtf16(std::to_string(value)); }
+
+}  // namespace
+
+// --- The alive check ---------------------------------------------------------
+
+TEST(AliveCheck, OnlyTheExactTextFromTheProbedPortCounts) {
+    const struct {
+        UdpReply reply;
+        bool alive;
+        bool waitsTheWholeSecond;
+    } cases[] = {
+        {UdpReply::Exact, true, false},
+        {UdpReply::OtherCase, false, false},
+        {UdpReply::ExtraBytes, false, false},
+        {UdpReply::FromOtherPort, false, true},  // ignored; no reply comes
+        {UdpReply::OtherThenExact, true, false},  // ignored, and the wait goes on
+        {UdpReply::None, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.reply));
+        UdpResponder responder(c.reply);
+        ASSERT_TRUE(responder.Bound());
+        const auto start = Clock::now();
+        EXPECT_EQ(DMUdpPoll().IsAlive(responder.HostText()), c.alive);
+        const double seconds = SecondsSince(start);
+        // One datagram of exactly the 16 bytes, whatever the answer.
+        EXPECT_EQ(responder.Received(), std::vector<std::string>{"ZVNC_alive_check"});
+        if (c.waitsTheWholeSecond) {
+            EXPECT_GE(seconds, 0.9);
+            EXPECT_LE(seconds, 3.0);
+        }
+    }
+}
+
+TEST(AliveCheck, TheHostTextIsSplitAtItsFirstColon) {
+    UdpResponder responder(UdpReply::Exact);
+    ASSERT_TRUE(responder.Bound());
+    const long long port = responder.Port();
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%llx", port);
+    const struct {
+        std::u16string text;
+        bool alive;
+    } cases[] = {
+        {u"127.0.0.1:" + Decimal(port), true},
+        {u"127.0.0.1:" + Decimal(port + 65536), true},  // only the low 16 bits
+        {u"127.0.0.1:" + Decimal(port - 65536), true},  // a negative number's low 16 bits
+        {u"127.0.0.1:+" + Decimal(port), true},
+        {u"127.0.0.1:0x" + AsciiToUtf16(hex), true},
+        {u"127.0.0.1:", false},  // port 0
+        {u"127.0.0.1:x" + Decimal(port), false},
+        {u"127.0.0.1:" + Decimal(port) + u":1", false},  // several colons: the rest is no number
+        {u"127.0.0.1: " + Decimal(port), false},
+        {u":" + Decimal(port), false},  // empty host
+        {u"", false},
+        {u"127.0.0.1:" + Decimal(port), true},  // last, so that a stray datagram would be counted
+    };
+    std::size_t alive = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DMUdpPoll().IsAlive(c.text), c.alive) << Utf16ToUtf8(c.text);
+        if (c.alive) ++alive;
+    }
+    EXPECT_EQ(responder.Received().size(), alive);  // the others sent nothing to this port
+}
+
+TEST(AliveCheck, AHostTextWithoutAColonIsProbedOnPort5900) {
+    UdpResponder responder(UdpReply::Exact, 5900);
+    if (!responder.Bound()) GTEST_SKIP() << "127.0.0.1:5900 is in use on this machine";
+    EXPECT_TRUE(DMUdpPoll().IsAlive(u"127.0.0.1"));
+    EXPECT_EQ(responder.Received().size(), 1u);
+}
+
+// --- The walk over the card list --------------------------------------------
+
+namespace {
+
+// A probe for the walks: answers from a table (true for the hosts listed),
+// throws for one host, records the hosts in the order probed, and holds
+// chosen hosts until the test lets them go. Every wait is bounded.
+class ScriptedProbe {
+public:
+    std::vector<std::u16string> online;
+    std::u16string throwsFor;
+    std::vector<std::u16string> held;
+
+    bool operator()(const std::u16string& host) {
+        std::unique_lock guard(lock_);
+        probed_.push_back(host);
+        if (std::find(held.begin(), held.end(), host) != held.end()) {
+            waitingAt_ = host;
+            changed_.notify_all();
+            changed_.wait_for(guard, kTestLimit, [&] { return waitingAt_.empty() || releaseAll_; });
+            waitingAt_.clear();
+        }
+        if (host == throwsFor) throw std::runtime_error("probe failed");
+        return std::find(online.begin(), online.end(), host) != online.end();
+    }
+
+    // True once the walk is held at `host`.
+    bool WaitUntilHeldAt(const std::u16string& host) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, kTestLimit, [&] { return waitingAt_ == host; });
+    }
+    void Release() {
+        std::lock_guard guard(lock_);
+        waitingAt_.clear();
+        changed_.notify_all();
+    }
+    void ReleaseAll() {
+        std::lock_guard guard(lock_);
+        releaseAll_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::u16string> Probed() const {
+        std::lock_guard guard(lock_);
+        return probed_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::u16string waitingAt_;
+    bool releaseAll_ = false;
+    std::vector<std::u16string> probed_;
+};
+
+// One walk on a thread of its own, as the poll thread runs it; joined (and
+// any held probe let go) when it goes out of scope.
+class Walk {
+public:
+    explicit Walk(ScriptedProbe& probe)
+        : probe_(&probe), thread_([&probe] { CardList::Instance().PollAll([&probe](const std::u16string& host) {
+              return probe(host);
+          }); }) {}
+    // The real alive check: only for cards whose hosts stay on this machine.
+    Walk() : thread_([] {
+                 CardList::Instance().PollAll([](const std::u16string& host) { return DMUdpPoll().IsAlive(host); });
+             }) {}
+    ~Walk() { Join(); }
+    void Join() {
+        if (probe_) probe_->ReleaseAll();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    ScriptedProbe* probe_ = nullptr;
+    std::thread thread_;
+};
+
+// Cards on a dashboard of their own, entered in the card list.
+struct CardWalkTest : ::testing::Test {
+    GdiPlusSession gdiPlus;
+    UiTestScope ui;
+    LoopbackOnlyProbe loopbackOnly;
+    UniqueWindow window{::CreateWindowExW(0, L"STATIC", L"cards", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                          nullptr)};
+    std::unique_ptr<DashboardView> view = std::make_unique<DashboardView>(window.Get());
+
+    void SetUp() override {
+        CardList::Instance().Clear();
+        CardList::Instance().ClearStopRequest();
+    }
+    void TearDown() override {
+        CardList::Instance().Clear();  // before the cards go with the view
+        CardList::Instance().ClearStopRequest();
+    }
+
+    TfrmCard& AddCard(const std::u16string& name, const std::u16string& host) {
+        TfrmCard& card = view->AdoptCard(std::make_unique<TfrmCard>(nullptr, *view));
+        CardList::Instance().Add(name, &card);
+        card.SetSessionName(name);
+        SessionSettings settings;
+        settings.name = name;
+        settings.host = host;
+        card.LoadSettings(settings);
+        return card;
+    }
+
+    static bool IsOnline(const TfrmCard& card) { return card.State().online && !card.State().offline; }
+    static bool IsOffline(const TfrmCard& card) { return card.State().offline && !card.State().online; }
+};
+
+}  // namespace
+
+TEST_F(CardWalkTest, VisitsCardsInKeyOrderAndShowsResultsThroughTheUiThread) {
+    ScriptedProbe probe;
+    probe.online = {u"hb", u"hB", u"hZ", u"h_", u"hb2"};
+    probe.throwsFor = u"hA";
+    Walk(probe).Join();
+    EXPECT_TRUE(probe.Probed().empty());  // an empty list sends nothing
+
+    const struct {
+        const char16_t* name;
+        const char16_t* host;
+        bool onlineBefore;
+        bool onlineAfter;
+    } cards[] = {
+        {u"b", u"hb", false, true},
+        {u"B", u"hB", false, true},
+        {u"a", u"ha", true, false},  // no answer
+        {u"A", u"hA", true, false},  // the probe fails: offline, and the walk goes on
+        {u"Zulu", u"hZ", false, true},
+        {u"_", u"h_", false, true},
+    };
+    std::vector<TfrmCard*> made;
+    for (const auto& c : cards) {
+        made.push_back(&AddCard(c.name, c.host));
+        made.back()->SetOnline(c.onlineBefore);
+    }
+    Walk(probe).Join();
+    // Ordinal key order: upper case before lower case.
+    EXPECT_EQ(probe.Probed(), (std::vector<std::u16string>{u"hA", u"hB", u"hZ", u"h_", u"ha", u"hb"}));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(IsOnline(*made[i]), cards[i].onlineBefore) << "before the UI thread ran: " << i;
+    }
+    PumpMessages();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(IsOnline(*made[i]), cards[i].onlineAfter) << i;
+        EXPECT_NE(made[i]->State().online, made[i]->State().offline) << i;
+    }
+
+    // A changed host is probed at its new address from the next walk on.
+    SessionSettings changed = made[0]->CardSettings;
+    changed.host = u"hb2";
+    made[0]->LoadSettings(changed);
+    Walk(probe).Join();
+    const std::vector<std::u16string> probed = probe.Probed();
+    ASSERT_EQ(probed.size(), 12u);
+    EXPECT_EQ(probed.back(), u"hb2");
+}
+
+TEST_F(CardWalkTest, AStopDuringAProbeEndsTheWalkAndLeavesThatCardAsItWas) {
+    TfrmCard& a = AddCard(u"A", u"ha");
+    TfrmCard& b = AddCard(u"B", u"hb");
+    AddCard(u"C", u"hc");
+    ScriptedProbe probe;
+    probe.online = {u"ha", u"hb", u"hc"};
+    probe.held = {u"hb"};
+    {
+        Walk walk(probe);
+        ASSERT_TRUE(probe.WaitUntilHeldAt(u"hb"));
+        CardList::Instance().RequestStop();
+        probe.Release();
+    }
+    PumpMessages();
+    EXPECT_EQ(probe.Probed(), (std::vector<std::u16string>{u"ha", u"hb"}));  // nothing after the stop
+    EXPECT_TRUE(IsOnline(a));
+    EXPECT_TRUE(IsOffline(b));  // its answer (online) was not shown
+
+    Walk(probe).Join();  // the flag stays: a later walk sends nothing
+    EXPECT_EQ(probe.Probed().size(), 2u);
+}
+
+TEST_F(CardWalkTest, TheResultOfACardRemovedOrReplacedDuringItsProbeIsDropped) {
+    TfrmCard& a = AddCard(u"a", u"ha");
+    TfrmCard& oldB = AddCard(u"b", u"hb");
+    TfrmCard& c = AddCard(u"c", u"hc");
+    TfrmCard& oldD = AddCard(u"d", u"hd");
+    TfrmCard& e = AddCard(u"e", u"he");
+    ScriptedProbe probe;
+    probe.online = {u"ha", u"hb", u"hc", u"hd", u"he"};
+    probe.held = {u"hb", u"hd"};
+    TfrmCard* newB = nullptr;
+    TfrmCard* newD = nullptr;
+    {
+        Walk walk(probe);
+        ASSERT_TRUE(probe.WaitUntilHeldAt(u"hb"));
+        newB = &AddCard(u"b", u"hb");  // the old card stays alive, no longer in the list
+        probe.Release();
+
+        ASSERT_TRUE(probe.WaitUntilHeldAt(u"hd"));
+        const std::size_t before = view->CardCount();
+        view->HideCard(oldD);  // as its remove picture does
+        CardList::Instance().Remove(u"d");
+        PumpMessages();  // the removed card is destroyed
+        ASSERT_EQ(view->CardCount(), before - 1);
+        newD = &AddCard(u"d", u"hd");
+        probe.Release();
+    }
+    PumpMessages();
+    EXPECT_EQ(probe.Probed(), (std::vector<std::u16string>{u"ha", u"hb", u"hc", u"hd", u"he"}));
+    EXPECT_TRUE(IsOnline(a));
+    EXPECT_TRUE(IsOnline(c));
+    EXPECT_TRUE(IsOnline(e));  // the walk went on
+    EXPECT_TRUE(IsOffline(oldB));
+    EXPECT_TRUE(IsOffline(*newB));
+    EXPECT_TRUE(IsOffline(*newD));
+}
+
+TEST_F(CardWalkTest, AnUnresolvableNameIsOfflineAndTheNextCardIsStillProbed) {
+    UdpResponder responder(UdpReply::Exact);
+    ASSERT_TRUE(responder.Bound());
+    // A name with an empty label: it cannot resolve, and the resolver turns
+    // it down before any query leaves the machine.
+    TfrmCard& unknown = AddCard(u"1", u"no-such-host..invalid");
+    TfrmCard& answering = AddCard(u"2", responder.HostText());
+    TfrmCard& portZero = AddCard(u"3", u"127.0.0.1:");
+    unknown.SetOnline(true);
+    portZero.SetOnline(true);
+    Walk().Join();  // the alive check itself
+    PumpMessages();
+    EXPECT_TRUE(IsOffline(unknown));
+    EXPECT_TRUE(IsOnline(answering));
+    EXPECT_TRUE(IsOffline(portZero));
+    EXPECT_EQ(responder.Received().size(), 1u);
+}
+
+// --- The main window's poll thread ------------------------------------------
+
+namespace {
+
+struct PollThreadTest : ::testing::Test {
+    TempConfigFolder folder;
+    GdiPlusSession gdiPlus;
+    UiTestScope ui;
+    LoopbackOnlyProbe loopbackOnly;
+
+    void SetUp() override { StyleManager::Instance().SetStyle(u"Windows10 Blue"); }
+    void WriteConfig(std::u16string_view text) { WriteBytes(folder.ConfigPath(), Utf16LEFile(text)); }
+};
+
+}  // namespace
+
+TEST_F(PollThreadTest, TheFirstWalkShowsResultsAndClosingDuringAProbeWaitsAboutASecond) {
+    UdpResponder answering(UdpReply::Exact);
+    UdpResponder silent(UdpReply::None);
+    UdpResponder after(UdpReply::None);
+    ASSERT_TRUE(answering.Bound() && silent.Bound() && after.Bound());
+    // File order c, b, A; key order A, b, c.
+    WriteConfig(u"[c]\r\nhost=" + after.HostText() + u"\r\n[b]\r\nhost=" + silent.HostText() + u"\r\n[A]\r\nhost=" +
+                answering.HostText() + u"\r\n");
+    const auto started = Clock::now();
+    auto form = std::make_unique<TMainForm>();
+    TfrmCard& a = *CardList::Instance().Find(u"A");
+    EXPECT_FALSE(a.State().online);
+
+    // The first walk, two seconds after start: A answers, then b's probe
+    // waits for its second.
+    ASSERT_TRUE(answering.WaitForDatagrams(1, kTestLimit));
+    EXPECT_GE(SecondsSince(started), 1.9);
+    ASSERT_TRUE(silent.WaitForDatagrams(1, kTestLimit));
+    EXPECT_EQ(answering.Received().size(), 1u);
+    PumpMessages();
+    EXPECT_TRUE(a.State().online && !a.State().offline);
+
+    const auto start = Clock::now();
+    form.reset();
+    const double seconds = SecondsSince(start);
+    std::printf("closed during a probe in %.3f s\n", seconds);
+    EXPECT_LE(seconds, 1.8);  // the rest of b's probe and one pause step
+    EXPECT_TRUE(after.Received().empty());  // the walk ended with b
+    EXPECT_EQ(silent.Received().size(), 1u);
+    EXPECT_EQ(answering.Received().size(), 1u);
+    EXPECT_EQ(CardList::Instance().Find(u"A"), nullptr);
+    PumpMessages();  // b's result, if one was posted, finds no card
+}
+
+TEST_F(PollThreadTest, ClosingRightAfterStartDoesNotWaitForTheFirstWalk) {
+    UdpResponder responder(UdpReply::Exact);
+    ASSERT_TRUE(responder.Bound());
+    WriteConfig(u"[s]\r\nhost=" + responder.HostText() + u"\r\n");
+    auto form = std::make_unique<TMainForm>();
+    const auto start = Clock::now();
+    form.reset();
+    EXPECT_LE(SecondsSince(start), 1.0);
+    EXPECT_TRUE(responder.Received().empty());  // no walk began
+}
