@@ -138,18 +138,15 @@ void TMainForm::BuildControls() {
 
     btnPasword_ = &AddControl(ControlKind::PushButton, navPanel_, u"Set password");
     btnPasword_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
-    btnPasword_->font = FontSpec{L"Segoe UI", 14, false};
+    btnPasword_->SetFont(FontSpec{L"Segoe UI", 14, false});
     btnPasword_->onClick = [this] { btnPaswordClick(); };
 
     stylesCombo_ = &AddControl(ControlKind::ComboList, navPanel_);
     stylesCombo_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
-    stylesCombo_->font = FontSpec{L"Segoe UI", 14, false};
+    stylesCombo_->SetFont(FontSpec{L"Segoe UI", 14, false});
     stylesCombo_->systemLook = true;
     stylesCombo_->SetCueBanner(u"VCL Style");
     stylesCombo_->onChange = [this] { VCLStylesCBChange(); };
-    for (Control* control : {btnPasword_, stylesCombo_}) {
-        ::SendMessageW(control->Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control->font)), FALSE);
-    }
 
     pageControl_ = std::make_unique<PageControl>(Hwnd());
     dashboard_ = std::make_unique<DashboardView>(pageControl_->Hwnd());

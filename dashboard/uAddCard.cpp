@@ -41,11 +41,6 @@ Placement LeftInRow(int width) {
     return Placement{Align::Left, Rect::FromSize(0, 0, width, 0), NoMargins(), false};
 }
 
-void SetFont(Form& form, Control& control, FontSpec font) {
-    control.font = std::move(font);
-    ::SendMessageW(control.Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(form.FontFor(control.font)), TRUE);
-}
-
 // The grey text of an empty editable combo box. Some combo box versions
 // (Wine's) ignore CB_SETCUEBANNER; the box's own edit field shows the text
 // on every version.
@@ -78,7 +73,7 @@ void TAddCard::BuildControls() {
     Label11 = &AddControl(ControlKind::StaticText, nullptr, u"New session");
     Label11->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, kHeaderHeight),
                                    Margins{kImage1.right + kImageRightMargin, 3, kRowRightMargin, 3}, true};
-    SetFont(*this, *Label11, FontSpec{L"Segoe UI", 23, true});
+    Label11->SetFont(FontSpec{L"Segoe UI", 23, true});
     AddStyle(*Label11, SS_CENTERIMAGE);  // one line, centred vertically
 
     // Created in the order Tab walks them: connection kind, rows, buttons.
@@ -181,10 +176,10 @@ void TAddCard::BuildControls() {
     NavPanel->placement = Placement{Align::Bottom, Rect::FromSize(0, 0, 0, 41), Margins{25, 3, 25, 8}, true};
     BackButton = &AddControl(ControlKind::PushButton, NavPanel, u"Cancel");
     BackButton->placement = Placement{Align::Left, Rect::FromSize(0, 0, 133, 35), Margins{0, 3, 0, 3}, true};
-    SetFont(*this, *BackButton, FontSpec{L"Tahoma", 14, false});
+    BackButton->SetFont(FontSpec{L"Tahoma", 14, false});
     Save = &AddControl(ControlKind::PushButton, NavPanel, u"Save");
     Save->placement = Placement{Align::Right, Rect::FromSize(0, 0, 127, 35), Margins{0, 3, 0, 3}, true};
-    SetFont(*this, *Save, FontSpec{L"Tahoma", 14, false});
+    Save->SetFont(FontSpec{L"Tahoma", 14, false});
     SetDefaultButton(Save);
 
     rbDirect->onClick = [this] { rbDirectClick(); };

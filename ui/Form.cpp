@@ -184,6 +184,11 @@ void Control::SetHint(std::u16string_view hint) {
     if (!text.empty()) ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void Control::SetFont(FontSpec spec) {
+    font = std::move(spec);
+    ::SendMessageW(Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontFor(font)), TRUE);
+}
+
 void Control::SetBackground(Color color) {
     hasBackground_ = true;
     background_ = color;

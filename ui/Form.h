@@ -51,7 +51,7 @@ public:
     Control* Parent() const { return parent_; }
 
     Placement placement;
-    FontSpec font;
+    FontSpec font;  // change it with SetFont
     std::function<void()> onClick;
     std::function<void()> onChange;
 
@@ -66,6 +66,7 @@ public:
     // The grey text an empty edit or combo box shows.
     void SetCueBanner(std::u16string_view text);
     void SetHint(std::u16string_view hint);
+    void SetFont(FontSpec spec);
     const std::u16string& Hint() const { return hint_; }
     void AddItem(std::u16string_view item);  // combo boxes
     // Presses the control as the user would: handlers run as for a click.

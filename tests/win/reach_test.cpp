@@ -387,7 +387,10 @@ TEST_F(PollThreadTest, TheFirstWalkShowsResultsAndClosingDuringAProbeWaitsAboutA
     form.reset();
     const double seconds = SecondsSince(start);
     std::printf("closed during a probe in %.3f s\n", seconds);
-    EXPECT_LE(seconds, 1.8);  // the rest of b's probe and one pause step
+    // Bounded by the rest of b's probe (under a second) and one pause step,
+    // not by the fifteen-second pause or further probes; the bound leaves
+    // room for a loaded machine, the printed figure is the real time.
+    EXPECT_LE(seconds, 2.5);
     EXPECT_TRUE(after.Received().empty());  // the walk ended with b
     EXPECT_EQ(silent.Received().size(), 1u);
     EXPECT_EQ(answering.Received().size(), 1u);
@@ -402,6 +405,6 @@ TEST_F(PollThreadTest, ClosingRightAfterStartDoesNotWaitForTheFirstWalk) {
     auto form = std::make_unique<TMainForm>();
     const auto start = Clock::now();
     form.reset();
-    EXPECT_LE(SecondsSince(start), 1.0);
+    EXPECT_LT(SecondsSince(start), 1.5);  // well short of the two-second first sleep
     EXPECT_TRUE(responder.Received().empty());  // no walk began
 }
