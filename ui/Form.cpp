@@ -184,8 +184,8 @@ void Control::SetHint(std::u16string_view hint) {
     if (!text.empty()) ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
-void Control::SetFont(FontSpec spec) {
-    font = std::move(spec);
+void Control::SetFont(FontSpec wanted) {
+    font = std::move(wanted);
     ::SendMessageW(Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontFor(font)), TRUE);
 }
 
@@ -266,15 +266,15 @@ Control& Form::AddControl(ControlKind kind, Control* parent, std::u16string_view
     return *controls_.back();
 }
 
-HFONT Form::FontFor(const FontSpec& spec) {
+HFONT Form::FontFor(const FontSpec& wanted) {
     for (const auto& [known, font] : fonts_) {
-        if (known == spec) return font.Get();
+        if (known == wanted) return font.Get();
     }
-    UniqueFont font(::CreateFontW(-Scale(spec.pixelHeight), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+    UniqueFont font(::CreateFontW(-Scale(wanted.pixelHeight), 0, 0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, spec.face.c_str()));
+                                  DEFAULT_PITCH | FF_DONTCARE, wanted.face.c_str()));
     HFONT handle = font.Get();
-    fonts_.emplace_back(spec, std::move(font));
+    fonts_.emplace_back(wanted, std::move(font));
     return handle;
 }
 

@@ -66,7 +66,7 @@ public:
     // The grey text an empty edit or combo box shows.
     void SetCueBanner(std::u16string_view text);
     void SetHint(std::u16string_view hint);
-    void SetFont(FontSpec spec);
+    void SetFont(FontSpec wanted);
     const std::u16string& Hint() const { return hint_; }
     void AddItem(std::u16string_view item);  // combo boxes
     // Presses the control as the user would: handlers run as for a click.
@@ -135,7 +135,7 @@ public:
     int DesignHeightOfAlignedControls() const;
     void SetClientSizeAt96(Size size);
 
-    HFONT FontFor(const FontSpec& spec);
+    HFONT FontFor(const FontSpec& wanted);
 
     // The height at 96 DPI that a static text needs for all of its text,
     // wrapped at words within a width in device pixels.
