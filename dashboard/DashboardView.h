@@ -31,6 +31,9 @@ public:
     void DestroyCardLater(TfrmCard& card);      // after the current message
     void Realign();                             // lays the flow out again
     void InvalidateCard(const TfrmCard& card);
+    // Puts every shown preview panel on its card (after a layout or a scroll,
+    // or when a preview starts).
+    void MovePreviewPanels();
 
     // Where a card is, in the surface's client coordinates (for the preview
     // panel); empty when it is not in the flow.
@@ -67,7 +70,6 @@ private:
     void SetHover(Hit hit);
     void ScrollTo(int offset);
     void UpdateScrollBar();
-    void MovePreviewPanels();
     void PaintTile(HDC dc, const Rect& r, bool hover) const;
     void PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const;
     std::wstring HintOf(Hit hit) const;

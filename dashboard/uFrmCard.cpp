@@ -65,7 +65,7 @@ void TfrmCard::ShowPreview(HWND viewerWindow) {
     previewPanel_.Reset(CreatePreviewPanel(surface_.Hwnd()));
     ::SetParent(viewerWindow, previewPanel_.Get());
     ::ShowPreview(state_);
-    surface_.Realign();  // places the preview panel on the card
+    surface_.MovePreviewPanels();
     RECT panel;
     ::GetClientRect(previewPanel_.Get(), &panel);
     ::SetWindowPos(viewerWindow, nullptr, 0, 0, panel.right, panel.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
