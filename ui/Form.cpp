@@ -305,6 +305,16 @@ void Form::RefreshStyle() {
     if (Hwnd()) ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
+void Form::SetDefaultButton(Control* button) {
+    defaultButton_ = button;
+    // A native button shows that it is the default by its own frame; the
+    // owner-drawn ones of the styles draw it (see DrawButton).
+    const auto style = button ? ::GetWindowLongPtrW(button->Hwnd(), GWL_STYLE) : 0;
+    if (button && (style & BS_TYPEMASK) == BS_PUSHBUTTON) {
+        ::SendMessageW(button->Hwnd(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    }
+}
+
 Control* Form::FindControl(int id) const {
     for (const auto& control : controls_) {
         if (control->Id() == id) return control.get();

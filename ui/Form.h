@@ -116,7 +116,7 @@ public:
     const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
 
     // The button Enter presses.
-    void SetDefaultButton(Control* button) { defaultButton_ = button; }
+    void SetDefaultButton(Control* button);
 
     ModalResult ShowModal();
     void EndModal(ModalResult result);
