@@ -125,11 +125,11 @@ TEST(StoreFiles, AKilledSaveLeavesEitherTheOldOrTheNewFile) {
     TempConfigFolder folder;
     // Many sessions make every save long enough to be killed in the middle.
     IniDocument base;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         const std::u16string name = u"Session " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
                                     ToU16(std::to_wstring(i));
         base.Set(name, u"host", name + u".example.net");
-        base.Set(name, u"notification", std::u16string(200, u'n'));
+        base.Set(name, u"notification", std::u16string(1000, u'n'));
     }
     WriteBytes(folder.ConfigPath(), Utf16LEFile(base.ToText()));
     Save(u"Target", AtomicityTarget(u'B'));
@@ -142,11 +142,16 @@ TEST(StoreFiles, AKilledSaveLeavesEitherTheOldOrTheNewFile) {
     std::random_device seedSource;
     const unsigned seed = seedSource();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pause(30, 400);
+    // Kill points spread over the saves that follow the first one.
+    std::uniform_int_distribution<int> pause(0, 400);
     int seenA = 0;
     int seenB = 0;
     for (int round = 0; round < 12; ++round) {
-        std::wstring commandLine = L"\"" + writer + L"\" \"" + folder.Folder() + L"\"";
+        const std::wstring eventName = L"ZeltoStoreWriter-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                       std::to_wstring(round);
+        UniqueHandle firstSaveDone(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+        ASSERT_TRUE(firstSaveDone);
+        std::wstring commandLine = L"\"" + writer + L"\" \"" + folder.Folder() + L"\" " + eventName;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
@@ -155,6 +160,8 @@ TEST(StoreFiles, AKilledSaveLeavesEitherTheOldOrTheNewFile) {
             << "error " << ::GetLastError() << " starting " << std::string(writer.begin(), writer.end());
         UniqueHandle processHandle(process.hProcess);
         UniqueHandle threadHandle(process.hThread);
+        // Started and saving: the kill then lands at a random point of the saves.
+        EXPECT_EQ(::WaitForSingleObject(firstSaveDone.Get(), 20000), WAIT_OBJECT_0) << "round " << round;
         ::Sleep(static_cast<DWORD>(pause(random)));
         ::TerminateProcess(processHandle.Get(), 1);
         ::WaitForSingleObject(processHandle.Get(), 10000);
