@@ -529,6 +529,8 @@ LRESULT Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wParam);
+            // The controls keep their old fonts until they have the new ones.
+            const auto oldFonts = std::move(fonts_);
             fonts_.clear();
             const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
             ::SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,

@@ -99,3 +99,26 @@ TEST(Form, AnExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     ASSERT_EQ(ui.shownErrors.size(), 2u);
     EXPECT_EQ(ui.shownErrors[1], u"posted work failed");
 }
+
+TEST(Form, AChangeOfDpiTakesTheSuggestedRectangleAndScalesTheLayout) {
+    UiTestScope ui;
+    TestForm form;
+    form.Relayout();
+    const HFONT fontBefore = reinterpret_cast<HFONT>(::SendMessageW(form.edit->Hwnd(), WM_GETFONT, 0, 0));
+    RECT suggested{100, 100, 100 + 600, 100 + 400};
+    ::SendMessageW(form.Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form.Dpi(), 144u);
+    RECT window;
+    ::GetWindowRect(form.Hwnd(), &window);
+    EXPECT_EQ(window.left, 100);
+    EXPECT_EQ(window.right - window.left, 600);
+    // Margins 24/16 and the 25-pixel row at 150 %.
+    EXPECT_EQ(form.edit->Bounds().left, 36);
+    EXPECT_EQ(form.edit->Bounds().top, 24);
+    EXPECT_EQ(form.edit->Bounds().Height(), 38);
+    const HFONT fontAfter = reinterpret_cast<HFONT>(::SendMessageW(form.edit->Hwnd(), WM_GETFONT, 0, 0));
+    EXPECT_NE(fontAfter, fontBefore);  // fonts are made anew for the new DPI
+    LOGFONTW font{};
+    ::GetObjectW(fontAfter, sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -21);  // 14 pixels at 96 DPI
+}
