@@ -113,15 +113,8 @@ int wmain(int argc, wchar_t** argv) {
 
     const int width = kLabelWidth + static_cast<int>(std::size(kEntries)) * kCellWidth;
     const int height = kHeaderHeight + static_cast<int>(std::size(kThemes) * std::size(kSizes)) * kRowHeight;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueBitmap sheet(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap sheet = CreatePixelBitmap(width, height, &bits);
     MemoryDc dc;
     if (!sheet || !dc.Get()) {
         std::fwprintf(stderr, L"no bitmap for the sheet\n");
@@ -134,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     // The sheet is opaque: a 32-bit image of it without alpha is what is saved.
-    Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
+    Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(bits));
     if (!SaveAsPng(image, argv[1])) {
         std::fwprintf(stderr, L"could not save %ls\n", argv[1]);
         return 1;

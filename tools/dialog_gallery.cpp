@@ -46,15 +46,8 @@ bool SaveWindowPng(HWND window, const std::wstring& path) {
     ::GetWindowRect(window, &frame);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueBitmap shot(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap shot = CreatePixelBitmap(width, height, &bits);
     MemoryDc dc;
     WindowDc screen(nullptr);
     if (!shot || !dc.Get() || !screen.Get()) return false;
@@ -63,7 +56,7 @@ bool SaveWindowPng(HWND window, const std::wstring& path) {
         ::BitBlt(dc.Get(), 0, 0, width, height, screen.Get(), frame.left, frame.top, SRCCOPY);
         ::GdiFlush();
     }
-    Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
+    Gdiplus::Bitmap image(width, height, width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(bits));
     return SaveAsPng(image, path);
 }
 

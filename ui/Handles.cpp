@@ -1,5 +1,19 @@
 #include "ui/Handles.h"
 
+UniqueBitmap CreatePixelBitmap(int width, int height, std::uint32_t** pixels) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    *pixels = static_cast<std::uint32_t*>(bits);
+    return bitmap;
+}
+
 BufferedPaint::BufferedPaint(HDC target, const RECT& area) : target_(target), area_(area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;

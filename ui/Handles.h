@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 
 // Owns a GDI object (font, brush, pen, bitmap, region) and deletes it once.
@@ -64,6 +65,10 @@ public:
 private:
     HWND window_ = nullptr;
 };
+
+// A 32-bit top-down DIB section whose pixels (0x00RRGGBB, rows without
+// padding) the caller reads and writes through `pixels`; empty on failure.
+UniqueBitmap CreatePixelBitmap(int width, int height, std::uint32_t** pixels);
 
 // A memory device context compatible with the screen, deleted at the end.
 class MemoryDc {

@@ -62,21 +62,14 @@ Rendering RenderAt(Artwork art, const RECT& bounds, int width, int height, const
     r.height = height;
     r.bounds = bounds;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = r.width;
-    info.bmiHeader.biHeight = -r.height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(r.width, r.height, &bits);
     MemoryDc dc;
     if (!bitmap || !dc.Get()) {
         ADD_FAILURE() << "no DIB section";
         return r;
     }
-    auto* pixels = static_cast<std::uint32_t*>(bits);
+    std::uint32_t* pixels = bits;
     const std::uint32_t paperPixel = (GetRValue(kPaper) << 16) | (GetGValue(kPaper) << 8) | GetBValue(kPaper);
     std::fill(pixels, pixels + r.width * r.height, paperPixel);
     {

@@ -510,25 +510,17 @@ TEST_F(SessionEditorTest, TheHeaderPictureIsDrawnBesideTheTitle) {
     } style;
     TAddCard editor(nullptr, u"");
     const RECT client = ClientRect(editor.Hwnd());
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
     ASSERT_TRUE(bitmap);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    ASSERT_NE(dc, nullptr);
+    MemoryDc dc;
+    ASSERT_NE(dc.Get(), nullptr);
     {
-        SelectInDc select(dc, bitmap.Get());
-        ::SendMessageW(editor.Hwnd(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_ERASEBKGND | PRF_CLIENT);
+        SelectInDc select(dc.Get(), bitmap.Get());
+        ::SendMessageW(editor.Hwnd(), WM_PRINT, reinterpret_cast<WPARAM>(dc.Get()), PRF_ERASEBKGND | PRF_CLIENT);
         ::GdiFlush();
     }
-    ::DeleteDC(dc);
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const std::uint32_t* pixels = bits;
     const Color window = StyleManager::Instance().Active().window;
     const std::uint32_t background = (window.r << 16) | (window.g << 8) | window.b;
     auto countDrawn = [&](const Rect& area) {
