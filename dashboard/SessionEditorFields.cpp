@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage/ConfigLayout.h"
 #include "storage/IniDocument.h"
 
 std::u16string TrimSessionName(std::u16string_view name) {
@@ -62,5 +63,11 @@ std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
     }
     if (name.find(u']') != std::u16string_view::npos) return u"A session name cannot contain \"]\".";
     if (std::all_of(name.begin(), name.end(), IsIniBlank)) return u"A session name cannot consist of blanks only.";
+    // The file matches section names without regard to case: "THEME" would
+    // be the style section, "zeltoviewer" the password marker.
+    if (IsReservedSectionName(name)) {
+        return u"\"" + std::u16string(TrimIniBlanks(name)) +
+               u"\" is a name the program keeps its own settings under. Choose another name.";
+    }
     return std::nullopt;
 }

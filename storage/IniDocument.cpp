@@ -67,11 +67,16 @@ IniDocument IniDocument::Parse(std::u16string text) {
 
     std::size_t start = 0;
     while (start < all.size()) {
-        std::size_t end = all.find(u'\n', start);
-        const std::size_t next = end == std::u16string_view::npos ? all.size() : end + 1;
-        if (end == std::u16string_view::npos) end = all.size();
-        std::u16string_view raw = all.substr(start, end - start);
-        if (!raw.empty() && raw.back() == u'\r') raw.remove_suffix(1);
+        // A line ends at CR LF, LF or a lone CR (files from old Mac tools).
+        std::size_t end = all.find_first_of(u"\r\n", start);
+        std::size_t next = all.size();
+        if (end == std::u16string_view::npos) {
+            end = all.size();
+        } else {
+            next = end + 1;
+            if (all[end] == u'\r' && next < all.size() && all[next] == u'\n') ++next;
+        }
+        const std::u16string_view raw = all.substr(start, end - start);
         start = next;
 
         const std::u16string_view content = TrimIniBlanks(raw);

@@ -14,7 +14,7 @@
 // The text of an ini file, read and written with the syntax of the Windows
 // profile functions, so that files stay interchangeable with programs that
 // use them:
-//  - lines end at LF; blanks (and CR) around every line are ignored;
+//  - lines end at CR LF, LF or a lone CR; blanks around every line are ignored;
 //  - a line starting with "[" and holding a "]" opens a section named by the
 //    text up to its last "]"; other non-blank lines are entries "name=value";
 //  - section and key names match without regard to case, keep the spelling

@@ -17,3 +17,43 @@ std::u16string DecodeUtf16Bytes(const std::uint8_t* data, std::size_t size, bool
     }
     return text;
 }
+
+bool IsWellFormedUtf8(const std::uint8_t* data, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        std::uint8_t low = 0x80;  // the allowed range of the second byte
+        std::uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            if (lead == 0xE0) low = 0xA0;   // overlong
+            if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            if (lead == 0xF0) low = 0x90;   // overlong
+            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (size - i <= extra) return false;
+        if (data[i + 1] < low || data[i + 1] > high) return false;
+        for (std::size_t k = 2; k <= extra; ++k) {
+            if ((data[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+TextEncoding EncodingWithoutMark(const std::uint8_t* data, std::size_t size) {
+    bool nonAscii = false;
+    for (std::size_t i = 0; i < size && !nonAscii; ++i) nonAscii = data[i] >= 0x80;
+    return nonAscii && IsWellFormedUtf8(data, size) ? TextEncoding::Utf8 : TextEncoding::Ansi;
+}

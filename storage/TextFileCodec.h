@@ -16,6 +16,18 @@ struct DetectedEncoding {
 
 DetectedEncoding DetectTextEncoding(const std::uint8_t* data, std::size_t size);
 
+// The encoding of a file without a byte-order mark: UTF-8 when its bytes are
+// well-formed UTF-8 and hold at least one non-ASCII character (what modern
+// editors write), otherwise the ANSI code page. Pure ASCII reads the same
+// either way. An ANSI text whose bytes happen to form valid UTF-8 (such as
+// cp1252 "\u00C3\u00A9", the bytes C3 A9) is read as UTF-8: the rule cannot
+// tell them apart, and such pairs are rare in real names.
+TextEncoding EncodingWithoutMark(const std::uint8_t* data, std::size_t size);
+
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no truncated sequence.
+bool IsWellFormedUtf8(const std::uint8_t* data, std::size_t size);
+
 // UTF-16 code units from little- or big-endian bytes; an odd last byte is
 // dropped.
 std::u16string DecodeUtf16Bytes(const std::uint8_t* data, std::size_t size, bool bigEndian);

@@ -184,6 +184,9 @@ TEST(SessionNameCheck, RefusesWhatTheFileCannotCarry) {
     const std::u16string controls = u"A session name cannot contain line breaks, tabs or other control characters.";
     const std::u16string bracket = u"A session name cannot contain \"]\".";
     const std::u16string blanks = u"A session name cannot consist of blanks only.";
+    const auto reserved = [](std::u16string_view name) {
+        return u"\"" + std::u16string(name) + u"\" is a name the program keeps its own settings under. Choose another name.";
+    };
     const Case cases[] = {
         {u"", std::nullopt},  // empty means Cancel, not a problem
         {u"Office", std::nullopt},
@@ -207,6 +210,16 @@ TEST(SessionNameCheck, RefusesWhatTheFileCannotCarry) {
         {u" ", blanks},
         {u"   ", blanks},
         {u"\u3000\u00A0 ", blanks},
+        // The program's own sections, in any letter case and with the blanks
+        // the file trims around names.
+        {u"theme", reserved(u"theme")},
+        {u"Theme", reserved(u"Theme")},
+        {u"ZeltoViewer", reserved(u"ZeltoViewer")},
+        {u"zeltoVIEWER", reserved(u"zeltoVIEWER")},
+        {u" THEME  ", reserved(u"THEME")},
+        {u"themes", std::nullopt},
+        {u"theme 2", std::nullopt},
+        {u"ZeltoViewer2", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SessionNameProblem(c.name), c.problem) << "case " << (&c - cases);

@@ -47,11 +47,22 @@ TEST(IniDocument, ReadsWithTheProfileFunctionsSyntax) {
         {u"[a]b]\nk=1\n", u"a]b", u"k", u"1"},                                          // up to the last "]"
         {u"[a\nk=1\n", u"a", u"k", std::nullopt},                                       // no "]": not a header
         {u"[\u00C4rger]\nk=1\n", u"\u00E4RGER", u"K", u"1"},                            // beyond ASCII
+        {u"[z]\re=x\r[Office]\rhost=pc1\r", u"Office", u"host", u"pc1"},                 // lone CR ends lines
+        {u"[z]\re=x\r[Office]\rhost=pc1\r", u"z", u"e", u"x"},
+        {u"[a]\rk=1\r\n[b]\nk=2\r\r\nj=3", u"b", u"j", u"3"},                                // mixed line ends
+        {u"[a]\r\n\r\nk=1", u"a", u"k", u"1"},                                            // CR LF is one line end
     };
     for (const Case& c : cases) {
         const IniDocument doc = IniDocument::Parse(c.text);
         EXPECT_EQ(GetCopy(doc, c.section, c.key), c.expected) << U8(c.text);
     }
+}
+
+TEST(IniDocument, ACrOnlyFileReadsAsLinesAndIsWrittenBackWithCrLf) {
+    IniDocument doc = IniDocument::Parse(u"[ZeltoViewer]\re=marker\r[Office]\rhost=pc1\ruser=me\r");
+    EXPECT_EQ(doc.SectionNames(), (std::vector<std::u16string>{u"ZeltoViewer", u"Office"}));
+    doc.Set(u"Office", u"host", u"pc2");
+    EXPECT_EQ(doc.ToText(), u"[ZeltoViewer]\r\ne=marker\r\n[Office]\r\nhost=pc2\r\nuser=me\r\n");
 }
 
 TEST(IniDocument, LongValuesAreNotCut) {

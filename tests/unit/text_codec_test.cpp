@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/Utf.h"
 #include "storage/HexCodec.h"
 #include "storage/TextFileCodec.h"
@@ -40,4 +42,32 @@ TEST(TextCodec, StrictHexForProtectedPasswords) {
     EXPECT_FALSE(UpperHexToBytes(u"ABC").has_value());
     EXPECT_FALSE(UpperHexToBytes(u"secret").has_value());
     EXPECT_EQ(UpperHexToBytes(u""), std::vector<std::uint8_t>{});
+}
+
+TEST(TextCodec, AFileWithoutMarkIsUtf8OnlyWhenItsBytesAreWellFormedUtf8WithNonAscii) {
+    const struct {
+        const char* bytes;
+        TextEncoding expected;
+        const char* why;
+    } cases[] = {
+        {"[Office]\r\nhost=pc1", TextEncoding::Ansi, "pure ASCII reads as before"},
+        {"host=Caf\xC3\xA9", TextEncoding::Utf8, "UTF-8 as a modern editor writes it"},
+        {"name=\xE4\xB8\xAD \xF0\x9F\x98\x80", TextEncoding::Utf8, "three- and four-byte forms"},
+        {"host=Caf\xE9", TextEncoding::Ansi, "cp1252 e-acute: a lead byte with nothing after it"},
+        {"M\xFCller Stra\xDF" "e", TextEncoding::Ansi, "cp1252 u-umlaut and sharp s: no UTF-8 lead bytes"},
+        {"na\xEFve", TextEncoding::Ansi, "cp1252 i-diaeresis followed by ASCII"},
+        {"\xC3\x80" "A", TextEncoding::Utf8, "cp1252 \"A-tilde euro\" is valid UTF-8: read as A-grave"},
+        {"\xC3\xA9", TextEncoding::Utf8, "cp1252 \"A-tilde copyright\" is valid UTF-8: where the rule stops"},
+        {"\xC2\xA3", TextEncoding::Utf8, "cp1252 \"A-circumflex pound\" reads as a pound sign"},
+        {"\xC3\xC2", TextEncoding::Ansi, "two lead bytes"},
+        {"\xC0\xAF", TextEncoding::Ansi, "overlong slash"},
+        {"\xE0\x80\xAF", TextEncoding::Ansi, "overlong three-byte form"},
+        {"\xED\xA0\x80", TextEncoding::Ansi, "a UTF-16 surrogate"},
+        {"\xF4\x90\x80\x80", TextEncoding::Ansi, "above U+10FFFF"},
+        {"ok \xE4\xB8", TextEncoding::Ansi, "a sequence cut off at the end"},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(c.bytes);
+        EXPECT_EQ(EncodingWithoutMark(data, std::strlen(c.bytes)), c.expected) << c.why;
+    }
 }
