@@ -38,6 +38,9 @@ constexpr Color kTitleButtonHover = Rgb(244, 244, 244);
 constexpr Color kTitleButtonPressed = Rgb(234, 234, 234);
 
 constexpr std::u16string_view kDashboardCaption = u"Sessions    ";
+constexpr std::u16string_view kUnreadableAtStartRefusal =
+    u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
+    u"to change sessions.";
 constexpr std::u16string_view kLockedFileMessage =
     u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
 
@@ -68,6 +71,7 @@ TMainForm::TMainForm() {
     // One store for the whole start: the file is read once.
     SettingsManager store;
     ApplyStoredStyle(store.ReadTheme());
+    ShowUnreadableFileNotice(store);
     SetSplitViewOpened(false);  // the side panel is closed at every start
     if (store.IsEncrypted()) AskForMasterPassword(store);
 
@@ -92,6 +96,7 @@ TMainForm::TMainForm() {
 TMainForm::~TMainForm() {
     // Before the cards go: waits for at most one probe and one pause step.
     PollingThread.reset();
+    SettingsManager::RefuseWritesForThisRun(u"");
     SectionNames.clear();
     // No entry may point to a card once the dashboard is gone.
     CardList::Instance().Clear();
@@ -171,6 +176,18 @@ void TMainForm::ApplyStoredStyle(const std::u16string& stored) {
     styles.SetStyle(styles.IsKnown(stored) ? stored : std::u16string(kFallbackStyleName));
 }
 
+void TMainForm::ShowUnreadableFileNotice(SettingsManager& store) {
+    // An empty dashboard over a file that is there but could not be read
+    // would make the user believe the sessions are gone; and a save now
+    // would write a file without them.
+    const std::optional<std::u16string> problem = store.ReadProblem();
+    SettingsManager::RefuseWritesForThisRun(problem ? std::u16string(kUnreadableAtStartRefusal) : std::u16string());
+    if (!problem) return;
+    dashboard_->SetNotice(u"The configuration file could not be read (" + ToU16(store.FilePath()) + u": " + *problem +
+                          u"). Your sessions are kept in it untouched; nothing will be written to it until the "
+                          u"program is restarted.");
+}
+
 void TMainForm::AskForMasterPassword(SettingsManager& store) {
     TPasswordDialog dialog(Hwnd(), pmEnter);
     if (dialog.ShowModal() != ModalResult::Ok) return;  // go on without sessions
@@ -183,7 +200,7 @@ void TMainForm::AskForMasterPassword(SettingsManager& store) {
 
 void TMainForm::LoadCards(SettingsManager& store) {
     for (const std::u16string& name : SectionNames) {
-        if (name == kThemeSection || name == kMarkerSection) continue;
+        if (IsReservedSectionName(name)) continue;
         // Cards load without the session password: unprotecting thousands of
         // them would hold up the start; the editor fetches it when opened.
         if (!store.LoadSession(name, MasterPassword, SettingsManager::SessionPassword::Skip)) continue;
@@ -271,10 +288,16 @@ void TMainForm::btnPaswordClick() {
 void TMainForm::AddSessionClick() {
     TAddCard editor(Hwnd(), MasterPassword);
     if (editor.ShowModal() != ModalResult::Ok) return;
-    const std::u16string name = editor.GetSessionName();
     SettingsManager store;
-    if (CardList::Instance().Contains(name)) return;  // the file has the new values; the card keeps its own
+    // The card goes by the name as the file spells it, as at the next start.
+    const std::u16string name = store.StoredSessionName(editor.SavedSessionName()).value_or(editor.SavedSessionName());
     if (!store.LoadSession(name, MasterPassword)) return;
+    if (TfrmCard* existing = CardList::Instance().Find(name)) {
+        // The user chose to replace a stored session: its card shows the new values.
+        existing->LoadSettings(store.Settings());
+        existing->passwordLoaded = true;
+        return;
+    }
     CreateCard(name, store.Settings(), true);
     dashboard_->Realign();
 }

@@ -76,6 +76,7 @@ private:
     void FitClientAroundTitleBar();
     void BuildControls();
     void ApplyStoredStyle(const std::u16string& stored);
+    void ShowUnreadableFileNotice(SettingsManager& store);
     void AskForMasterPassword(SettingsManager& store);
     void LoadCards(SettingsManager& store);
     void SetSplitViewOpened(bool opened);

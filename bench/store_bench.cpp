@@ -61,7 +61,7 @@ int wmain(int argc, wchar_t** argv) {
             phase == L"read" ? SettingsManager::SessionPassword::Load : SettingsManager::SessionPassword::Skip;
         SettingsManager store;
         for (const std::u16string& name : store.ReadSections()) {
-            if (name == kThemeSection || name == kMarkerSection) continue;
+            if (IsReservedSectionName(name)) continue;
             loaded += store.LoadSession(name, password, sessionPassword) ? 1 : 0;
         }
     } else if (phase == L"save") {

@@ -24,6 +24,8 @@ constexpr int kSideMargin = 25;       // FlowPanel1's left and right margins, Pa
 constexpr int kTileMargin = 3;        // the tile takes the footprint of a card's frame
 constexpr int kWheelStep = 60;        // pixels a wheel notch scrolls, at 96 DPI
 constexpr int kCornerRadius = 8;
+constexpr int kNoticePadding = 10;    // inside the notice band
+constexpr int kNoticeGap = 12;        // below it
 
 const Palette& Colors() { return StyleManager::Instance().Active(); }
 
@@ -156,7 +158,35 @@ void DashboardView::DestroyCardLater(TfrmCard& card) {
     ::PostMessageW(Hwnd(), kDestroyCard, 0, reinterpret_cast<LPARAM>(&card));
 }
 
-int DashboardView::HeaderHeight() const { return ScaleForDpi(kHeaderHeight, dpi_); }
+int DashboardView::HeaderHeight() const { return ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_; }
+
+void DashboardView::SetNotice(std::u16string text) {
+    notice_ = std::move(text);
+    Realign();
+}
+
+Rect DashboardView::NoticeRect() const {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const int side = ScaleForDpi(kSideMargin, dpi_);
+    const int top = ScaleForDpi(kHeaderHeight, dpi_);
+    return Rect{side, top, std::max<int>(side, client.right - side), top + noticeHeight_ - ScaleForDpi(kNoticeGap, dpi_)};
+}
+
+int DashboardView::MeasureNoticeHeight() const {
+    if (notice_.empty()) return 0;
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const int padding = ScaleForDpi(kNoticePadding, dpi_);
+    const int width = std::max(1, static_cast<int>(client.right) - 2 * ScaleForDpi(kSideMargin, dpi_) - 2 * padding);
+    HDC dc = ::GetDC(Hwnd());
+    SelectInDc font(dc, Font(L"Segoe UI", 14, false));
+    RECT measured{0, 0, width, 0};
+    const std::wstring text = ToWide(notice_);
+    ::DrawTextW(dc, text.c_str(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    ::ReleaseDC(Hwnd(), dc);
+    return (measured.bottom - measured.top) + 2 * padding + ScaleForDpi(kNoticeGap, dpi_);
+}
 
 Rect DashboardView::ViewRect() const {
     RECT client;
@@ -167,6 +197,7 @@ Rect DashboardView::ViewRect() const {
 void DashboardView::Realign() {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
+    noticeHeight_ = MeasureNoticeHeight();
     const int side = ScaleForDpi(kSideMargin, dpi_);
     std::vector<FlowItem> items;
     items.reserve(flow_.size() + 1);
@@ -375,6 +406,14 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     const int margin = ScaleForDpi(5, dpi_);
     DrawTextIn(dc, u"Sessions", Rect{ScaleForDpi(kSideMargin, dpi_), margin, client.right, header - margin},
                palette.text, Font(L"Segoe UI", 24, true), DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+
+    if (!notice_.empty()) {
+        const Rect band = NoticeRect();
+        FillRounded(dc, band, ScaleForDpi(kCornerRadius, dpi_), palette.card, palette.strike);
+        const int padding = ScaleForDpi(kNoticePadding, dpi_);
+        DrawTextIn(dc, notice_, Rect{band.left + padding, band.top + padding, band.right - padding, band.bottom - padding},
+                   palette.text, Font(L"Segoe UI", 14, false), DT_LEFT | DT_WORDBREAK);
+    }
 
     const Rect view = ViewRect();
     const int top = std::max<int>(area.top, view.top);

@@ -53,6 +53,11 @@ public:
     // A click at a point of the surface's client area, as the mouse does it.
     void ClickAt(Point point);
 
+    // A message shown in a band under the heading, above the tiles (why the
+    // dashboard shows no sessions, say); an empty text removes the band.
+    void SetNotice(std::u16string text);
+    const std::u16string& Notice() const { return notice_; }
+
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -63,7 +68,9 @@ private:
         bool operator==(const Hit&) const = default;
     };
 
-    int HeaderHeight() const;
+    int HeaderHeight() const;  // the heading and, when there is one, the notice
+    Rect NoticeRect() const;
+    int MeasureNoticeHeight() const;
     Rect ViewRect() const;           // the scrolling part of the client area
     Rect ItemRect(int index) const;  // client coordinates
     Hit HitTest(Point point) const;
@@ -80,6 +87,8 @@ private:
     std::unordered_map<const TfrmCard*, int> flowIndex_;
     FlowArrangement arrangement_;
     int scrollY_ = 0;
+    std::u16string notice_;
+    int noticeHeight_ = 0;  // device pixels, with its margins
     unsigned dpi_ = 96;
     Hit hover_;
     bool tracking_ = false;

@@ -12,6 +12,7 @@
 #include "common/AppError.h"
 #include "common/WinString.h"
 #include "storage/Settingsmanager.h"
+#include "ui/Application.h"
 #include "ui/Artwork.h"
 #include "ui/StyleManager.h"
 
@@ -306,9 +307,23 @@ void TAddCard::SaveClick() {
     if (masterPassword_.empty() && store.IsEncrypted()) {
         throw AppError(std::u16string(kEncryptedWithoutPasswordMessage));
     }
+    std::u16string section = typed;
+    if (!editedSettings_) {
+        // The file matches names without regard to case: "alpha" would
+        // overwrite a stored "Alpha". Replace only when the user says so.
+        if (const std::optional<std::u16string> stored = store.StoredSessionName(typed)) {
+            if (!AskYesNo(Hwnd(), u"A session named \"" + *stored + u"\" already exists. Replace it?")) {
+                ::SetFocus(CustomName->Hwnd());
+                return;
+            }
+            section = *stored;
+        }
+    }
     store.Settings() = SettingsFromEditor(ReadControls());
-    store.SaveSession(typed, masterPassword_);
+    if (!editedSettings_) store.Settings().name = section;
+    store.SaveSession(section, masterPassword_);
     if (editedSettings_) *editedSettings_ = store.Settings();
+    savedName_ = section;
     EndModal(ModalResult::Ok);
 }
 

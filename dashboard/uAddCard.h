@@ -31,6 +31,9 @@ public:
     void LoadFrom(SessionSettings* cardSettings);
     // The name as typed.
     std::u16string GetSessionName() const;
+    // The section Save wrote: the typed name, or the stored spelling of the
+    // session it replaced. Empty until a save.
+    const std::u16string& SavedSessionName() const { return savedName_; }
 
     const std::u16string& MasterPassword() const { return masterPassword_; }
     SessionSettings* EditedSettings() const { return editedSettings_; }
@@ -93,4 +96,5 @@ private:
 
     std::u16string masterPassword_;
     SessionSettings* editedSettings_ = nullptr;
+    std::u16string savedName_;
 };

@@ -5,7 +5,9 @@
 #include <shlobj.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "common/Utf.h"
 #include "common/WinString.h"
 #include "storage/AnsiCodePage.h"
+#include "storage/CaseFold.h"
 #include "storage/TextFileCodec.h"
 
 namespace {
@@ -22,6 +25,8 @@ namespace {
 constexpr ULONGLONG kLockRetryMilliseconds = 2000;
 constexpr DWORD kRetryPauseMilliseconds = 20;
 constexpr DWORD kMaxIoChunk = 64u << 20;
+// Longer than the largest re-key of a file takes.
+constexpr DWORD kLockWaitMilliseconds = 30000;
 
 // Raised inside the reader when the open file cannot be read to its end.
 struct ReadFailure {};
@@ -60,7 +65,9 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rest));
     if (!ReadExactly(file, bytes.data(), rest)) throw ReadFailure{};
-    switch (detected.encoding) {
+    TextEncoding encoding = detected.encoding;
+    if (encoding == TextEncoding::Ansi) encoding = EncodingWithoutMark(bytes.data(), bytes.size());
+    switch (encoding) {
         case TextEncoding::Utf8:
             return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         case TextEncoding::Utf16BE:
@@ -132,6 +139,29 @@ bool MoveIntoPlace(const std::wstring& from, const std::wstring& to) {
     }
 }
 
+FileStamp StampOfOpenFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return FileStamp{true};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.lastWrite = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                      info.ftLastWriteTime.dwLowDateTime;
+    stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return stamp;
+}
+
+bool IsHexDigits(std::wstring_view text) {
+    return !text.empty() && text.size() <= 16 &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return std::iswxdigit(c) != 0; });
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 std::u16string UnableToWriteMessage(const std::wstring& path) {
@@ -146,20 +176,119 @@ ConfigRead ReadConfigFile(const std::wstring& path) {
                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (file) break;
         const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {IniDocument(), ReadOutcome::Missing};
-        if (!IsLockError(error) || ::GetTickCount64() >= deadline) return {IniDocument(), ReadOutcome::Unreadable};
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return {IniDocument(), ReadOutcome::Missing, FileStamp{}, 0};
+        }
+        if (!IsLockError(error) || ::GetTickCount64() >= deadline) {
+            return {IniDocument(), ReadOutcome::Unreadable, FileStamp{true}, error};
+        }
         ::Sleep(kRetryPauseMilliseconds);
     }
+    const FileStamp stamp = StampOfOpenFile(file.Get());
+    const auto unreadable = [&](DWORD error) { return ConfigRead{IniDocument(), ReadOutcome::Unreadable, stamp, error}; };
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return {IniDocument(), ReadOutcome::Unreadable};
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return unreadable(::GetLastError());
     try {
         return {IniDocument::Parse(DecodeFileText(file.Get(), static_cast<std::uint64_t>(size.QuadPart))),
-                ReadOutcome::Read};
+                ReadOutcome::Read, stamp, 0};
     } catch (const ReadFailure&) {
-        return {IniDocument(), ReadOutcome::Unreadable};
+        const DWORD error = ::GetLastError();
+        return unreadable(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
     } catch (const std::bad_alloc&) {
-        return {IniDocument(), ReadOutcome::Unreadable};
+        return unreadable(ERROR_NOT_ENOUGH_MEMORY);
     }
+}
+
+std::optional<FileStamp> CurrentFileStamp(const std::wstring& path) {
+    // Attributes can be read while another program holds the file locked.
+    UniqueHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileStamp{};
+        return std::nullopt;
+    }
+    return StampOfOpenFile(file.Get());
+}
+
+std::wstring ConfigFileLockName(const std::wstring& path) {
+    // Kernel object names may not hold backslashes: name the lock by a hash
+    // of the path in one letter case. "Local" keeps it to the user's session.
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char16_t c : FoldedKey(ToU16(path))) {
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    ::swprintf(name, 64, L"Local\\ZeltoVNCManager.config.%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+ConfigFileLock::ConfigFileLock(const std::wstring& path) {
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, ConfigFileLockName(path).c_str());
+    if (!mutex) throw AppError(UnableToWriteMessage(path));
+    const DWORD waited = ::WaitForSingleObject(mutex, kLockWaitMilliseconds);
+    // An abandoned lock is ours: its holder died, and since every save
+    // replaces the file in one step the file is whole.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        ::CloseHandle(mutex);
+        throw AppError(UnableToWriteMessage(path));
+    }
+    mutex_ = mutex;
+}
+
+ConfigFileLock::~ConfigFileLock() {
+    ::ReleaseMutex(static_cast<HANDLE>(mutex_));
+    ::CloseHandle(static_cast<HANDLE>(mutex_));
+}
+
+bool IsSaveTempFileName(std::wstring_view name, std::wstring_view fileName) {
+    // <fileName>.<pid>-<tick>-<n>.tmp, the numbers in hexadecimal.
+    constexpr std::wstring_view kSuffix = L".tmp";
+    if (name.size() <= fileName.size() + 1 + kSuffix.size()) return false;
+    if (!EqualsIgnoreCase(ToU16(name.substr(0, fileName.size())), ToU16(fileName))) return false;
+    if (name[fileName.size()] != L'.') return false;
+    if (!EqualsIgnoreCase(ToU16(name.substr(name.size() - kSuffix.size())), u".tmp")) return false;
+    std::wstring_view numbers = name.substr(fileName.size() + 1, name.size() - fileName.size() - 1 - kSuffix.size());
+    for (int part = 0; part < 3; ++part) {
+        const std::size_t dash = numbers.find(L'-');
+        if ((part < 2) != (dash != std::wstring_view::npos)) return false;
+        if (!IsHexDigits(numbers.substr(0, dash))) return false;
+        numbers = dash == std::wstring_view::npos ? std::wstring_view() : numbers.substr(dash + 1);
+    }
+    return true;
+}
+
+void DeleteLeftoverTempFiles(const std::wstring& path) {
+    const std::wstring folder = FolderOf(path);
+    const std::wstring fileName = FileNameOf(path);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((path + L".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> leftovers;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsSaveTempFileName(found.cFileName, fileName)) {
+            leftovers.push_back(folder.empty() ? std::wstring(found.cFileName) : folder + L"\\" + found.cFileName);
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    // Fails, as it should, for a file a running save holds open.
+    for (const std::wstring& leftover : leftovers) ::DeleteFileW(leftover.c_str());
+}
+
+std::u16string WindowsErrorText(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    if (text) ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                                message.back() == L'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) message = L"Windows error " + std::to_wstring(error);
+    return ToU16(message);
 }
 
 void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& document,

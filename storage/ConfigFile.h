@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "storage/IniDocument.h"
 
@@ -12,14 +14,64 @@ enum class ReadOutcome {
     Unreadable,  // there is a file, but it could not be read
 };
 
+// Which file a path named when it was looked at: a save replaces the file
+// with a new one, so a change of any part means another writer was there.
+struct FileStamp {
+    bool exists = false;
+    unsigned long volume = 0;
+    unsigned long long index = 0;
+    unsigned long long lastWrite = 0;
+    unsigned long long size = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct ConfigRead {
     IniDocument document;
     ReadOutcome outcome = ReadOutcome::Missing;
+    FileStamp stamp;            // of the file read (or "missing")
+    unsigned long error = 0;    // the Windows error code when Unreadable
 };
 
-// Reads ANSI, UTF-8 (with its mark) and UTF-16 files. Waits up to 2 s while
-// another program holds the file locked.
+// Reads ANSI, UTF-8 and UTF-16 files (UTF-8 also without its mark, see
+// EncodingWithoutMark). Waits up to 2 s while another program holds the file
+// locked.
 ConfigRead ReadConfigFile(const std::wstring& path);
+
+// The stamp of the file at path now; nothing when it exists but cannot be
+// opened even to read its attributes.
+std::optional<FileStamp> CurrentFileStamp(const std::wstring& path);
+
+// Serialises every read-modify-write of one configuration file between the
+// copies of the program that a user runs: held from the fresh read before a
+// change until the changed file is in place. Throws AppError "Unable to
+// write to <path>" when another copy holds it for longer than a save takes.
+class ConfigFileLock {
+public:
+    explicit ConfigFileLock(const std::wstring& path);
+    ~ConfigFileLock();
+    ConfigFileLock(const ConfigFileLock&) = delete;
+    ConfigFileLock& operator=(const ConfigFileLock&) = delete;
+
+private:
+    void* mutex_ = nullptr;
+};
+
+// The name of the lock's mutex for a configuration file: the same for every
+// spelling of the path.
+std::wstring ConfigFileLockName(const std::wstring& path);
+
+// Deletes the temporary files that saves killed midway left beside the file
+// ("config.ini.<pid>-<tick>-<n>.tmp"). A save still running holds its
+// temporary file open without delete sharing, so its file stays.
+void DeleteLeftoverTempFiles(const std::wstring& path);
+
+// Whether a file name is one of the temporary files a save of `fileName`
+// makes.
+bool IsSaveTempFileName(std::wstring_view name, std::wstring_view fileName);
+
+// The system's text for a Windows error code, without its line break.
+std::u16string WindowsErrorText(unsigned long error);
 
 // Replaces the file with the document: written in full to a fresh file in
 // the same folder, flushed, then moved over the old one in one step, so that

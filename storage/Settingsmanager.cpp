@@ -1,5 +1,7 @@
 #include "storage/Settingsmanager.h"
 
+#include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 #include "common/AppError.h"
@@ -10,6 +12,21 @@
 #include "storage/DataProtection.h"
 #include "storage/EncryptedValue.h"
 #include "storage/Rijndael.h"
+
+namespace {
+
+std::mutex refusalLock;
+std::u16string& RefusalReason() {
+    static std::u16string reason;
+    return reason;
+}
+
+}  // namespace
+
+void SettingsManager::RefuseWritesForThisRun(std::u16string reason) {
+    std::lock_guard guard(refusalLock);
+    RefusalReason() = std::move(reason);
+}
 
 SettingsManager::SettingsManager() : path_(ConfigFilePath()) {
     CreateFolderOf(path_);
@@ -22,16 +39,68 @@ IniDocument& SettingsManager::Document() {
         ConfigRead read = ReadConfigFile(path_);
         document_ = std::move(read.document);
         unreadable_ = read.outcome == ReadOutcome::Unreadable;
+        readError_ = read.error;
+        stamp_ = read.stamp;
         loaded_ = true;
     }
     return document_;
 }
 
-void SettingsManager::Commit(const IniDocument::SectionRewrite& rewrite) {
+std::optional<std::u16string> SettingsManager::ReadProblem() {
+    Document();
+    if (!unreadable_) return std::nullopt;
+    return WindowsErrorText(readError_);
+}
+
+void SettingsManager::RefreshDocument() {
+    if (loaded_ && !unreadable_ && CurrentFileStamp(path_) == stamp_) return;
+    loaded_ = false;
+    Document();
+}
+
+void SettingsManager::RefuseIfUnwritable() {
+    {
+        std::lock_guard guard(refusalLock);
+        if (!RefusalReason().empty()) throw AppError(RefusalReason());
+    }
     // A file that exists but could not be read is never overwritten: the
     // sessions in it would be lost.
     if (unreadable_) throw AppError(UnableToWriteMessage(path_));
+}
+
+bool SettingsManager::FileOpensWith(std::u16string_view password) {
+    IniDocument& document = Document();
+    const std::optional<std::u16string_view> marker = document.Get(kMarkerSection, kMarkerKey);
+    if (!marker) {
+        if (password.empty()) return true;  // a plain file
+        const std::vector<std::u16string> names = document.SectionNames();
+        return std::all_of(names.begin(), names.end(), IsReservedSectionName);
+    }
+    if (password.empty()) return *marker == kMarkerText;
+    return DecryptValue(*marker, password) == kMarkerText;
+}
+
+// One read-modify-write: under the file's lock, on the file as it is now.
+template <typename Change>
+void SettingsManager::Modify(Change&& change) {
+    ConfigFileLock lock(path_);
+    try {
+        RefreshDocument();
+        RefuseIfUnwritable();
+        change(document_);
+        Commit();
+    } catch (...) {
+        loaded_ = false;  // drop the unwritten change
+        throw;
+    }
+}
+
+void SettingsManager::Commit(const IniDocument::SectionRewrite& rewrite) {
+    RefuseIfUnwritable();
+    DeleteLeftoverTempFiles(path_);
     WriteConfigFileAtomically(path_, document_, rewrite);
+    // Still under the lock: the file in place is the one just written.
+    stamp_ = CurrentFileStamp(path_).value_or(FileStamp{true});
 }
 
 std::u16string SettingsManager::ReadTheme() {
@@ -39,13 +108,7 @@ std::u16string SettingsManager::ReadTheme() {
 }
 
 void SettingsManager::WriteTheme(std::u16string_view theme) {
-    try {
-        Document().Set(kThemeSection, kThemeKey, theme);
-        Commit();
-    } catch (...) {
-        loaded_ = false;  // drop the unwritten change
-        throw;
-    }
+    Modify([&](IniDocument& document) { document.Set(kThemeSection, kThemeKey, theme); });
 }
 
 std::vector<std::u16string> SettingsManager::ReadSections() {
@@ -97,22 +160,36 @@ std::u16string SettingsManager::MarkerFor(std::u16string_view password) {
     return password.empty() ? std::u16string(kMarkerText) : EncryptValue(kMarkerText, password);
 }
 
+std::optional<std::u16string> SettingsManager::StoredSessionName(std::u16string_view name) {
+    for (std::u16string& stored : Document().SectionNames()) {
+        if (!IsReservedSectionName(stored) && EqualsIgnoreCase(stored, TrimIniBlanks(name))) return std::move(stored);
+    }
+    return std::nullopt;
+}
+
 void SettingsManager::SaveSession(std::u16string_view name, std::u16string_view password) {
-    try {
-        IniDocument& document = Document();
-        const StoredValues values = EncodeForFile(settings_, password);
+    // The program's own sections never take a session's keys.
+    if (IsReservedSectionName(name)) {
+        throw AppError(u"\"" + std::u16string(TrimIniBlanks(name)) +
+                       u"\" is a name the program keeps its own settings under. Choose another name.");
+    }
+    const StoredValues values = EncodeForFile(settings_, password);
+    Modify([&](IniDocument& document) {
+        // Another copy of the program may have set or changed the master
+        // password since this one read the file: values written under this
+        // copy's password would then be unreadable beside the others.
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
         document.Set(kMarkerSection, kMarkerKey, MarkerFor(password));
         for (const auto& [key, value] : values) document.Set(name, key, value);
-        Commit();
-    } catch (...) {
-        loaded_ = false;
-        throw;
-    }
+    });
 }
 
 void SettingsManager::DeleteSession(std::u16string_view name) {
+    if (IsReservedSectionName(name)) return;  // never the style or the password marker
+    ConfigFileLock lock(path_);
     try {
-        if (Document().EraseSection(name)) Commit();
+        RefreshDocument();
+        if (document_.EraseSection(name)) Commit();
     } catch (...) {
         loaded_ = false;
         throw;
@@ -150,6 +227,10 @@ bool SettingsManager::CheckPassword(std::u16string_view password) {
 }
 
 void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {
+    ConfigFileLock lock(path_);
+    RefreshDocument();
+    RefuseIfUnwritable();
+    if (!FileOpensWith(oldPassword)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
     const std::vector<std::u16string> names = ReadSections();
     std::unordered_map<std::u16string, SessionSettings> records;
     records.reserve(names.size());

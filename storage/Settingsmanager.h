@@ -1,26 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "storage/ConfigFile.h"
+#include "storage/ConfigLayout.h"
 #include "storage/IniDocument.h"
 #include "storage/SessionSettings.h"
 
 class BlowfishCipher;
 
-// Reserved sections and keys of the configuration file.
-inline constexpr std::u16string_view kMarkerSection = u"ZeltoViewer";
-inline constexpr std::u16string_view kMarkerKey = u"e";
-inline constexpr std::u16string_view kThemeSection = u"theme";
-inline constexpr std::u16string_view kThemeKey = u"theme";
-inline constexpr std::u16string_view kDefaultTheme = u"Windows10";
-
-// The password marker of a plain file. Its encrypted form marks an encrypted
-// file and tells whether a password opens it. Never change this text: every
-// stored file depends on it.
-inline constexpr std::u16string_view kMarkerText = u"ZeltoVNC Manager configuration";
+// Shown when the file on disk no longer opens with the master password this
+// copy of the program holds: another copy set or changed it since.
+inline constexpr std::u16string_view kChangedByAnotherCopyMessage =
+    u"The configuration file was changed by another copy of the program. Restart the program to go on.";
 
 // The configuration store. Built as a local object for one operation and
 // destroyed at its end: the file is read at the first use of a store and
@@ -34,6 +30,17 @@ public:
     ~SettingsManager();
     SettingsManager(const SettingsManager&) = delete;
     SettingsManager& operator=(const SettingsManager&) = delete;
+
+    // Why the file could not be read, as the system says it, or nothing when
+    // it was read or is missing. The store refuses every write over a file it
+    // could not read.
+    std::optional<std::u16string> ReadProblem();
+
+    // After the program could not read the file at start, its dashboard
+    // shows no sessions although the file may hold some: no store writes to
+    // the file again until the program is restarted (the text says why).
+    // An empty text lifts the refusal.
+    static void RefuseWritesForThisRun(std::u16string reason);
 
     std::u16string ReadTheme();
     void WriteTheme(std::u16string_view theme);
@@ -54,6 +61,12 @@ public:
     bool LoadSession(std::u16string_view name, std::u16string_view password,
                      SessionPassword sessionPassword = SessionPassword::Load);
     SessionSettings& Settings() { return settings_; }
+
+    // The name of the stored session whose section a save under `name`
+    // would write (section names match without regard to letter case and
+    // surrounding blanks), spelled as stored; nothing when there is none.
+    std::optional<std::u16string> StoredSessionName(std::u16string_view name);
+
     void SaveSession(std::u16string_view name, std::u16string_view password);
     void DeleteSession(std::u16string_view name);
 
@@ -64,13 +77,23 @@ public:
 
     // Re-keys every section from oldPassword to newPassword in one atomic
     // write. Reads every section first; when any does not open under the old
-    // password it throws AppError and writes nothing.
+    // password it throws AppError and writes nothing. A file that could not
+    // be read fails with "Unable to write to <path>".
     void ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword);
 
     const std::wstring& FilePath() const { return path_; }
 
 private:
     IniDocument& Document();
+    // Re-reads the file when it is no longer the one this store read; run
+    // under the file's lock before every change.
+    void RefreshDocument();
+    void RefuseIfUnwritable();
+    // Whether the file on disk still opens with the password: its marker
+    // matches, or it has no marker and nothing a save could spoil.
+    bool FileOpensWith(std::u16string_view password);
+    template <typename Change>
+    void Modify(Change&& change);
     void Commit(const IniDocument::SectionRewrite& rewrite = nullptr);
     std::u16string StoredMarker();
     std::u16string MarkerFor(std::u16string_view password);
@@ -81,6 +104,8 @@ private:
     IniDocument document_;
     bool loaded_ = false;
     bool unreadable_ = false;
+    unsigned long readError_ = 0;
+    FileStamp stamp_;  // of the file document_ was read from or last written to
     SessionSettings settings_;
 
     std::string cipherPassword_;  // ANSI password the cipher below is keyed with

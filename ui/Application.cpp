@@ -50,6 +50,31 @@ void ShowMessage(void* owner, const std::u16string& text) noexcept {
     ::MessageBoxW(static_cast<HWND>(owner), WidePtr(text), L"ZeltoVNC Manager", MB_OK);
 }
 
+namespace {
+
+std::function<bool(const std::u16string&)>& TestAnswer() {
+    static std::function<bool(const std::u16string&)> answer;
+    return answer;
+}
+
+}  // namespace
+
+void SetQuestionAnswerForTesting(std::function<bool(const std::u16string&)> answer) {
+    TestAnswer() = std::move(answer);
+}
+
+bool AskYesNo(void* owner, const std::u16string& text) noexcept {
+    if (TestAnswer()) {
+        try {
+            return TestAnswer()(text);
+        } catch (...) {
+            return false;
+        }
+    }
+    return ::MessageBoxW(static_cast<HWND>(owner), WidePtr(text), L"ZeltoVNC Manager",
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 int RunMessageLoop() {
     MSG message;
     for (;;) {

@@ -14,6 +14,13 @@ void ShowException(const std::exception& error) noexcept;
 // A plain message box owned by `owner` (no icon, OK only).
 void ShowMessage(void* owner, const std::u16string& text) noexcept;
 
+// Asks a question with Yes and No (No the default, for questions whose Yes
+// replaces or deletes something); true for Yes.
+bool AskYesNo(void* owner, const std::u16string& text) noexcept;
+
+// Tests answer the questions with a function that gets the question's text.
+void SetQuestionAnswerForTesting(std::function<bool(const std::u16string&)> answer);
+
 // Tests replace the message boxes (errors and plain messages) with a
 // function that records the text; an empty function restores them.
 void SetExceptionDisplayForTesting(std::function<void(const std::u16string&)> display);

@@ -734,7 +734,7 @@ TEST_F(SessionEditorTest, CancelWritesNothing) {
 TEST_F(SessionEditorTest, ANameTheFileCannotCarryKeepsTheDialogOpenWithTheReason) {
     // (A single-line edit drops what follows a line break, so line breaks
     // are left to the tests of the name check itself.)
-    const std::u16string badNames[] = {u"Office]", u"a]b", u"Tab\there", u"Escape\x1b", u"   "};
+    const std::u16string badNames[] = {u"Office]", u"a]b", u"Tab\there", u"Escape\x1b", u"   ", u"zeltoviewer", u" THEME"};
     for (const std::u16string& name : badNames) {
         SCOPED_TRACE(testing::PrintToString(std::string(name.begin(), name.end())));
         TAddCard editor(nullptr, u"");

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "LoopbackOnlyProbe.h"
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "app/uMainForm.h"
+#include "common/AppError.h"
 #include "common/UniqueHandle.h"
 #include "common/WinString.h"
 #include "dashboard/CardLayout.h"
@@ -90,10 +93,21 @@ TEST_F(MainWindowTest, CardsFollowTheTileInFileOrderSkippingTheReservedSections)
     EXPECT_EQ(CardList::Instance().Find(u"theme"), nullptr);
 }
 
-TEST_F(MainWindowTest, ASectionNamedThemeInAnotherCaseIsASession) {
-    WriteConfig(u"[Theme]\r\nhost=t\r\n[ZELTOVIEWER]\r\nhost=z\r\n");
-    TMainForm form;
-    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Theme", u"ZELTOVIEWER"}));
+TEST_F(MainWindowTest, TheReservedSectionsInAnyLetterCaseAreNoCardsAndSurviveRemovingTheOthers) {
+    WriteConfig(u"[Theme]\r\ntheme=Glossy\r\n[ZELTOVIEWER]\r\ne=" + std::u16string(kMarkerText) +
+                u"\r\n[Real]\r\nhost=r\r\n");
+    {
+        TMainForm form;
+        form.Show();
+        EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Real"});
+        EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Glossy");
+        Click(form, PointOn(form, 0, CardPart::Remove));
+        PumpMessages();
+    }
+    EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"Theme", u"ZELTOVIEWER"}));
+    TMainForm again;
+    EXPECT_EQ(StyleManager::Instance().ActiveName(), u"Glossy");
+    EXPECT_FALSE(SettingsManager().IsEncrypted());
 }
 
 TEST_F(MainWindowTest, AStoredStyleNoStyleCarriesFallsBackAndStaysStored) {
@@ -259,19 +273,133 @@ TEST_F(MainWindowTest, ANewSessionGetsACardLastAndItsSectionInTheFile) {
     EXPECT_EQ(store.Settings().notification, u"Notification");
 }
 
-TEST_F(MainWindowTest, SavingANewSessionUnderANameThatHasACardReplacesTheValuesOnly) {
-    WriteConfig(u"[Same]\r\nhost=old\r\n");
+TEST_F(MainWindowTest, ANewSessionUnderAStoredNameInAnyCaseAsksAndReplacesItUnderTheStoredSpelling) {
+    for (const std::u16string typed : {u"alpha", u"Alpha"}) {
+        SCOPED_TRACE(ToWide(typed).c_str());
+        {
+            SettingsManager store;
+            store.Settings() = SampleSession(u"old");
+            store.SaveSession(u"Alpha", u"");
+            store.Settings() = SampleSession(u"other");
+            store.SaveSession(u"Beta", u"");
+        }
+        const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
+        TMainForm form;
+        std::vector<std::u16string> questions;
+        std::vector<bool> answers = {false, true};
+        SetQuestionAnswerForTesting([&](const std::u16string& question) {
+            questions.push_back(question);
+            const bool answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        });
+        DialogScript script({[&](Form& dialog) {
+            auto& editor = dynamic_cast<TAddCard&>(dialog);
+            editor.CustomName->SetText(typed);
+            editor.HostPort->SetText(u"new.lan");
+            editor.Save->Click();  // No: the dialog stays open with what was typed
+            EXPECT_EQ(editor.Result(), Form::ModalResult::None);
+            EXPECT_EQ(editor.CustomName->Text(), typed);
+            EXPECT_EQ(editor.HostPort->Text(), u"new.lan");
+            EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+            editor.Save->Click();  // Yes
+        }});
+        form.AddSessionClick();
+        SetQuestionAnswerForTesting(nullptr);
+        EXPECT_EQ(questions, std::vector<std::u16string>(2, u"A session named \"Alpha\" already exists. Replace it?"));
+        EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Alpha", u"Beta"}));  // no second card
+        EXPECT_EQ(CardList::Instance().Find(u"Alpha")->CardSettings.host, u"new.lan");  // at once
+        EXPECT_EQ(CardList::Instance().Find(u"alpha"), nullptr);
+        EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"ZeltoViewer", u"Alpha", u"Beta"}));
+        SettingsManager store;
+        ASSERT_TRUE(store.LoadSession(u"Alpha", u""));
+        EXPECT_EQ(store.Settings().host, u"new.lan");
+        EXPECT_TRUE(store.Settings().password.empty());  // replaced whole, the password included
+        ASSERT_TRUE(store.LoadSession(u"Beta", u""));
+        EXPECT_EQ(store.Settings(), [] { SessionSettings s = SampleSession(u"other"); s.name = u"Beta"; return s; }());
+        ::DeleteFileW(folder.ConfigPath().c_str());
+    }
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeReadAtStartIsNamedInTheDashboardAndNeverWritten) {
+    {
+        SettingsManager store;
+        store.Settings() = SampleSession(u"kept");
+        store.SaveSession(u"Kept", u"");
+    }
+    const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
+    std::optional<TMainForm> form;
+    {
+        UniqueHandle exclusive(::CreateFileW(folder.ConfigPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(exclusive);
+        form.emplace();
+    }
+    form->FormCreate();
+    form->Show();
+    EXPECT_EQ(form->Dashboard().FlowCount(), 0u);
+    const std::u16string& notice = form->Dashboard().Notice();
+    const std::u16string start = u"The configuration file could not be read (" + ToU16(folder.ConfigPath()) + u": ";
+    EXPECT_EQ(notice.substr(0, start.size()), start);
+    EXPECT_GT(notice.size(), start.size() + 20);  // the reason as Windows says it
+    EXPECT_NE(notice.find(u"). Your sessions are kept in it untouched; nothing will be written to it until the program "
+                          u"is restarted."),
+              std::u16string::npos);
+
+    // The file is free again, but this run shows none of its sessions: it
+    // keeps its hands off the file.
+    form->VCLStylesCB().SetText(u"Glossy");
+    EXPECT_THROW(form->VCLStylesCBChange(), AppError);
+    DialogScript script({[](Form& dialog) {
+                             auto& editor = dynamic_cast<TAddCard&>(dialog);
+                             editor.CustomName->SetText(u"New");
+                             editor.Save->Click();
+                             EXPECT_EQ(editor.Result(), Form::ModalResult::None);
+                             editor.EndModal(Form::ModalResult::Cancel);
+                         },
+                         TypePassword(u"first")});
+    form->AddSessionClick();
+    form->btnPasword().Click();
+    EXPECT_EQ(script.Played(), 2u);
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+    ASSERT_EQ(ui.shownErrors.size(), 2u);
+    for (const std::u16string& error : ui.shownErrors) {
+        EXPECT_NE(error.find(u"could not be read when the program started"), std::u16string::npos);
+    }
+    EXPECT_TRUE(form->MasterPassword.empty());
+    form.reset();
+
+    TMainForm restarted;  // a new start reads the file and may write again
+    restarted.FormCreate();
+    EXPECT_TRUE(restarted.Dashboard().Notice().empty());
+    EXPECT_EQ(CardNames(restarted), std::vector<std::u16string>{u"Kept"});
+    restarted.VCLStylesCB().SetText(u"Glossy");
+    restarted.VCLStylesCBChange();
+    EXPECT_EQ(SettingsManager().ReadTheme(), u"Glossy");
+}
+
+TEST_F(MainWindowTest, SettingAPasswordWhileTheFileIsLockedFailsAndKeepsNoPassword) {
+    WriteConfig(u"[A]\r\nhost=a\r\n");
     TMainForm form;
-    DialogScript script({EditSession([](TAddCard& editor) {
-        editor.CustomName->SetText(u"Same");
-        editor.HostPort->SetText(u"new");
-    })});
+    const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
+    {
+        UniqueHandle exclusive(::CreateFileW(folder.ConfigPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(exclusive);
+        DialogScript script({TypePassword(u"first")});
+        form.btnPasword().Click();
+        EXPECT_EQ(script.Played(), 1u);
+    }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Unable to write to " + ToU16(folder.ConfigPath())});
+    EXPECT_TRUE(form.MasterPassword.empty());
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+    // Sessions saved afterwards stay plain beside the others.
+    DialogScript script({EditSession([](TAddCard& editor) { editor.CustomName->SetText(u"B"); })});
     form.AddSessionClick();
-    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Same"});
-    EXPECT_EQ(CardList::Instance().Find(u"Same")->CardSettings.host, u"old");  // until the next start
     SettingsManager store;
-    ASSERT_TRUE(store.LoadSession(u"Same", u""));
-    EXPECT_EQ(store.Settings().host, u"new");
+    EXPECT_FALSE(store.IsEncrypted());
+    EXPECT_TRUE(store.LoadSession(u"A", u""));
+    EXPECT_EQ(store.Settings().host, u"a");
 }
 
 TEST_F(MainWindowTest, EditingFromACardShowsTheStoredValuesAndUpdatesTheCardAtOnce) {

@@ -233,13 +233,3 @@ TEST(SettingsStore, NamesOutsideTheAnsiCodePageStayDistinct) {
     EXPECT_EQ(Load(u"\u65E5\u672C").host, u"b.example.net:5901");
     EXPECT_EQ(Load(u"\u0420\u0443\u0441").user, u"admin-\u0436");
 }
-
-TEST(SettingsStore, ReservedNamesInOtherCaseShareTheSectionWithTheFirstSpelling) {
-    TempConfigFolder folder;
-    SettingsManager().WriteTheme(u"Glossy");
-    Save(u"Theme", SampleSession(u"t"));
-    const std::vector<std::u16string> sections = {u"theme", u"ZeltoViewer"};
-    EXPECT_EQ(SettingsManager().ReadSections(), sections);
-    EXPECT_EQ(SettingsManager().ReadTheme(), u"Glossy");
-    EXPECT_EQ(Load(u"Theme").host, u"t.example.net:5901");
-}

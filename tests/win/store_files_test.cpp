@@ -121,6 +121,43 @@ TEST(StoreFiles, AnsiAndUtf8FilesAreReadAndWrittenBackAsUtf16) {
     EXPECT_EQ(store.Settings().host, u"\u4E2D");
 }
 
+TEST(StoreFiles, ACrOnlyFileReadsAsTheProfileFunctionsReadIt) {
+    TempConfigFolder folder;
+    // Lines ended by a lone CR, as classic Mac editors save them (ANSI).
+    const std::string text = std::string("[ZeltoViewer]\re=") + "ZeltoVNC Manager configuration" +
+                             "\r[Office]\rhost=office.lan:5901\ruser=anna\r[Lab]\rhost=lab\r";
+    WriteBytes(folder.ConfigPath(), std::vector<std::uint8_t>(text.begin(), text.end()));
+    FlushProfileCache(folder.ConfigPath());
+
+    SettingsManager store;
+    const std::vector<std::u16string> sections = store.ReadSections();
+    std::vector<std::wstring> wide;
+    for (const std::u16string& name : sections) wide.push_back(ToWide(name));
+    EXPECT_EQ(wide, ProfileSectionNames(folder.ConfigPath()));
+    EXPECT_EQ(sections, (std::vector<std::u16string>{u"ZeltoViewer", u"Office", u"Lab"}));
+    EXPECT_FALSE(store.IsEncrypted());
+    ASSERT_TRUE(store.LoadSession(u"Office", u""));
+    EXPECT_EQ(ToWide(store.Settings().host), ProfileString(folder.ConfigPath(), u"Office", u"host"));
+    EXPECT_EQ(store.Settings().user, u"anna");
+
+    // Removing one session keeps the others, written back with CR LF.
+    store.DeleteSession(u"Lab");
+    const std::u16string written = ReadUtf16LEFile(folder.ConfigPath());
+    EXPECT_NE(written.find(u"[Office]\r\nhost=office.lan:5901\r\nuser=anna\r\n"), std::u16string::npos);
+    EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"ZeltoViewer", u"Office"}));
+}
+
+TEST(StoreFiles, Utf8WithoutItsMarkIsReadAsUtf8) {
+    TempConfigFolder folder;
+    // As a modern editor saves it: UTF-8 with no byte-order mark.
+    const std::string utf8 = "[Caf\xC3\xA9]\r\nhost=z\xC3\xBCrich.example\r\n";
+    WriteBytes(folder.ConfigPath(), std::vector<std::uint8_t>(utf8.begin(), utf8.end()));
+    SettingsManager store;
+    EXPECT_EQ(store.ReadSections(), std::vector<std::u16string>{u"Caf\u00E9"});
+    ASSERT_TRUE(store.LoadSession(u"Caf\u00E9", u""));
+    EXPECT_EQ(store.Settings().host, u"z\u00FCrich.example");
+}
+
 TEST(StoreFiles, AKilledSaveLeavesEitherTheOldOrTheNewFile) {
     TempConfigFolder folder;
     // Many sessions make every save long enough to be killed in the middle.

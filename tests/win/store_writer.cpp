@@ -1,17 +1,37 @@
-// Saves the atomicity test's session over and over, alternating its two
-// variants, until it is killed. Arguments: the config folder, and the name of
-// an event to set once the first save is done.
+// A second copy of the program's store, for the tests that need another
+// process writing the configuration file.
+//   store_writer <folder> <event>
+//       saves the atomicity test's session over and over, alternating its two
+//       variants, until it is killed; sets the event after the first save.
+//   store_writer <folder> <event> <prefix> <count>
+//       waits for the event, then saves <count> sessions named <prefix><i>
+//       one by one, each in a store of its own as the program does.
 
 #include <windows.h>
 
+#include <string>
+
 #include "WinTestSupport.h"
 #include "common/UniqueHandle.h"
+#include "common/WinString.h"
 #include "storage/ConfigLocation.h"
 #include "storage/Settingsmanager.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
     SetConfigFolderForTesting(argv[1]);
+    if (argc >= 5) {
+        UniqueHandle start(::OpenEventW(SYNCHRONIZE, FALSE, argv[2]));
+        if (!start || ::WaitForSingleObject(start.Get(), 30000) != WAIT_OBJECT_0) return 3;
+        const std::u16string prefix = ToU16(argv[3]);
+        const int count = std::stoi(argv[4]);
+        for (int i = 0; i < count; ++i) {
+            SettingsManager store;
+            store.Settings() = SampleSession(prefix);
+            store.SaveSession(prefix + ToU16(std::to_wstring(i)), u"");
+        }
+        return 0;
+    }
     UniqueHandle firstSaveDone(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]));
     for (unsigned i = 0;; ++i) {
         SettingsManager store;
