@@ -18,6 +18,7 @@ set(ZELTO_PORTABLE_SOURCES
   ui/FlowLayout.cpp
   ui/Palette.cpp
   ui/TitleBarLayout.cpp
+  viewer/FitGeometry.cpp
   viewer/ViewerCommandLine.cpp
 )
 
