@@ -58,24 +58,30 @@ std::u16string QuoteArgument(std::u16string_view value) {
 
 std::u16string BuildViewerCommandLine(const SessionSettings& s, std::u16string_view sessionName) {
     std::u16string line = u"vncviewer.exe";
+    const auto option = [&line](std::u16string_view word, std::u16string_view value) {
+        line += word;
+        line += QuoteArgument(value);
+    };
     if (s.useRepeater) {
-        line += u" -proxy " + QuoteArgument(s.repeater) + u" " + QuoteArgument(s.idNumber);
+        option(u" -proxy ", s.repeater);
+        option(u" ", s.idNumber);
     } else {
-        line += u" " + QuoteArgument(s.host);
+        option(u" ", s.host);
     }
-    line += u" -password " + QuoteArgument(s.password);
-    line += u" -nostatus -directx -noborder -notoolbar -classname " + ViewerClassName(sessionName);
+    option(u" -password ", s.password);
+    line += u" -nostatus -directx -noborder -notoolbar -classname ";
+    line += ViewerClassName(sessionName);
     if (s.viewOnly) line += u" -viewOnly";
     if (s.cursorType == 3) line += u" -noremotecursor";
     if (s.cursorType == 1) line += u" -nocursorshape";
-    if (!s.encoder.empty()) line += u" -encoding " + QuoteArgument(s.encoder);
-    if (!s.user.empty()) line += u" -user " + QuoteArgument(s.user);
+    if (!s.encoder.empty()) option(u" -encoding ", s.encoder);
+    if (!s.user.empty()) option(u" -user ", s.user);
     if (s.disableClipboard) line += u" -disableclipboard";
     if (!s.notification.empty()) {
         line += u" -InfoMsg ";
         AppendQuoted(line, s.notification);
     }
-    if (s.useEncryption) line += u" -dsmplugin " + QuoteArgument(s.encryptionPlugin);
+    if (s.useEncryption) option(u" -dsmplugin ", s.encryptionPlugin);
     if (s.alternativeKeybaord) line += u" -JapKeyboard";
     return line;
 }
