@@ -1,6 +1,8 @@
 # Portable files include no Windows header: they are compiled into the
 # program and, natively, into the sanitizer-checked unit tests and fuzzers.
 set(ZELTO_PORTABLE_SOURCES
+  app/TabStripLayout.cpp
+  app/TabSwitch.cpp
   common/AppError.cpp
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
@@ -18,6 +20,8 @@ set(ZELTO_PORTABLE_SOURCES
   ui/FlowLayout.cpp
   ui/Palette.cpp
   ui/TitleBarLayout.cpp
+  viewer/FitGeometry.cpp
+  viewer/ViewerCommandLine.cpp
 )
 
 # Win32 code: files, data protection, code pages, windows.

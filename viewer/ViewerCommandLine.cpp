@@ -1,0 +1,87 @@
+#include "viewer/ViewerCommandLine.h"
+
+namespace {
+
+bool BreaksCommandLineWord(char16_t c) { return c <= u' ' || c == u'"' || c == u'%'; }
+
+char16_t HexDigit(unsigned value) {
+    return static_cast<char16_t>(value < 10 ? u'0' + value : u'A' + (value - 10));
+}
+
+// Encloses in double quotes whatever the value holds: a quote becomes \",
+// and a run of backslashes is doubled when a quote (embedded or closing)
+// follows it; elsewhere backslashes are literal and stay single.
+void AppendQuoted(std::u16string& out, std::u16string_view value) {
+    out += u'"';
+    std::size_t backslashes = 0;
+    for (const char16_t c : value) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == u'"') {
+            out.append(2 * backslashes + 1, u'\\');
+        } else {
+            out.append(backslashes, u'\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, u'\\');
+    out += u'"';
+}
+
+}  // namespace
+
+std::u16string ViewerClassName(std::u16string_view sessionName) {
+    std::u16string name = u"vnc_";
+    name.reserve(name.size() + sessionName.size());
+    for (const char16_t c : sessionName) {
+        if (BreaksCommandLineWord(c)) {
+            // Every such code unit is below 0x100.
+            name += u'%';
+            name += HexDigit(static_cast<unsigned>(c) >> 4);
+            name += HexDigit(static_cast<unsigned>(c) & 0xFu);
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+std::u16string QuoteArgument(std::u16string_view value) {
+    if (value.find_first_of(u" \t\"") == std::u16string_view::npos) return std::u16string(value);
+    std::u16string quoted;
+    AppendQuoted(quoted, value);
+    return quoted;
+}
+
+std::u16string BuildViewerCommandLine(const SessionSettings& s, std::u16string_view sessionName) {
+    std::u16string line = u"vncviewer.exe";
+    const auto option = [&line](std::u16string_view word, std::u16string_view value) {
+        line += word;
+        line += QuoteArgument(value);
+    };
+    if (s.useRepeater) {
+        option(u" -proxy ", s.repeater);
+        option(u" ", s.idNumber);
+    } else {
+        option(u" ", s.host);
+    }
+    option(u" -password ", s.password);
+    line += u" -nostatus -directx -noborder -notoolbar -classname ";
+    line += ViewerClassName(sessionName);
+    if (s.viewOnly) line += u" -viewOnly";
+    if (s.cursorType == 3) line += u" -noremotecursor";
+    if (s.cursorType == 1) line += u" -nocursorshape";
+    if (!s.encoder.empty()) option(u" -encoding ", s.encoder);
+    if (!s.user.empty()) option(u" -user ", s.user);
+    if (s.disableClipboard) line += u" -disableclipboard";
+    if (!s.notification.empty()) {
+        line += u" -InfoMsg ";
+        AppendQuoted(line, s.notification);
+    }
+    if (s.useEncryption) option(u" -dsmplugin ", s.encryptionPlugin);
+    if (s.alternativeKeybaord) line += u" -JapKeyboard";
+    return line;
+}
