@@ -123,3 +123,59 @@ struct ConnectedSession {
 };
 
 }  // namespace rfb_test
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace rfb_test {
+
+// A continuing zlib stream whose every block ends at a flush point, the way
+// servers compress Zlib, ZRLE and Tight data.
+class Deflater {
+public:
+    Deflater() {
+        if (deflateInit(&stream_, 6) != Z_OK) throw std::runtime_error("deflateInit");
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& data) {
+        std::vector<std::uint8_t> out(deflateBound(&stream_, data.size()) + 64);
+        stream_.next_in = const_cast<Bytef*>(data.data());
+        stream_.avail_in = static_cast<uInt>(data.size());
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream_, Z_SYNC_FLUSH) != Z_OK || stream_.avail_in != 0) throw std::runtime_error("deflate");
+        out.resize(out.size() - stream_.avail_out);
+        return out;
+    }
+
+private:
+    z_stream stream_{};
+};
+
+// The expected picture of a test: a plain pixel array with fills.
+struct Picture {
+    Picture(int w, int h, std::uint32_t background = 0) : width(w), height(h), pixels(std::size_t(w) * h, background) {}
+    Picture& Fill(int x, int y, int w, int h, std::uint32_t pixel) {
+        for (int row = y; row < y + h; ++row) {
+            for (int column = x; column < x + w; ++column) pixels[std::size_t(row) * width + column] = pixel;
+        }
+        return *this;
+    }
+    Picture& Set(int x, int y, std::uint32_t pixel) { return Fill(x, y, 1, 1, pixel); }
+    std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The framebuffer's pixels in the Picture form, for comparison.
+inline std::vector<std::uint32_t> FramebufferPixels(const RecordingListener& listener) {
+    return listener.framebuffer->Pixels();
+}
+
+}  // namespace rfb_test
