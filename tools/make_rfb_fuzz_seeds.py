@@ -92,3 +92,7 @@ write("rfb_tight_fuzz", "palette8", bytes([1, 0, 0, 4, 4]) + bytes([0x50, 1, 2])
 write("rfb_tight_fuzz", "jpeg", bytes([0, 0, 0, 4, 4]) + bytes([0x90, 4, 0xFF, 0xD8, 0xFF, 0xD9]))
 write("rfb_cursor_fuzz", "cursor", bytes([0, 1, 1, 3, 2]) + cursor_3x2)
 write("rfb_xcursor_fuzz", "xcursor", bytes([0, 20, 0, 9, 1]) + xcursor_9x1)
+
+# The streams recorded from Xvnc, from the server's first byte, in pieces of 7.
+for recording in sorted((SEEDS.parent.parent / "fixtures" / "rfb").glob("xvnc_*.rfb")):
+    write("rfb_session_fuzz", recording.stem, bytes([7 << 1]) + recording.read_bytes())
