@@ -56,3 +56,24 @@ set(ZELTO_APP_SOURCES
   dashboard/uFrmCard.cpp
   reach/PollThread.cpp
 )
+
+# The RFB protocol core of the viewer: portable, but only the viewer links it
+# (with zlib), so it stays out of the manager's sources.
+set(ZELTO_RFB_SOURCES
+  rfb/ClientMessages.cpp
+  rfb/ClientSession.cpp
+  rfb/CopyRectDecoder.cpp
+  rfb/Decoder.cpp
+  rfb/Des.cpp
+  rfb/Encodings.cpp
+  rfb/Handshake.cpp
+  rfb/HextileDecoder.cpp
+  rfb/PixelBuffer.cpp
+  rfb/PseudoEncodings.cpp
+  rfb/RawDecoder.cpp
+  rfb/RreDecoder.cpp
+  rfb/TightDecoder.cpp
+  rfb/ZlibDecoder.cpp
+  rfb/ZlibStream.cpp
+  rfb/ZrleDecoder.cpp
+)

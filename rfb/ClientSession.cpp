@@ -1,0 +1,365 @@
+#include "rfb/ClientSession.h"
+
+#include <algorithm>
+#include <array>
+
+#include "rfb/Des.h"
+#include "rfb/RfbError.h"
+
+namespace rfb {
+namespace {
+
+constexpr std::uint8_t kSecurityNone = 1;
+constexpr std::uint8_t kSecurityVncAuth = 2;
+
+std::string ReadServerText(ByteReader& in) {
+    const std::uint32_t length = in.U32();
+    if (length > kMaxServerTextLength) {
+        ThrowProtocolError("The server sent a text of " + std::to_string(length) + " bytes, longer than it can be.");
+    }
+    const std::uint8_t* bytes = in.Bytes(length);
+    return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+[[noreturn]] void ThrowUnsupportedSecurity(const std::vector<std::uint8_t>& types) {
+    std::string names;
+    for (std::uint8_t type : types) names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
+    throw RfbError(ErrorKind::Unsupported,
+                   "The server requires a kind of security this viewer does not support: " + names +
+                       ". This viewer supports no security and VNC password authentication.");
+}
+
+}  // namespace
+
+ClientSession::ClientSession(SessionOptions options, SessionListener& listener)
+    : options_(std::move(options)), listener_(listener) {}
+
+ClientSession::~ClientSession() = default;
+
+bool ClientSession::IsConnected() const {
+    return stage_ == Stage::Message || stage_ == Stage::RectHeader || stage_ == Stage::RectBody ||
+           stage_ == Stage::SkipCutText;
+}
+
+bool ClientSession::HasFailed() const { return stage_ == Stage::Failed; }
+
+std::vector<std::uint8_t> ClientSession::TakeOutput() {
+    std::vector<std::uint8_t> taken;
+    taken.swap(output_);
+    return taken;
+}
+
+void ClientSession::Feed(const std::uint8_t* data, std::size_t size) {
+    if (stage_ == Stage::Failed) return;
+    input_.insert(input_.end(), data, data + size);
+    try {
+        Process();
+    } catch (...) {
+        stage_ = Stage::Failed;
+        input_.clear();
+        consumed_ = 0;
+        throw;
+    }
+}
+
+void ClientSession::FeedEnd() {
+    if (stage_ == Stage::Failed) throw RfbError(ErrorKind::Closed, "The connection is closed.");
+    const bool handshake = !IsConnected() && stage_ != Stage::Failed;
+    const bool midMessage = stage_ != Stage::Message || consumed_ < input_.size();
+    stage_ = Stage::Failed;
+    if (handshake) throw RfbError(ErrorKind::Closed, "The server closed the connection during the handshake.");
+    if (midMessage) throw RfbError(ErrorKind::Closed, "The server closed the connection in the middle of a message.");
+    throw RfbError(ErrorKind::Closed, "The server closed the connection.");
+}
+
+void ClientSession::Process() {
+    // Each step reads one piece whole or nothing: on NeedMoreData its bytes
+    // stay unread and the step repeats once enough have arrived.
+    while (stage_ != Stage::Failed && input_.size() - consumed_ >= wanted_) {
+        ByteReader in(input_.data() + consumed_, input_.size() - consumed_);
+        try {
+            Step(in);
+        } catch (const NeedMoreData& need) {
+            wanted_ = need.needed;
+            break;
+        }
+        consumed_ += in.Position();
+        wanted_ = 0;
+    }
+    if (consumed_ > 0) {
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(consumed_));
+        consumed_ = 0;
+    }
+}
+
+void ClientSession::Step(ByteReader& in) {
+    switch (stage_) {
+        case Stage::Version: ReadVersion(in); break;
+        case Stage::SecurityTypes: ReadSecurityTypes(in); break;
+        case Stage::SecurityType33: ReadSecurityType33(in); break;
+        case Stage::Challenge: ReadChallenge(in); break;
+        case Stage::SecurityResult: ReadSecurityResult(in); break;
+        case Stage::ServerInit: ReadServerInit(in); break;
+        case Stage::Message: ReadMessage(in); break;
+        case Stage::RectHeader: ReadRectHeader(in); break;
+        case Stage::RectBody: ReadRectBody(in); break;
+        case Stage::SkipCutText: SkipCutText(in); break;
+        case Stage::Failed: break;
+    }
+}
+
+void ClientSession::ReadVersion(ByteReader& in) {
+    server_.version = NegotiateVersion(in.Bytes(12));
+    const std::string answer = VersionText(server_.version);
+    output_.insert(output_.end(), answer.begin(), answer.end());
+    stage_ = server_.version == ProtocolVersion::V3_3 ? Stage::SecurityType33 : Stage::SecurityTypes;
+}
+
+void ClientSession::ReadSecurityTypes(ByteReader& in) {
+    const std::size_t count = in.U8();
+    if (count == 0) {
+        throw RfbError(ErrorKind::ConnectionRefused, "The server refused the connection: " + ReadServerText(in));
+    }
+    const std::uint8_t* offered = in.Bytes(count);
+    const std::vector<std::uint8_t> types(offered, offered + count);
+    // No security when the server allows it, else the password.
+    std::uint8_t chosen = 0;
+    for (std::uint8_t preferred : {kSecurityNone, kSecurityVncAuth}) {
+        if (chosen == 0 && std::find(types.begin(), types.end(), preferred) != types.end()) chosen = preferred;
+    }
+    if (chosen == 0) ThrowUnsupportedSecurity(types);
+    server_.securityType = chosen;
+    output_.push_back(chosen);
+    if (chosen == kSecurityVncAuth) {
+        stage_ = Stage::Challenge;
+    } else if (server_.version == ProtocolVersion::V3_8) {
+        stage_ = Stage::SecurityResult;  // 3.8 confirms even no security
+    } else {
+        AfterSecurity();
+    }
+}
+
+void ClientSession::ReadSecurityType33(ByteReader& in) {
+    const std::uint32_t type = in.U32();
+    if (type == 0) {
+        throw RfbError(ErrorKind::ConnectionRefused, "The server refused the connection: " + ReadServerText(in));
+    }
+    if (type != kSecurityNone && type != kSecurityVncAuth) {
+        ThrowUnsupportedSecurity({static_cast<std::uint8_t>(std::min<std::uint32_t>(type, 255))});
+    }
+    server_.securityType = static_cast<std::uint8_t>(type);
+    if (type == kSecurityVncAuth) {
+        stage_ = Stage::Challenge;
+    } else {
+        AfterSecurity();
+    }
+}
+
+void ClientSession::ReadChallenge(ByteReader& in) {
+    std::array<std::uint8_t, 16> challenge{};
+    std::copy_n(in.Bytes(16), 16, challenge.begin());
+    const std::optional<std::string> password = listener_.GetPassword();
+    if (!password) {
+        throw RfbError(ErrorKind::AuthenticationFailed, "The server asks for a password and none was given.");
+    }
+    const auto response = VncAuthResponse(challenge, *password);
+    output_.insert(output_.end(), response.begin(), response.end());
+    stage_ = Stage::SecurityResult;
+}
+
+void ClientSession::ReadSecurityResult(ByteReader& in) {
+    const std::uint32_t result = in.U32();
+    if (result == 0) {
+        AfterSecurity();
+        return;
+    }
+    // Only 3.8 says why.
+    const std::string reason = server_.version == ProtocolVersion::V3_8 ? ReadServerText(in) : std::string();
+    std::string message = "Authentication failed";
+    if (!reason.empty()) {
+        message += ": " + reason;
+    } else if (result == 2) {
+        message += ": too many attempts.";
+    } else if (server_.securityType == kSecurityVncAuth) {
+        message += ": the password is wrong.";
+    } else {
+        message += ".";
+    }
+    throw RfbError(ErrorKind::AuthenticationFailed, message);
+}
+
+void ClientSession::AfterSecurity() {
+    output_.push_back(options_.shared ? 1 : 0);  // ClientInit
+    stage_ = Stage::ServerInit;
+}
+
+void ClientSession::ReadServerInit(ByteReader& in) {
+    const int width = in.U16();
+    const int height = in.U16();
+    const PixelFormat format = ReadPixelFormat(in.Bytes(16));
+    server_.name = ReadServerText(in);
+    server_.format = format;
+    ResizeDesktop(width, height);
+    resizedInUpdate_ = false;
+    AppendSetPixelFormat(output_, kViewerPixelFormat);
+    AppendSetEncodings(output_, options_.encodings);
+    AppendUpdateRequest(output_, false, Rect{0, 0, width, height});
+    stage_ = Stage::Message;
+    listener_.OnConnected(server_);
+    listener_.OnScreensChanged(screens_);
+}
+
+void ClientSession::ResizeDesktop(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxDesktopSide || height > kMaxDesktopSide ||
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxDesktopPixels) {
+        ThrowProtocolError("The server's desktop has an impossible size: " + std::to_string(width) + "x" +
+                           std::to_string(height) + ".");
+    }
+    framebuffer_ = listener_.ResizeFramebuffer(width, height);
+    if (framebuffer_.Width() != width || framebuffer_.Height() != height) {
+        ThrowProtocolError("No framebuffer of " + std::to_string(width) + "x" + std::to_string(height) + ".");
+    }
+    server_.width = width;
+    server_.height = height;
+    screens_ = {Screen{0, Rect{0, 0, width, height}, 0}};
+    resizedInUpdate_ = true;
+}
+
+void ClientSession::ReadMessage(ByteReader& in) {
+    const std::uint8_t type = in.U8();
+    switch (type) {
+        case 0: {  // FramebufferUpdate
+            in.Skip(1);
+            rectsLeft_ = in.U16();
+            resizedInUpdate_ = false;
+            stage_ = Stage::RectHeader;
+            if (rectsLeft_ == 0) EndUpdate();
+            break;
+        }
+        case 1: {  // SetColourMapEntries: meaningless in true colour
+            in.Skip(1);
+            in.Skip(2);
+            const std::size_t count = in.U16();
+            in.Skip(count * 6);
+            break;
+        }
+        case 2: listener_.OnBell(); break;
+        case 3: {  // ServerCutText
+            in.Skip(3);
+            const std::uint32_t length = in.U32();
+            if (length > options_.maxCutText) {
+                cutTextLeft_ = length;
+                stage_ = Stage::SkipCutText;
+                break;
+            }
+            const std::uint8_t* text = in.Bytes(length);
+            listener_.OnCutText(std::string_view(reinterpret_cast<const char*>(text), length));
+            break;
+        }
+        default:
+            ThrowProtocolError("The server sent a message of unknown type " + std::to_string(type) + ".");
+    }
+}
+
+void ClientSession::SkipCutText(ByteReader& in) {
+    if (in.Remaining() == 0) in.Need(1);
+    const std::size_t count = std::min<std::size_t>(in.Remaining(), cutTextLeft_);
+    in.Skip(count);
+    cutTextLeft_ -= static_cast<std::uint32_t>(count);
+    if (cutTextLeft_ == 0) stage_ = Stage::Message;
+}
+
+Decoder& ClientSession::DecoderFor(std::int32_t number) {
+    auto found = decoders_.find(number);
+    if (found != decoders_.end()) return *found->second;
+    std::unique_ptr<Decoder> decoder = MakeDecoder(number, options_.jpeg);
+    if (!decoder) {
+        throw RfbError(ErrorKind::Unsupported,
+                       "The server used encoding " + std::to_string(number) + ", which this viewer does not support.");
+    }
+    return *decoders_.emplace(number, std::move(decoder)).first->second;
+}
+
+void ClientSession::ReadRectHeader(ByteReader& in) {
+    Rect rect;
+    rect.x = in.U16();
+    rect.y = in.U16();
+    rect.width = in.U16();
+    rect.height = in.U16();
+    const std::int32_t number = in.S32();
+    switch (number) {
+        case encoding::kLastRect: EndUpdate(); return;
+        case encoding::kDesktopSize:
+            ResizeDesktop(rect.width, rect.height);
+            listener_.OnScreensChanged(screens_);
+            break;
+        case encoding::kExtendedDesktopSize: {
+            std::vector<Screen> layout = ReadScreenLayout(in);
+            if (rect.width != server_.width || rect.height != server_.height) ResizeDesktop(rect.width, rect.height);
+            if (!layout.empty()) screens_ = std::move(layout);
+            listener_.OnScreensChanged(screens_);
+            break;
+        }
+        case encoding::kCursor: listener_.OnCursor(ReadRichCursor(in, rect)); break;
+        case encoding::kXCursor: listener_.OnCursor(ReadXCursor(in, rect)); break;
+        default: {
+            Decoder& decoder = DecoderFor(number);
+            if (!framebuffer_.Contains(rect)) {
+                ThrowProtocolError("The server sent a " + std::to_string(rect.width) + "x" +
+                                   std::to_string(rect.height) + " rectangle at " + std::to_string(rect.x) + "," +
+                                   std::to_string(rect.y) + ", outside its " + std::to_string(server_.width) + "x" +
+                                   std::to_string(server_.height) + " desktop.");
+            }
+            decoder.Begin(rect);
+            currentDecoder_ = &decoder;
+            currentRect_ = rect;
+            stage_ = Stage::RectBody;
+            return;
+        }
+    }
+    FinishRect();
+}
+
+void ClientSession::ReadRectBody(ByteReader& in) {
+    if (!currentDecoder_->Step(in, framebuffer_)) return;
+    currentDecoder_ = nullptr;
+    stage_ = Stage::RectHeader;
+    if (!currentRect_.Empty()) listener_.OnDamage(currentRect_);
+    FinishRect();
+}
+
+void ClientSession::FinishRect() {
+    if (--rectsLeft_ == 0) EndUpdate();
+}
+
+void ClientSession::EndUpdate() {
+    stage_ = Stage::Message;
+    rectsLeft_ = 0;
+    listener_.OnUpdateEnd();
+    if (options_.requestUpdates) AppendUpdateRequest(output_, !resizedInUpdate_, Rect{0, 0, server_.width, server_.height});
+    resizedInUpdate_ = false;
+}
+
+void ClientSession::SendKey(std::uint32_t keysym, bool down) {
+    if (IsConnected()) AppendKeyEvent(output_, keysym, down);
+}
+
+void ClientSession::SendPointer(int x, int y, std::uint8_t buttons) {
+    if (!IsConnected()) return;
+    AppendPointerEvent(output_, std::clamp(x, 0, server_.width - 1), std::clamp(y, 0, server_.height - 1), buttons);
+}
+
+void ClientSession::SendCutText(std::string_view latin1) {
+    if (IsConnected()) AppendClientCutText(output_, latin1);
+}
+
+void ClientSession::RequestUpdate(bool incremental) {
+    if (IsConnected()) AppendUpdateRequest(output_, incremental, Rect{0, 0, server_.width, server_.height});
+}
+
+void ClientSession::SetEncodings(const std::vector<std::int32_t>& encodings) {
+    options_.encodings = encodings;
+    if (IsConnected()) AppendSetEncodings(output_, encodings);
+}
+
+}  // namespace rfb

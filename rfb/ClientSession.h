@@ -1,0 +1,162 @@
+#pragma once
+
+// The client side of an RFB connection as a byte-driven engine, with no
+// sockets: the caller feeds whatever bytes arrive (in pieces of any size),
+// sends what TakeOutput returns, and hears of events through a
+// SessionListener. The session does the handshake (RFB 3.3, 3.7, 3.8;
+// security None and VNC authentication), asks for the viewer's pixel
+// format and encodings, decodes framebuffer updates into the listener's
+// framebuffer and asks for the next update after each one.
+//
+// Not thread-safe: calls from the network and UI threads must be serialised
+// by the caller. Every failure is an RfbError thrown from Feed or FeedEnd;
+// after one the session is finished and ignores further input.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rfb/ClientMessages.h"
+#include "rfb/Decoder.h"
+#include "rfb/Encodings.h"
+#include "rfb/Handshake.h"
+#include "rfb/PixelBuffer.h"
+#include "rfb/PseudoEncodings.h"
+
+namespace rfb {
+
+inline constexpr int kMaxDesktopSide = 16384;
+inline constexpr std::size_t kMaxDesktopPixels = std::size_t{1} << 26;
+inline constexpr std::size_t kMaxServerTextLength = 64 * 1024;  // desktop name, failure reasons
+
+struct ServerInfo {
+    ProtocolVersion version = ProtocolVersion::V3_8;
+    std::uint8_t securityType = 0;
+    int width = 0;
+    int height = 0;
+    PixelFormat format;  // the server's own; the session switches to kViewerPixelFormat
+    std::string name;    // as the server sent it (often UTF-8 or Latin-1)
+};
+
+class SessionListener {
+public:
+    virtual ~SessionListener() = default;
+
+    // VNC authentication needs the password (only its first 8 bytes count).
+    // Returning nothing ends the session with an AuthenticationFailed error.
+    virtual std::optional<std::string> GetPassword() = 0;
+
+    // The desktop has this size now (at ServerInit and on every resize):
+    // return a buffer of exactly this size for the session to draw into. It
+    // stays in use until the next call; its contents need not be kept.
+    virtual PixelBuffer ResizeFramebuffer(int width, int height) = 0;
+
+    virtual void OnConnected(const ServerInfo&) {}
+    // The screens of the desktop: one covering it all unless the server
+    // reports its layout through ExtendedDesktopSize.
+    virtual void OnScreensChanged(const std::vector<Screen>&) {}
+    // Pixels of this rectangle changed.
+    virtual void OnDamage(const Rect&) {}
+    // A whole framebuffer update has been drawn.
+    virtual void OnUpdateEnd() {}
+    virtual void OnBell() {}
+    virtual void OnCutText(std::string_view /*latin1*/) {}
+    virtual void OnCursor(const CursorShape&) {}
+};
+
+struct SessionOptions {
+    bool shared = true;  // ClientInit: let other viewers stay connected
+    std::vector<std::int32_t> encodings = PreferredEncodings({});
+    // After each update ask for the next one (incremental, whole desktop).
+    bool requestUpdates = true;
+    // Server cut texts longer than this are skipped unread.
+    std::size_t maxCutText = 1 << 20;
+    JpegDecoder* jpeg = nullptr;  // not owned; may be null
+};
+
+class ClientSession {
+public:
+    ClientSession(SessionOptions options, SessionListener& listener);
+    ~ClientSession();
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    // Takes received bytes. Throws RfbError when the server fails the session.
+    void Feed(const std::uint8_t* data, std::size_t size);
+    // The server closed the connection: always throws an RfbError (Closed)
+    // that says whether that happened in the handshake or mid-message.
+    [[noreturn]] void FeedEnd();
+
+    // The bytes to send since the last call.
+    std::vector<std::uint8_t> TakeOutput();
+    bool HasOutput() const { return !output_.empty(); }
+
+    bool IsConnected() const;  // past ServerInit and not failed
+    bool HasFailed() const;
+    const ServerInfo& Server() const { return server_; }
+    const std::vector<Screen>& Screens() const { return screens_; }
+
+    // Client messages; ignored unless connected.
+    void SendKey(std::uint32_t keysym, bool down);
+    void SendPointer(int x, int y, std::uint8_t buttons);
+    void SendCutText(std::string_view latin1);
+    void RequestUpdate(bool incremental);
+    void SetEncodings(const std::vector<std::int32_t>& encodings);
+
+private:
+    enum class Stage {
+        Version,
+        SecurityTypes,   // 3.7 and 3.8: a list to choose from
+        SecurityType33,  // 3.3: the server decides
+        Challenge,
+        SecurityResult,
+        ServerInit,
+        Message,
+        RectHeader,
+        RectBody,
+        SkipCutText,
+        Failed,
+    };
+
+    void Process();
+    void Step(ByteReader& in);
+    void ReadVersion(ByteReader& in);
+    void ReadSecurityTypes(ByteReader& in);
+    void ReadSecurityType33(ByteReader& in);
+    void ReadChallenge(ByteReader& in);
+    void ReadSecurityResult(ByteReader& in);
+    void ReadServerInit(ByteReader& in);
+    void ReadMessage(ByteReader& in);
+    void ReadRectHeader(ByteReader& in);
+    void ReadRectBody(ByteReader& in);
+    void SkipCutText(ByteReader& in);
+    void AfterSecurity();
+    void ResizeDesktop(int width, int height);
+    void FinishRect();
+    void EndUpdate();
+    Decoder& DecoderFor(std::int32_t encoding);
+
+    SessionOptions options_;
+    SessionListener& listener_;
+    Stage stage_ = Stage::Version;
+    std::vector<std::uint8_t> input_;
+    std::size_t consumed_ = 0;
+    std::size_t wanted_ = 0;  // don't try again before this many unread bytes
+    std::vector<std::uint8_t> output_;
+
+    ServerInfo server_;
+    PixelBuffer framebuffer_;
+    std::vector<Screen> screens_;
+    std::map<std::int32_t, std::unique_ptr<Decoder>> decoders_;
+    Decoder* currentDecoder_ = nullptr;
+    Rect currentRect_;
+    std::size_t rectsLeft_ = 0;
+    bool resizedInUpdate_ = false;
+    std::uint32_t cutTextLeft_ = 0;
+};
+
+}  // namespace rfb

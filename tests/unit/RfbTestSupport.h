@@ -1,0 +1,181 @@
+#pragma once
+
+// Helpers of the RFB tests: a builder for the bytes a server sends, a
+// listener that records what the session reports, and a session that is
+// already past the handshake.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rfb/ClientSession.h"
+
+namespace rfb_test {
+
+// Bytes in network order, built by chaining.
+class Bytes {
+public:
+    Bytes& U8(unsigned value) {
+        data_.push_back(static_cast<std::uint8_t>(value));
+        return *this;
+    }
+    Bytes& U16(unsigned value) { return U8(value >> 8).U8(value & 0xFF); }
+    Bytes& U32(std::uint32_t value) { return U16(value >> 16).U16(value & 0xFFFF); }
+    Bytes& S32(std::int32_t value) { return U32(static_cast<std::uint32_t>(value)); }
+    Bytes& Text(const std::string& text) {
+        data_.insert(data_.end(), text.begin(), text.end());
+        return *this;
+    }
+    Bytes& Raw(const std::vector<std::uint8_t>& bytes) {
+        data_.insert(data_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    // A 32-bit pixel 0x00RRGGBB as the viewer's format puts it on the wire.
+    Bytes& Pixel(std::uint32_t pixel) { return U8(pixel & 0xFF).U8((pixel >> 8) & 0xFF).U8((pixel >> 16) & 0xFF).U8(0); }
+    // A 3-byte pixel as ZRLE sends it: B, G, R.
+    Bytes& Cpixel(std::uint32_t pixel) { return U8(pixel & 0xFF).U8((pixel >> 8) & 0xFF).U8((pixel >> 16) & 0xFF); }
+    // A 3-byte colour as Tight sends it: R, G, B.
+    Bytes& Tpixel(std::uint32_t pixel) { return U8((pixel >> 16) & 0xFF).U8((pixel >> 8) & 0xFF).U8(pixel & 0xFF); }
+    Bytes& RectHeader(int x, int y, int width, int height, std::int32_t encoding) {
+        return U16(x).U16(y).U16(width).U16(height).S32(encoding);
+    }
+    Bytes& UpdateHeader(int rects) { return U8(0).U8(0).U16(rects); }
+    // ServerInit with the usual 32-bit format of a server and a name.
+    Bytes& ServerInit(int width, int height, const std::string& name) {
+        U16(width).U16(height);
+        U8(32).U8(24).U8(0).U8(1).U16(255).U16(255).U16(255).U8(16).U8(8).U8(0).U8(0).U8(0).U8(0);
+        return U32(static_cast<std::uint32_t>(name.size())).Text(name);
+    }
+
+    const std::vector<std::uint8_t>& Data() const { return data_; }
+    operator const std::vector<std::uint8_t>&() const { return data_; }
+
+private:
+    std::vector<std::uint8_t> data_;
+};
+
+class RecordingListener : public rfb::SessionListener {
+public:
+    std::optional<std::string> password;
+    int maxSide = 4096;  // refuse bigger framebuffers, as a viewer short of memory would
+
+    std::unique_ptr<rfb::OwnedPixelBuffer> framebuffer;
+    std::vector<std::string> events;
+    std::optional<rfb::ServerInfo> server;
+    std::vector<rfb::Screen> screens;
+    std::vector<rfb::Rect> damage;
+    std::vector<std::string> cutTexts;
+    std::vector<rfb::CursorShape> cursors;
+    int passwordRequests = 0;
+    int updates = 0;
+    int bells = 0;
+
+    std::optional<std::string> GetPassword() override {
+        ++passwordRequests;
+        return password;
+    }
+    rfb::PixelBuffer ResizeFramebuffer(int width, int height) override {
+        if (width > maxSide || height > maxSide) return rfb::PixelBuffer();
+        framebuffer = std::make_unique<rfb::OwnedPixelBuffer>(width, height);
+        events.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+        return framebuffer->View();
+    }
+    void OnConnected(const rfb::ServerInfo& info) override { server = info; }
+    void OnScreensChanged(const std::vector<rfb::Screen>& layout) override { screens = layout; }
+    void OnDamage(const rfb::Rect& rect) override { damage.push_back(rect); }
+    void OnUpdateEnd() override { ++updates; }
+    void OnBell() override { ++bells; }
+    void OnCutText(std::string_view text) override { cutTexts.emplace_back(text); }
+    void OnCursor(const rfb::CursorShape& shape) override { cursors.push_back(shape); }
+
+    std::uint32_t At(int x, int y) const { return framebuffer->View().At(x, y); }
+};
+
+// Feeds `bytes` in pieces of `piece` bytes (all at once for 0).
+inline void FeedInPieces(rfb::ClientSession& session, const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+    if (piece == 0) piece = bytes.size();
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        session.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+    }
+    if (bytes.empty()) session.Feed(nullptr, 0);
+}
+
+// The handshake of an RFB 3.8 server without security, up to ServerInit.
+inline Bytes HandshakeNone38(int width, int height, const std::string& name = "test") {
+    Bytes server;
+    server.Text("RFB 003.008\n").U8(1).U8(1).U32(0).ServerInit(width, height, name);
+    return server;
+}
+
+// A session past the handshake with a width x height desktop, its output taken.
+struct ConnectedSession {
+    explicit ConnectedSession(int width, int height, rfb::SessionOptions options = {})
+        : session(std::move(options), listener) {
+        FeedInPieces(session, HandshakeNone38(width, height), 0);
+        session.TakeOutput();
+    }
+    void Feed(const std::vector<std::uint8_t>& bytes, std::size_t piece = 0) { FeedInPieces(session, bytes, piece); }
+
+    RecordingListener listener;
+    rfb::ClientSession session;
+};
+
+}  // namespace rfb_test
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace rfb_test {
+
+// A continuing zlib stream whose every block ends at a flush point, the way
+// servers compress Zlib, ZRLE and Tight data.
+class Deflater {
+public:
+    Deflater() {
+        if (deflateInit(&stream_, 6) != Z_OK) throw std::runtime_error("deflateInit");
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& data) {
+        std::vector<std::uint8_t> out(deflateBound(&stream_, data.size()) + 64);
+        stream_.next_in = const_cast<Bytef*>(data.data());
+        stream_.avail_in = static_cast<uInt>(data.size());
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&stream_, Z_SYNC_FLUSH) != Z_OK || stream_.avail_in != 0) throw std::runtime_error("deflate");
+        out.resize(out.size() - stream_.avail_out);
+        return out;
+    }
+
+private:
+    z_stream stream_{};
+};
+
+// The expected picture of a test: a plain pixel array with fills.
+struct Picture {
+    Picture(int w, int h, std::uint32_t background = 0) : width(w), height(h), pixels(std::size_t(w) * h, background) {}
+    Picture& Fill(int x, int y, int w, int h, std::uint32_t pixel) {
+        for (int row = y; row < y + h; ++row) {
+            for (int column = x; column < x + w; ++column) pixels[std::size_t(row) * width + column] = pixel;
+        }
+        return *this;
+    }
+    Picture& Set(int x, int y, std::uint32_t pixel) { return Fill(x, y, 1, 1, pixel); }
+    std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The framebuffer's pixels in the Picture form, for comparison.
+inline std::vector<std::uint32_t> FramebufferPixels(const RecordingListener& listener) {
+    return listener.framebuffer->Pixels();
+}
+
+}  // namespace rfb_test
