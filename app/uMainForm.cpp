@@ -78,7 +78,9 @@ TMainForm::TMainForm() {
     // The size thread starts here once the viewer hosting is part of the
     // program. The poll thread sleeps two seconds before its first walk:
     // the cards are there by then.
-    PollingThread = std::make_unique<PollThread>();
+    CardList::Instance().ClearStopRequest();  // a new walk may begin
+    PollingThread = std::make_unique<PollThread>([] { CardList::Instance().PollAll(); },
+                                                 [] { CardList::Instance().RequestStop(); });
 
     try {
         SectionNames = store.ReadSections();
@@ -153,6 +155,10 @@ void TMainForm::BuildControls() {
     stylesCombo_->SetCueBanner(u"VCL Style");
     stylesCombo_->onChange = [this] { VCLStylesCBChange(); };
 
+    cardHost_.LaunchViewer = [this](const std::u16string& name) { LaunchViewer(name); };
+    cardHost_.MasterPassword = [this] { return MasterPassword; };
+    cardHost_.DialogOwner = [this] { return Hwnd(); };
+
     pageControl_ = std::make_unique<PageControl>(Hwnd());
     dashboard_ = std::make_unique<DashboardView>(pageControl_->Hwnd());
     dashboard_->onAddSession = [this] { AddSessionClick(); };
@@ -210,7 +216,7 @@ void TMainForm::LoadCards(SettingsManager& store) {
 }
 
 TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded) {
-    TfrmCard& card = dashboard_->AdoptCard(std::make_unique<TfrmCard>(this, *dashboard_));
+    TfrmCard& card = dashboard_->AdoptCard(std::make_unique<TfrmCard>(cardHost_, *dashboard_));
     CardList::Instance().Add(name, &card);
     card.SetSessionName(name);
     card.LoadSettings(settings);

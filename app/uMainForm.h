@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dashboard/uFrmCard.h"
 #include "storage/SessionSettings.h"
 #include "ui/Form.h"
 #include "ui/PageControl.h"
@@ -14,7 +15,6 @@
 class DashboardView;
 class PollThread;
 class SettingsManager;
-class TfrmCard;
 
 // Thrown by the main window's construction when start-up is to end without a
 // message (a wrong master password at the prompt).
@@ -92,6 +92,7 @@ private:
     Control* navPanel_ = nullptr;
     Control* btnPasword_ = nullptr;
     Control* stylesCombo_ = nullptr;
+    CardHost cardHost_;  // what the cards reach of this window
     std::unique_ptr<PageControl> pageControl_;
     std::unique_ptr<DashboardView> dashboard_;
     int dashboardPage_ = -1;

@@ -28,6 +28,9 @@
 #include "ui/GdiPlus.h"
 #include "ui/Handles.h"
 
+// Cards here are only probed, never opened.
+static const CardHost kNoHost;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -54,7 +57,7 @@ void RunFor(int cards) {
     auto view = std::make_unique<DashboardView>(window.Get());
     std::vector<TfrmCard*> made;
     for (int i = 0; i < cards; ++i) {
-        TfrmCard& card = view->AdoptCard(std::make_unique<TfrmCard>(nullptr, *view));
+        TfrmCard& card = view->AdoptCard(std::make_unique<TfrmCard>(kNoHost, *view));
         const std::u16string name = u"S" + AsciiToUtf16(std::to_string(100000 + i));
         CardList::Instance().Add(name, &card);
         card.SetSessionName(name);

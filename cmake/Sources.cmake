@@ -8,6 +8,7 @@ set(ZELTO_PORTABLE_SOURCES
   dashboard/SessionEditorFields.cpp
   dashboard/CardLayout.cpp
   reach/HostPort.cpp
+  reach/PollThread.cpp
   storage/CaseFold.cpp
   storage/EncryptedValue.cpp
   storage/HexCodec.cpp
@@ -38,7 +39,9 @@ set(ZELTO_WIN32_SOURCES
   ui/Application.cpp
   ui/Artwork.cpp
   ui/Dpi.cpp
+  ui/Control.cpp
   ui/Form.cpp
+  ui/FormTheme.cpp
   ui/GdiPlus.cpp
   ui/Handles.cpp
   ui/PageControl.cpp
@@ -54,7 +57,6 @@ set(ZELTO_APP_SOURCES
   dashboard/Cardlist.cpp
   dashboard/DashboardView.cpp
   dashboard/uFrmCard.cpp
-  reach/PollThread.cpp
 )
 
 # The RFB protocol core of the viewer: portable, but only the viewer links it

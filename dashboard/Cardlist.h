@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "dashboard/NameRegistry.h"
+#include "common/NameRegistry.h"
 
 class TfrmCard;
 

@@ -1,6 +1,5 @@
 #include "dashboard/uFrmCard.h"
 
-#include "app/uMainForm.h"
 #include "dashboard/Cardlist.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
@@ -28,7 +27,7 @@ HWND CreatePreviewPanel(HWND parent) {
 
 }  // namespace
 
-TfrmCard::TfrmCard(TMainForm* mainWindow, DashboardView& surface) : MainWindow(mainWindow), surface_(surface) {}
+TfrmCard::TfrmCard(const CardHost& host, DashboardView& surface) : host_(host), surface_(surface) {}
 
 TfrmCard::~TfrmCard() = default;
 
@@ -83,15 +82,20 @@ void TfrmCard::Invalidate() { surface_.InvalidateCard(*this); }
 
 void TfrmCard::DestroyLater() { surface_.DestroyCardLater(*this); }
 
-void TfrmCard::RelativePanel2Click() { MainWindow->LaunchViewer(name_); }
+void TfrmCard::RelativePanel2Click() {
+    if (host_.LaunchViewer) host_.LaunchViewer(name_);
+}
 
 void TfrmCard::imgSettingsClick() {
+    // The password as it is now: it may have been set or changed since this
+    // card was made.
+    const std::u16string masterPassword = host_.MasterPassword ? host_.MasterPassword() : std::u16string();
     if (!passwordLoaded) {
         SettingsManager store;
-        if (store.LoadSession(name_, MainWindow->MasterPassword)) CardSettings.password = store.Settings().password;
+        if (store.LoadSession(name_, masterPassword)) CardSettings.password = store.Settings().password;
         passwordLoaded = true;
     }
-    TAddCard editor(MainWindow->Hwnd(), MainWindow->MasterPassword);
+    TAddCard editor(host_.DialogOwner ? host_.DialogOwner() : nullptr, masterPassword);
     editor.LoadFrom(&CardSettings);
     editor.ShowModal();
     CardSettingsChanged();

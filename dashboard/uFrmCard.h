@@ -2,14 +2,23 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "dashboard/CardLayout.h"
 #include "storage/SessionSettings.h"
 #include "ui/Handles.h"
 
-class TMainForm;
 class DashboardView;
+
+// What a card needs from the window that shows it, handed in by that window:
+// opening the session, the master password as it is now, and the window that
+// owns the dialogs the card opens.
+struct CardHost {
+    std::function<void(const std::u16string& name)> LaunchViewer;
+    std::function<std::u16string()> MasterPassword;
+    std::function<HWND()> DialogOwner;
+};
 
 // The card of one stored session on the dashboard: 292 x 186 at 96 DPI,
 // painted and hit-tested by the dashboard's surface. A card costs no window
@@ -17,13 +26,13 @@ class DashboardView;
 // a viewer.
 class TfrmCard {
 public:
-    TfrmCard(TMainForm* mainWindow, DashboardView& surface);
+    // The host outlives its cards.
+    TfrmCard(const CardHost& host, DashboardView& surface);
     ~TfrmCard();
     TfrmCard(const TfrmCard&) = delete;
     TfrmCard& operator=(const TfrmCard&) = delete;
 
     SessionSettings CardSettings;  // the card's own copy of its session's settings
-    TMainForm* MainWindow;
     bool InPreview() const { return state_.inPreview; }
 
     void SetSessionName(const std::u16string& name);
@@ -53,6 +62,7 @@ public:
 private:
     void CardSettingsChanged();
 
+    const CardHost& host_;
     DashboardView& surface_;
     std::u16string name_;
     CardState state_;

@@ -1,14 +1,11 @@
 #include "reach/PollThread.h"
 
-#include "dashboard/Cardlist.h"
-
-PollThread::PollThread() {
-    CardList::Instance().ClearStopRequest();
+PollThread::PollThread(Walk walk, StopWalk stopWalk) : walk_(std::move(walk)), stopWalk_(std::move(stopWalk)) {
     thread_ = std::thread([this] { Execute(); });
 }
 
 PollThread::~PollThread() {
-    CardList::Instance().RequestStop();
+    if (stopWalk_) stopWalk_();
     {
         // Under the lock, so that the first sleep cannot miss the change.
         std::lock_guard guard(wakeLock_);
@@ -28,7 +25,7 @@ void PollThread::Execute() {
     if (!Running.load()) return;
     for (;;) {
         try {
-            CardList::Instance().PollAll();
+            walk_();
         } catch (...) {
             // Nothing escapes a thread's body; the next walk tries again.
         }

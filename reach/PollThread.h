@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -16,11 +17,15 @@ inline constexpr std::chrono::milliseconds kPollPauseStep{150};    // Running is
 
 class PollThread {
 public:
+    // One walk over the cards, probing each; and how to end a walk that is
+    // under way after its outstanding probe.
+    using Walk = std::function<void()>;
+    using StopWalk = std::function<void()>;
+
     // Starts the thread at once; Running is already true.
-    PollThread();
-    // Stops the card list's walk (the probe outstanding is the last), clears
-    // Running and waits for the thread: for at most one probe and one pause
-    // step.
+    PollThread(Walk walk, StopWalk stopWalk);
+    // Stops the walk (the probe outstanding is the last), clears Running and
+    // waits for the thread: for at most one probe and one pause step.
     ~PollThread();
     PollThread(const PollThread&) = delete;
     PollThread& operator=(const PollThread&) = delete;
@@ -30,6 +35,8 @@ public:
 private:
     void Execute();
 
+    Walk walk_;
+    StopWalk stopWalk_;
     std::mutex wakeLock_;
     std::condition_variable wake_;  // ends the first sleep when Running is cleared
     std::thread thread_;            // started in the constructor's body, once the members above exist

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "common/AppError.h"
 #include "common/Utf.h"
 #include "common/WinString.h"
+#include "ui/WindowBase.h"
 
 namespace {
 
@@ -90,10 +92,29 @@ namespace {
 
 constexpr UINT kRunQueuedWork = WM_APP + 1;
 
+// A message-only window on the UI thread that runs the work other threads
+// hand over.
+class DispatcherWindow : public WindowBase {
+public:
+    DispatcherWindow() {
+        CreateParams params;
+        params.className = L"ZeltoVNCManagerDispatcher";
+        params.style = 0;
+        params.parent = HWND_MESSAGE;
+        params.bounds = RECT{0, 0, 0, 0};
+        params.classStyle = 0;
+        CreateWindowFor(params);
+    }
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 struct Dispatcher {
     std::mutex lock;
     std::deque<std::function<void()>> queue;
-    HWND window = nullptr;  // message-only window on the UI thread
+    HWND window = nullptr;  // the DispatcherWindow's, for posting from any thread
+    std::unique_ptr<DispatcherWindow> owner;  // used on the UI thread only
 };
 
 Dispatcher& TheDispatcher() {
@@ -101,8 +122,8 @@ Dispatcher& TheDispatcher() {
     return dispatcher;
 }
 
-LRESULT CALLBACK DispatcherProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kRunQueuedWork) return ::DefWindowProcW(window, message, wParam, lParam);
+LRESULT DispatcherWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kRunQueuedWork) return DefaultProcedure(message, wParam, lParam);
     Dispatcher& d = TheDispatcher();
     for (;;) {
         std::function<void()> work;
@@ -127,29 +148,23 @@ LRESULT CALLBACK DispatcherProcedure(HWND window, UINT message, WPARAM wParam, L
 
 void StartUiDispatcher() {
     Dispatcher& d = TheDispatcher();
-    if (d.window) return;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DispatcherProcedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"ZeltoVNCManagerDispatcher";
-    ::RegisterClassExW(&windowClass);
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
+    if (d.owner) return;
+    auto window = std::make_unique<DispatcherWindow>();
     std::lock_guard guard(d.lock);
-    d.window = window;
+    d.window = window->Hwnd();
+    d.owner = std::move(window);
 }
 
 void StopUiDispatcher() {
     Dispatcher& d = TheDispatcher();
-    HWND window = nullptr;
+    std::unique_ptr<DispatcherWindow> window;
     {
         std::lock_guard guard(d.lock);
-        window = d.window;
+        window = std::move(d.owner);
         d.window = nullptr;
         d.queue.clear();
     }
-    if (window) ::DestroyWindow(window);
+    // Destroyed outside the lock: destruction runs window messages.
 }
 
 void PostToUiThread(std::function<void()> work) {

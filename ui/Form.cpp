@@ -3,215 +3,22 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
-#include <uxtheme.h>
 // clang-format on
 
 #include <algorithm>
 
-#include "common/AppError.h"
 #include "common/WinString.h"
 #include "ui/Application.h"
 #include "ui/Dpi.h"
+#include "ui/FormInternals.h"
 #include "ui/StyleManager.h"
 
 namespace {
 
 constexpr wchar_t kFormClass[] = L"ZeltoVNCManagerForm";
-constexpr wchar_t kPanelClass[] = L"ZeltoVNCManagerPanel";
 constexpr int kComboDropHeight = 220;
 
-bool SystemStyle() { return StyleManager::Instance().SystemStyleActive(); }
-
-// Panels pass what their controls report on to the form that owns them, and
-// paint their background (and their own drawing) for the Control they belong
-// to, which they keep in their user data.
-LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* control = reinterpret_cast<const Control*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    switch (message) {
-        case WM_COMMAND:
-        case WM_NOTIFY:
-        case WM_DRAWITEM:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORLISTBOX:
-            return ::SendMessageW(::GetAncestor(window, GA_ROOT), message, wParam, lParam);
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(window, &paint);
-            RECT client;
-            ::GetClientRect(window, &client);
-            {
-                BufferedPaint buffer(dc, paint.rcPaint);
-                const Palette& palette = StyleManager::Instance().Active();
-                const Color* own = control ? control->Background() : nullptr;
-                UniqueBrush brush(::CreateSolidBrush((own ? *own : palette.window).Ref()));
-                ::FillRect(buffer.Dc(), &client, brush.Get());
-                if (control && control->onPaint) {
-                    control->onPaint(buffer.Dc(), Rect{client.left, client.top, client.right, client.bottom});
-                }
-            }
-            ::EndPaint(window, &paint);
-            return 0;
-        }
-        default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
-void RegisterPanelClass() {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = PanelProcedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kPanelClass;
-    ::RegisterClassExW(&windowClass);
-    registered = true;
-}
-
-struct NativeClass {
-    const wchar_t* className;
-    DWORD style;
-    DWORD exStyle = 0;
-};
-
-NativeClass NativeClassFor(ControlKind kind) {
-    constexpr DWORD base = WS_CHILD | WS_VISIBLE;
-    switch (kind) {
-        case ControlKind::Edit: return {L"EDIT", base | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL};
-        case ControlKind::PasswordEdit: return {L"EDIT", base | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD};
-        case ControlKind::ComboList: return {L"COMBOBOX", base | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST};
-        case ControlKind::ComboEdit: return {L"COMBOBOX", base | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL};
-        case ControlKind::PushButton: return {L"BUTTON", base | WS_TABSTOP | BS_PUSHBUTTON};
-        case ControlKind::CheckBox: return {L"BUTTON", base | WS_TABSTOP | BS_AUTOCHECKBOX};
-        case ControlKind::RadioButton: return {L"BUTTON", base | WS_TABSTOP | BS_AUTORADIOBUTTON};
-        case ControlKind::StaticText: return {L"STATIC", base | SS_LEFT | SS_NOPREFIX};
-        case ControlKind::Panel: return {kPanelClass, base | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT};
-    }
-    return {L"STATIC", base};
-}
-
-bool IsCombo(ControlKind kind) { return kind == ControlKind::ComboList || kind == ControlKind::ComboEdit; }
-
 }  // namespace
-
-// --- Control ---------------------------------------------------------------
-
-Control::Control(Form& form, ControlKind kind, int id, Control* parent)
-    : form_(form), kind_(kind), id_(id), parent_(parent) {
-    if (kind == ControlKind::Panel) RegisterPanelClass();
-    const NativeClass native = NativeClassFor(kind);
-    DWORD style = native.style;
-    if (kind == ControlKind::PushButton && !SystemStyle()) style = (style & ~BS_PUSHBUTTON) | BS_OWNERDRAW;
-    HWND parentWindow = parent ? parent->Hwnd() : form.Hwnd();
-    HWND window = ::CreateWindowExW(native.exStyle, native.className, L"", style, 0, 0, 10, 10, parentWindow,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
-                                    nullptr);
-    if (!window) throw AppError(u"A control could not be created.");
-    window_.Reset(window);
-    if (kind == ControlKind::Panel) ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (kind == ControlKind::PasswordEdit) ::SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
-    if ((kind == ControlKind::CheckBox || kind == ControlKind::RadioButton) && !SystemStyle()) {
-        // Themed check boxes ignore the text colour the style gives.
-        ::SetWindowTheme(window, L"", L"");
-    }
-}
-
-Control::~Control() = default;
-
-void Control::SetVisible(bool visible) {
-    if (visible_ == visible) return;
-    visible_ = visible;
-    ::ShowWindow(Hwnd(), visible ? SW_SHOWNA : SW_HIDE);
-    form_.Relayout();
-}
-
-bool Control::Enabled() const { return ::IsWindowEnabled(Hwnd()) != FALSE; }
-
-void Control::SetEnabled(bool enabled) { ::EnableWindow(Hwnd(), enabled ? TRUE : FALSE); }
-
-std::u16string Control::Text() const {
-    const int length = ::GetWindowTextLengthW(Hwnd());
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = ::GetWindowTextW(Hwnd(), text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-    return ToU16(text);
-}
-
-void Control::SetText(std::u16string_view text) {
-    const std::wstring wide = ToWide(text);
-    if (kind_ == ControlKind::ComboList) {
-        const LRESULT index = ::SendMessageW(Hwnd(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(wide.c_str()));
-        ::SendMessageW(Hwnd(), CB_SETCURSEL, index == CB_ERR ? static_cast<WPARAM>(-1) : index, 0);
-        return;
-    }
-    ::SetWindowTextW(Hwnd(), wide.c_str());
-}
-
-bool Control::Checked() const { return ::SendMessageW(Hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-void Control::SetChecked(bool checked) {
-    ::SendMessageW(Hwnd(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void Control::SetCueBanner(std::u16string_view text) {
-    const std::wstring wide = ToWide(text);
-    if (IsCombo(kind_)) {
-        ::SendMessageW(Hwnd(), CB_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    } else {
-        ::SendMessageW(Hwnd(), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
-    }
-}
-
-void Control::SetHint(std::u16string_view hint) {
-    hint_ = hint;
-    HWND tooltip = form_.tooltip_.Get();
-    if (!tooltip) return;
-    std::wstring text = ToWide(hint);
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof info;
-    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    info.hwnd = form_.Hwnd();
-    info.uId = reinterpret_cast<UINT_PTR>(Hwnd());
-    info.lpszText = text.data();
-    ::SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    if (!text.empty()) ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-}
-
-void Control::SetFont(FontSpec wanted) {
-    font = std::move(wanted);
-    ::SendMessageW(Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontFor(font)), TRUE);
-}
-
-void Control::SetBackground(Color color) {
-    hasBackground_ = true;
-    background_ = color;
-    backgroundBrush_.Reset(::CreateSolidBrush(color.Ref()));
-    if (Hwnd()) ::InvalidateRect(Hwnd(), nullptr, TRUE);
-}
-
-void Control::AddItem(std::u16string_view item) {
-    const std::wstring wide = ToWide(item);
-    ::SendMessageW(Hwnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-}
-
-void Control::Click() {
-    if (!Enabled()) return;
-    if (kind_ == ControlKind::PushButton) {
-        // As the button reports a click: through the form's window procedure.
-        ::SendMessageW(form_.Hwnd(), WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED), reinterpret_cast<LPARAM>(Hwnd()));
-    } else if (kind_ == ControlKind::CheckBox || kind_ == ControlKind::RadioButton) {
-        ::SendMessageW(Hwnd(), BM_CLICK, 0, 0);
-    } else if (onClick) {
-        onClick();
-    }
-}
 
 // --- Form ------------------------------------------------------------------
 
@@ -296,13 +103,6 @@ void Form::ApplyFonts() {
     for (const auto& control : controls_) {
         ::SendMessageW(control->Hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(control->font)), TRUE);
     }
-}
-
-void Form::RefreshStyle() {
-    const Palette& palette = StyleManager::Instance().Active();
-    windowBrush_.Reset(::CreateSolidBrush(palette.window.Ref()));
-    editBrush_.Reset(::CreateSolidBrush(palette.edit.Ref()));
-    if (Hwnd()) ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void Form::SetDefaultButton(Control* button) {
@@ -425,96 +225,6 @@ Form::ModalResult Form::ShowModal() {
 }
 
 void Form::EndModal(ModalResult result) { result_ = result; }
-
-void Form::PaintBackground(HDC dc, const RECT& client) {
-    ::FillRect(dc, &client, windowBrush_.Get());
-}
-
-namespace {
-
-// The panel a native control sits on, when it is one of this form's.
-const Control* PanelOf(HWND control) {
-    HWND parent = ::GetParent(control);
-    wchar_t className[32] = {};
-    ::GetClassNameW(parent, className, 32);
-    if (::lstrcmpW(className, kPanelClass) != 0) return nullptr;
-    return reinterpret_cast<const Control*>(::GetWindowLongPtrW(parent, GWLP_USERDATA));
-}
-
-}  // namespace
-
-LRESULT Form::ColorControl(UINT message, HDC dc, HWND control) {
-    const Palette& palette = StyleManager::Instance().Active();
-    // A combo box's list is a window of its own; it takes the look of its box.
-    HWND owner = control;
-    wchar_t className[16] = {};
-    ::GetClassNameW(control, className, 16);
-    if (::lstrcmpiW(className, L"ComboLBox") == 0) {
-        COMBOBOXINFO info{};
-        info.cbSize = sizeof info;
-        for (const auto& candidate : controls_) {
-            if (IsCombo(candidate->Kind()) && ::GetComboBoxInfo(candidate->Hwnd(), &info) && info.hwndList == control) {
-                owner = candidate->Hwnd();
-            }
-        }
-    }
-    Control* own = nullptr;
-    for (const auto& candidate : controls_) {
-        if (candidate->Hwnd() == owner || candidate->Hwnd() == ::GetParent(owner)) own = candidate.get();
-    }
-    if (SystemStyle() || (own && own->systemLook)) {
-        return DefaultProcedure(message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
-    }
-    const bool editLike = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
-    const Control* panel = PanelOf(control);
-    const Color* panelBackground = panel ? panel->Background() : nullptr;
-    if (editLike) {
-        ::SetTextColor(dc, palette.editText.Ref());
-        ::SetBkColor(dc, palette.edit.Ref());
-        return reinterpret_cast<LRESULT>(editBrush_.Get());
-    }
-    ::SetTextColor(dc, (panelBackground ? palette.panelText : palette.text).Ref());
-    ::SetBkColor(dc, (panelBackground ? *panelBackground : palette.window).Ref());
-    return reinterpret_cast<LRESULT>(panelBackground ? panel->backgroundBrush_.Get() : windowBrush_.Get());
-}
-
-void Form::DrawButton(const DRAWITEMSTRUCT& item) {
-    const Palette& palette = StyleManager::Instance().Active();
-    const bool pressed = item.itemState & ODS_SELECTED;
-    const bool disabled = item.itemState & ODS_DISABLED;
-    const bool isDefault = defaultButton_ && defaultButton_->Hwnd() == item.hwndItem;
-    RECT r = item.rcItem;
-    HDC dc = item.hDC;
-
-    const Control* panel = PanelOf(item.hwndItem);
-    const Color* panelBackground = panel ? panel->Background() : nullptr;
-    UniqueBrush background(::CreateSolidBrush((panelBackground ? *panelBackground : palette.window).Ref()));
-    ::FillRect(dc, &r, background.Get());
-    Color fill = pressed ? palette.buttonPressed : (isDefault ? palette.accent : palette.button);
-    Color text = isDefault && !pressed ? palette.accentText : palette.buttonText;
-    if (disabled) {
-        fill = Mix(palette.button, palette.window, 120);
-        text = Mix(palette.buttonText, palette.window, 150);
-    }
-    UniqueBrush fillBrush(::CreateSolidBrush(fill.Ref()));
-    UniquePen border(::CreatePen(PS_SOLID, 1, (isDefault ? Mix(palette.accent, palette.text, 40) : palette.buttonBorder).Ref()));
-    {
-        SelectInDc selectBrush(dc, fillBrush.Get());
-        SelectInDc selectPen(dc, border.Get());
-        const int radius = Scale(4);
-        ::RoundRect(dc, r.left, r.top, r.right, r.bottom, radius, radius);
-    }
-    wchar_t caption[256] = {};
-    ::GetWindowTextW(item.hwndItem, caption, 256);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, text.Ref());
-    ::DrawTextW(dc, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
-        RECT focus = r;
-        ::InflateRect(&focus, -Scale(3), -Scale(3));
-        ::DrawFocusRect(dc, &focus);
-    }
-}
 
 LRESULT Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -35,6 +35,7 @@ struct Placement {
 enum class ControlKind { Edit, PasswordEdit, ComboList, ComboEdit, PushButton, CheckBox, RadioButton, StaticText, Panel };
 
 class Form;
+class PanelWindow;
 
 // A native child control of a form (edit, combo box, button, static text),
 // or a panel that groups controls. Handlers run on the UI thread.
@@ -45,7 +46,7 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    HWND Hwnd() const { return window_.Get(); }
+    HWND Hwnd() const { return hwnd_; }
     ControlKind Kind() const { return kind_; }
     int Id() const { return id_; }
     Control* Parent() const { return parent_; }
@@ -88,7 +89,9 @@ private:
     ControlKind kind_;
     int id_;
     Control* parent_;
-    UniqueWindow window_;
+    UniqueWindow window_;                 // a native control's window
+    std::unique_ptr<PanelWindow> panel_;  // or a panel's
+    HWND hwnd_ = nullptr;
     bool visible_ = true;
     std::u16string hint_;
     Rect bounds_;

@@ -32,11 +32,22 @@ void WindowBase::CreateWindowFor(const CreateParams& params) {
     }
     const RECT& b = params.bounds;
     const bool useDefault = b.left == CW_USEDEFAULT;
+    const bool child = (params.style & WS_CHILD) != 0;
+    HMENU menuOrId = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(params.id)) : nullptr;
     HWND window = ::CreateWindowExW(params.exStyle, params.className, params.title, params.style, b.left, b.top,
                                     useDefault ? CW_USEDEFAULT : b.right - b.left,
-                                    useDefault ? CW_USEDEFAULT : b.bottom - b.top, params.parent, nullptr, instance,
+                                    useDefault ? CW_USEDEFAULT : b.bottom - b.top, params.parent, menuOrId, instance,
                                     this);
     if (!window) throw AppError(u"A window could not be created.");
+}
+
+WindowBase* WindowBase::FromHwnd(HWND window) {
+    // Only a window whose procedure is the thunk keeps the object in its
+    // user data.
+    if (!window || ::GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&WindowBase::Procedure)) {
+        return nullptr;
+    }
+    return reinterpret_cast<WindowBase*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 LRESULT WindowBase::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

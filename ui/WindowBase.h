@@ -17,6 +17,10 @@ public:
 
     HWND Hwnd() const { return window_.Get(); }
 
+    // The object behind one of the program's own windows; null for any
+    // other window (a native control, another process's window).
+    static WindowBase* FromHwnd(HWND window);
+
 protected:
     struct CreateParams {
         const wchar_t* className = nullptr;
@@ -27,6 +31,7 @@ protected:
         RECT bounds{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
         UINT classStyle = CS_DBLCLKS;
         HCURSOR cursor = nullptr;  // the arrow when null
+        int id = 0;                // a child window's control id
     };
 
     // Registers the class (once per name) and creates the window. Throws

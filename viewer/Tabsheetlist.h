@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dashboard/NameRegistry.h"
+#include "common/NameRegistry.h"
 
 class TabSheet;
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "dashboard/NameRegistry.h"
+#include "common/NameRegistry.h"
 
 TEST(NameRegistry, OrdinalCaseSensitiveKeysInCodeUnitOrder) {
     NameRegistry<int> registry;

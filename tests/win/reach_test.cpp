@@ -28,6 +28,9 @@
 #include "ui/Handles.h"
 #include "ui/StyleManager.h"
 
+// Cards here are only probed, never opened.
+static const CardHost kNoHost;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -206,7 +209,7 @@ struct CardWalkTest : ::testing::Test {
     }
 
     TfrmCard& AddCard(const std::u16string& name, const std::u16string& host) {
-        TfrmCard& card = view->AdoptCard(std::make_unique<TfrmCard>(nullptr, *view));
+        TfrmCard& card = view->AdoptCard(std::make_unique<TfrmCard>(kNoHost, *view));
         CardList::Instance().Add(name, &card);
         card.SetSessionName(name);
         SessionSettings settings;
