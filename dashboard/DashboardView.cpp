@@ -404,7 +404,8 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     // Panel5 with Label4: "Sessions", left margin 25, vertically centred.
     const int header = HeaderHeight();
     const int margin = ScaleForDpi(5, dpi_);
-    DrawTextIn(dc, u"Sessions", Rect{ScaleForDpi(kSideMargin, dpi_), margin, client.right, header - margin},
+    const int heading = ScaleForDpi(kHeaderHeight, dpi_);
+    DrawTextIn(dc, u"Sessions", Rect{ScaleForDpi(kSideMargin, dpi_), margin, client.right, heading - margin},
                palette.text, Font(L"Segoe UI", 24, true), DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 
     if (!notice_.empty()) {
