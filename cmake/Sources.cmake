@@ -20,6 +20,7 @@ set(ZELTO_PORTABLE_SOURCES
   ui/AlignLayout.cpp
   ui/FlowLayout.cpp
   ui/Palette.cpp
+  ui/TextFit.cpp
   ui/TitleBarLayout.cpp
   viewer/FitGeometry.cpp
   viewer/ViewerCommandLine.cpp
@@ -45,6 +46,7 @@ set(ZELTO_WIN32_SOURCES
   ui/GdiPlus.cpp
   ui/Handles.cpp
   ui/PageControl.cpp
+  ui/PopupMenu.cpp
   ui/StyleManager.cpp
   ui/WindowBase.cpp
   viewer/Tabsheetlist.cpp

@@ -16,9 +16,10 @@ constexpr Rect InPanel(int x, int y, int width, int height) {
 Rect CardPartRect(CardPart part) {
     switch (part) {
         case CardPart::Background: return InPanel(0, 0, kPanelSize.width, kPanelSize.height);
-        // Name at the panel's left and top edges inside its margins (24, 8);
-        // the host line below it, past both labels' 8-pixel margins.
-        case CardPart::Name: return InPanel(24, 8, 176, 56);
+        // The name centred between the pictures in the top corners (at its
+        // designed 24-pixel left margin it crowded the status picture); the
+        // host line below it, past both labels' 8-pixel margins.
+        case CardPart::Name: return InPanel((kPanelSize.width - 176) / 2, 8, 176, 56);
         case CardPart::Host: return InPanel(24, 8 + 56 + 8 + 8, 184, 48);
         case CardPart::Status: return InPanel(0, 0, 32, 32);
         case CardPart::Remove: return InPanel(kPanelSize.width - 52, 0, 52, 32);

@@ -13,6 +13,7 @@
 #include "ui/Artwork.h"
 #include "ui/Dpi.h"
 #include "ui/StyleManager.h"
+#include "ui/TextFit.h"
 
 namespace {
 
@@ -73,6 +74,31 @@ void DrawTextIn(HDC dc, std::u16string_view text, const Rect& r, Color color, HF
     ::DrawTextW(dc, wide.c_str(), -1, &rect, format | DT_NOPREFIX);
 }
 
+// Lines of text centred in a box, wrapped at words; text that does not fit
+// ends in "…" rather than being cut off without a sign.
+void DrawFittedLines(HDC dc, std::u16string_view text, const Rect& r, Color color, HFONT font) {
+    SelectInDc selectFont(dc, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    const int lineHeight = std::max<int>(1, metrics.tmHeight);
+    const int maxLines = std::max(1, r.Height() / lineHeight);
+    const FittedText fitted = FitTextLines(text, r.Width(), maxLines, [dc](std::u16string_view piece) {
+        const std::wstring wide = ToWide(piece);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return static_cast<int>(size.cx);
+    });
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, color.Ref());
+    int top = r.top + (r.Height() - lineHeight * static_cast<int>(fitted.lines.size())) / 2;
+    for (const std::u16string& line : fitted.lines) {
+        RECT lineRect{r.left, top, r.right, top + lineHeight};
+        const std::wstring wide = ToWide(line);
+        ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &lineRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+        top += lineHeight;
+    }
+}
+
 Rect Scaled(const Rect& r, unsigned dpi) {
     return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi),
                 ScaleForDpi(r.bottom, dpi)};
@@ -103,6 +129,8 @@ DashboardView::DashboardView(HWND parent) {
     tool.uId = 1;
     tool.lpszText = LPSTR_TEXTCALLBACKW;
     ::SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Several lines (a card's name and address) need a width to wrap at.
+    ::SendMessageW(tooltip_.Get(), TTM_SETMAXTIPWIDTH, 0, ScaleForDpi(480, dpi_));
 
     styleSubscription_ = StyleSubscription([this] { ::InvalidateRect(Hwnd(), nullptr, FALSE); });
     Realign();
@@ -292,6 +320,14 @@ std::wstring DashboardView::HintOf(Hit hit) const {
         case CardPart::Settings: return L"Settings";
         case CardPart::Encryption: return state.encryption ? L"Encryption selected" : L"Unencrypted";
         case CardPart::Input: return state.viewOnly ? L"ViewOnly" : L"Input allowed";
+        case CardPart::Name:
+        case CardPart::Host:
+        case CardPart::Background: {
+            // The whole name and address, which the card may show shortened.
+            const TfrmCard& card = *flow_[static_cast<std::size_t>(hit.index) - 1];
+            if (state.inPreview) return ToWide(card.SessionName());
+            return ToWide(card.SessionName() + u"\n" + std::u16string(HostLineOf(card.CardSettings)));
+        }
         default: return {};
     }
 }
@@ -368,8 +404,7 @@ void DashboardView::PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardP
                 hot ? palette.accent : palette.cardBorder);
 
     if (s.name) {
-        DrawTextIn(dc, card.SessionName(), part(CardPart::Name), palette.text, Font(L"Segoe UI Semibold", 24, true),
-                   DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
+        DrawFittedLines(dc, card.SessionName(), part(CardPart::Name), palette.text, Font(L"Segoe UI Semibold", 24, true));
     }
     if (s.host) {
         DrawTextIn(dc, HostLineOf(card.CardSettings), part(CardPart::Host), palette.mutedText,
