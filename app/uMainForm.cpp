@@ -9,8 +9,10 @@
 #include "common/AppError.h"
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
+#include "dashboard/DashboardPage.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
+#include "dashboard/SessionEditorFields.h"
 #include "dashboard/uFrmCard.h"
 #include "reach/PollThread.h"
 #include "storage/DlgPasswordBox.h"
@@ -93,9 +95,25 @@ TMainForm::TMainForm() {
         throw;
     }
     Relayout();
+    SetKeyPreview([this](const KeyPress& press) { return OnShortcut(press); });
+}
+
+bool TMainForm::OnShortcut(const KeyPress& press) {
+    if (!::IsWindowEnabled(Hwnd()) || ::GetActiveWindow() != Hwnd()) return false;  // a dialog is open
+    if (press.control && !press.alt && press.key == 'N') {
+        AddSessionClick();
+        return true;
+    }
+    if (press.control && !press.alt && press.key == 'F') {
+        pageControl_->SetActivePage(dashboardPageIndex_);
+        dashboardPage_->FocusSearch(u"");
+        return true;
+    }
+    return false;
 }
 
 TMainForm::~TMainForm() {
+    SetKeyPreview(nullptr);
     // Before the cards go: waits for at most one probe and one pause step.
     PollingThread.reset();
     SettingsManager::RefuseWritesForThisRun(u"");
@@ -156,14 +174,15 @@ void TMainForm::BuildControls() {
     stylesCombo_->onChange = [this] { VCLStylesCBChange(); };
 
     cardHost_.LaunchViewer = [this](const std::u16string& name) { LaunchViewer(name); };
+    cardHost_.Duplicate = [this](const std::u16string& name) { DuplicateSession(name); };
     cardHost_.MasterPassword = [this] { return MasterPassword; };
     cardHost_.DialogOwner = [this] { return Hwnd(); };
 
     pageControl_ = std::make_unique<PageControl>(Hwnd());
-    dashboard_ = std::make_unique<DashboardView>(pageControl_->Hwnd());
-    dashboard_->onAddSession = [this] { AddSessionClick(); };
-    dashboardPage_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboard_->Hwnd());
-    pageControl_->SetActivePage(dashboardPage_);
+    dashboardPage_ = std::make_unique<DashboardPage>(pageControl_->Hwnd());
+    Dashboard().onAddSession = [this] { AddSessionClick(); };
+    dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
+    pageControl_->SetActivePage(dashboardPageIndex_);
 
     const Palette& palette = StyleManager::Instance().Active();
     splitView_->SetBackground(palette.panel);
@@ -189,7 +208,7 @@ void TMainForm::ShowUnreadableFileNotice(SettingsManager& store) {
     const std::optional<std::u16string> problem = store.ReadProblem();
     SettingsManager::RefuseWritesForThisRun(problem ? std::u16string(kUnreadableAtStartRefusal) : std::u16string());
     if (!problem) return;
-    dashboard_->SetNotice(u"The configuration file could not be read (" + ToU16(store.FilePath()) + u": " + *problem +
+    Dashboard().SetNotice(u"The configuration file could not be read (" + ToU16(store.FilePath()) + u": " + *problem +
                           u"). Your sessions are kept in it untouched; nothing will be written to it until the "
                           u"program is restarted.");
 }
@@ -212,11 +231,11 @@ void TMainForm::LoadCards(SettingsManager& store) {
         if (!store.LoadSession(name, MasterPassword, SettingsManager::SessionPassword::Skip)) continue;
         CreateCard(name, store.Settings(), false);
     }
-    dashboard_->Realign();
+    Dashboard().Realign();
 }
 
 TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded) {
-    TfrmCard& card = dashboard_->AdoptCard(std::make_unique<TfrmCard>(cardHost_, *dashboard_));
+    TfrmCard& card = Dashboard().AdoptCard(std::make_unique<TfrmCard>(cardHost_, Dashboard()));
     CardList::Instance().Add(name, &card);
     card.SetSessionName(name);
     card.LoadSettings(settings);
@@ -294,9 +313,25 @@ void TMainForm::btnPaswordClick() {
 void TMainForm::AddSessionClick() {
     TAddCard editor(Hwnd(), MasterPassword);
     if (editor.ShowModal() != ModalResult::Ok) return;
+    ShowSavedSession(editor.SavedSessionName());
+}
+
+void TMainForm::DuplicateSession(const std::u16string& name) {
+    RefuseWhileLocked();
+    SettingsManager store;
+    if (!store.LoadSession(name, MasterPassword)) return;
+    SessionSettings copy = store.Settings();
+    copy.name = CopyName(name, [&](std::u16string_view candidate) { return store.StoredSessionName(candidate).has_value(); });
+    TAddCard editor(Hwnd(), MasterPassword);
+    editor.LoadCopy(copy);
+    if (editor.ShowModal() != ModalResult::Ok) return;
+    ShowSavedSession(editor.SavedSessionName());
+}
+
+void TMainForm::ShowSavedSession(const std::u16string& savedName) {
     SettingsManager store;
     // The card goes by the name as the file spells it, as at the next start.
-    const std::u16string name = store.StoredSessionName(editor.SavedSessionName()).value_or(editor.SavedSessionName());
+    const std::u16string name = store.StoredSessionName(savedName).value_or(savedName);
     if (!store.LoadSession(name, MasterPassword)) return;
     if (TfrmCard* existing = CardList::Instance().Find(name)) {
         // The user chose to replace a stored session: its card shows the new values.
@@ -305,10 +340,16 @@ void TMainForm::AddSessionClick() {
         return;
     }
     CreateCard(name, store.Settings(), true);
-    dashboard_->Realign();
+    Dashboard().Realign();
+    Dashboard().SetFocusedItem(static_cast<int>(Dashboard().FlowCount()));  // the new card
 }
 
 // --- Layout and the title bar ------------------------------------------------
+
+HWND TMainForm::FirstFocus() const {
+    // At start the cards have the keyboard: typing a name finds it.
+    return dashboardPage_ ? dashboardPage_->View().Hwnd() : nullptr;
+}
 
 Rect TMainForm::LayoutArea(const Rect& client) const {
     return Rect{client.left, std::min(client.bottom, client.top + Scale(kTitleBarHeight)), client.right, client.bottom};
@@ -496,7 +537,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED: {
             const LRESULT result = Form::OnMessage(message, wParam, lParam);
             pageControl_->SetDpi(Dpi());
-            dashboard_->SetDpi(Dpi());
+            dashboardPage_->SetDpi(Dpi());
             return result;
         }
         case WM_SETCURSOR: {
@@ -507,6 +548,13 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             pointerOverChooser_ = overChooser;
             break;
         }
+        case WM_COMMAND:
+            // Enter and Escape, as the dialog keys deliver them.
+            if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && lParam == 0 &&
+                dashboardPage_->HandleDialogCommand(LOWORD(wParam))) {
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             FormClose();
             ::DestroyWindow(Hwnd());

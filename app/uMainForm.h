@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "dashboard/DashboardPage.h"
 #include "dashboard/uFrmCard.h"
 #include "storage/SessionSettings.h"
+#include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/PageControl.h"
 #include "ui/TitleBarLayout.h"
@@ -51,13 +53,17 @@ public:
     void VCLStylesCBMouseLeave();
     void btnPaswordClick();
     void AddSessionClick();
+    // A new session made from a copy of a stored one, under a name not yet
+    // taken ("<name> (2)"), edited at once.
+    void DuplicateSession(const std::u16string& name);
 
     // Controls other parts and tests reach.
     Control& SplitView() { return *splitView_; }
     Control& btnPasword() { return *btnPasword_; }
     Control& VCLStylesCB() { return *stylesCombo_; }
     PageControl& Pages() { return *pageControl_; }
-    DashboardView& Dashboard() { return *dashboard_; }
+    DashboardView& Dashboard() { return dashboardPage_->View(); }
+    DashboardPage& DashboardPageWindow() { return *dashboardPage_; }
     bool SplitViewOpened() const;
 
     // Creates the card of a session just loaded into `settings` and puts it
@@ -69,10 +75,12 @@ protected:
     void PaintBackground(HDC dc, const RECT& client) override;
     Rect LayoutArea(const Rect& client) const override;
     void AfterLayout() override;
+    HWND FirstFocus() const override;
 
 private:
     enum class TitleButton { None, Menu, Minimize, Maximize, Close };
 
+    bool OnShortcut(const KeyPress& press);
     void FitClientAroundTitleBar();
     void BuildControls();
     void ApplyStoredStyle(const std::u16string& stored);
@@ -86,6 +94,9 @@ private:
     void PaintTitleBar(HDC dc, const RECT& client);
     void InvalidateTitleBar();
     void RefuseWhileLocked() const;
+    // After the session editor saved a new session: its card, or the card of
+    // the stored session it replaced, shows the saved values.
+    void ShowSavedSession(const std::u16string& savedName);
 
     Control* splitView_ = nullptr;
     Control* pnlToolbar_ = nullptr;
@@ -94,8 +105,8 @@ private:
     Control* stylesCombo_ = nullptr;
     CardHost cardHost_;  // what the cards reach of this window
     std::unique_ptr<PageControl> pageControl_;
-    std::unique_ptr<DashboardView> dashboard_;
-    int dashboardPage_ = -1;
+    std::unique_ptr<DashboardPage> dashboardPage_;
+    int dashboardPageIndex_ = -1;
 
     TitleButton hoverButton_ = TitleButton::None;
     TitleButton pressedButton_ = TitleButton::None;

@@ -6,6 +6,7 @@ set(ZELTO_PORTABLE_SOURCES
   common/AppError.cpp
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
+  dashboard/SessionFilter.cpp
   dashboard/CardLayout.cpp
   reach/HostPort.cpp
   reach/PollThread.cpp
@@ -57,6 +58,7 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/uMainForm.cpp
   dashboard/Cardlist.cpp
+  dashboard/DashboardPage.cpp
   dashboard/DashboardView.cpp
   dashboard/uFrmCard.cpp
 )

@@ -13,7 +13,9 @@
 #include "ui/Artwork.h"
 #include "ui/Dpi.h"
 #include "ui/StyleManager.h"
+#include "ui/PopupMenu.h"
 #include "ui/TextFit.h"
+#include "dashboard/SessionFilter.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ constexpr int kSideMargin = 25;       // FlowPanel1's left and right margins, Pa
 constexpr int kTileMargin = 3;        // the tile takes the footprint of a card's frame
 constexpr int kWheelStep = 60;        // pixels a wheel notch scrolls, at 96 DPI
 constexpr int kCornerRadius = 8;
+constexpr int kSearchWidth = 280;     // the search box, at the heading's right end
+constexpr int kSearchHeight = 28;
 constexpr int kNoticePadding = 10;    // inside the notice band
 constexpr int kNoticeGap = 12;        // below it
 
@@ -114,7 +118,7 @@ DashboardView::DashboardView(HWND parent) {
     dpi_ = DpiOf(parent);
     CreateParams params;
     params.className = kViewClass;
-    params.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN;
+    params.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
     params.parent = parent;
     params.bounds = RECT{0, 0, 100, 100};
     CreateWindowFor(params);
@@ -165,19 +169,168 @@ HFONT DashboardView::Font(const wchar_t* face, int pixelsAt96, bool bold) const 
 TfrmCard& DashboardView::AdoptCard(std::unique_ptr<TfrmCard> card) {
     TfrmCard& adopted = *card;
     cards_.push_back(std::move(card));
+    order_.push_back(&adopted);
+    // A new card shows even when it does not match the search: the user
+    // just made it.
     flowIndex_[&adopted] = static_cast<int>(flow_.size()) + 1;
     flow_.push_back(&adopted);
     return adopted;
 }
 
 void DashboardView::HideCard(TfrmCard& card) {
+    const auto inOrder = std::find(order_.begin(), order_.end(), &card);
+    if (inOrder == order_.end()) return;
+    order_.erase(inOrder);
     const auto found = std::find(flow_.begin(), flow_.end(), &card);
-    if (found == flow_.end()) return;
-    flow_.erase(found);
-    flowIndex_.clear();
-    for (std::size_t i = 0; i < flow_.size(); ++i) flowIndex_[flow_[i]] = static_cast<int>(i) + 1;
+    if (found != flow_.end()) flow_.erase(found);
+    RebuildFlowIndex();
     hover_ = Hit{};
     Realign();
+}
+
+void DashboardView::RebuildFlowIndex() {
+    flowIndex_.clear();
+    for (std::size_t i = 0; i < flow_.size(); ++i) flowIndex_[flow_[i]] = static_cast<int>(i) + 1;
+    focus_ = std::clamp(focus_, 0, static_cast<int>(flow_.size()));
+}
+
+void DashboardView::SetSearchText(std::u16string text) {
+    if (text == search_) return;
+    search_ = std::move(text);
+    ApplySearch();
+    if (onSearchChanged) onSearchChanged(search_);
+}
+
+void DashboardView::ApplySearch() {
+    // A pass over the cards' texts; no window is touched per card.
+    const std::u16string query = SearchQuery(search_);
+    flow_.clear();
+    for (TfrmCard* card : order_) {
+        if (MatchesSearch(MakeSearchable(card->SessionName(), HostLineOf(card->CardSettings)), query)) {
+            flow_.push_back(card);
+        }
+    }
+    RebuildFlowIndex();
+    focus_ = flow_.empty() ? 0 : 1;
+    hover_ = Hit{};
+    scrollY_ = 0;
+    Realign();
+}
+
+bool DashboardView::OpenFirstMatch() {
+    if (flow_.empty()) return false;
+    flow_.front()->RelativePanel2Click();
+    return true;
+}
+
+Rect DashboardView::SearchBoxRect() const {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const int side = ScaleForDpi(kSideMargin, dpi_);
+    const int width = std::min(ScaleForDpi(kSearchWidth, dpi_), std::max(0, static_cast<int>(client.right) / 2 - side));
+    const int height = ScaleForDpi(kSearchHeight, dpi_);
+    const int top = (ScaleForDpi(kHeaderHeight, dpi_) - height) / 2;
+    return Rect::FromSize(client.right - side - width, top, width, height);
+}
+
+void DashboardView::SetFocusedItem(int index) {
+    index = std::clamp(index, 0, static_cast<int>(flow_.size()));
+    if (index == focus_) {
+        ScrollIntoView(index);
+        return;
+    }
+    InvalidateItem(focus_);
+    focus_ = index;
+    InvalidateItem(focus_);
+    ScrollIntoView(focus_);
+    // Screen readers follow the focus through the windowless cards.
+    ::NotifyWinEvent(EVENT_OBJECT_FOCUS, Hwnd(), OBJID_CLIENT, focus_ + 1);
+}
+
+void DashboardView::InvalidateItem(int index) {
+    const Rect r = ItemRect(index);
+    if (r.Width() == 0) return;
+    const RECT rect{r.left, r.top, r.right, r.bottom};
+    ::InvalidateRect(Hwnd(), &rect, FALSE);
+}
+
+void DashboardView::ScrollIntoView(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= arrangement_.bounds.size()) return;
+    const Rect item = arrangement_.bounds[static_cast<std::size_t>(index)];
+    const int viewHeight = ViewRect().Height();
+    const int margin = ScaleForDpi(kTileMargin, dpi_);
+    if (item.top - margin < scrollY_) {
+        ScrollTo(item.top - margin);
+    } else if (item.bottom + margin > scrollY_ + viewHeight) {
+        ScrollTo(item.bottom + margin - viewHeight);
+    }
+}
+
+void DashboardView::ActivateItem(int index) {
+    if (index == 0) {
+        if (onAddSession) onAddSession();
+        return;
+    }
+    if (index < 1 || static_cast<std::size_t>(index) > flow_.size()) return;
+    flow_[static_cast<std::size_t>(index) - 1]->RelativePanel2Click();
+}
+
+POINT DashboardView::MenuPointFor(int index) const {
+    const Rect r = ItemRect(index);
+    POINT point{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    ::ClientToScreen(Hwnd(), &point);
+    return point;
+}
+
+void DashboardView::ShowCardMenu(TfrmCard& card, POINT screenPoint) {
+    // The card may be removed by its own menu: act on the name, not on it.
+    TfrmCard* target = &card;
+    ShowPopupMenu(Hwnd(), screenPoint,
+                  {
+                      MenuItem{u"Open", [target] { target->RelativePanel2Click(); }, {}},
+                      MenuItem{u"Edit", [target] { target->imgSettingsClick(); }, {}},
+                      MenuItem{u"Duplicate", [target] { target->DuplicateClick(); }, {}},
+                      MenuItem{u"Remove", [target] { target->imgRemoveClick(); }, {}},
+                  });
+}
+
+bool DashboardView::OnKey(UINT key) {
+    const bool control = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const int rowsPerPage = std::max(1, ViewRect().Height() / std::max(1, ScaleForDpi(kCardSize.height, dpi_)));
+    const auto move = [&](FlowKey flowKey) {
+        SetFocusedItem(MoveFlowFocus(arrangement_, focus_, flowKey, rowsPerPage));
+        return true;
+    };
+    switch (key) {
+        case VK_LEFT: return move(FlowKey::Left);
+        case VK_RIGHT: return move(FlowKey::Right);
+        case VK_UP: return move(FlowKey::Up);
+        case VK_DOWN: return move(FlowKey::Down);
+        case VK_HOME: return move(FlowKey::Home);
+        case VK_END: return move(FlowKey::End);
+        case VK_PRIOR: return move(FlowKey::PageUp);
+        case VK_NEXT: return move(FlowKey::PageDown);
+        case VK_RETURN:
+        case VK_SPACE:
+            ActivateItem(focus_);
+            return true;
+        case VK_ESCAPE:
+            if (search_.empty()) return false;
+            SetSearchText(u"");
+            return true;
+        case VK_APPS:
+        case VK_F10:
+            if (key == VK_F10 && !shift) return false;
+            if (focus_ >= 1) ShowCardMenu(*flow_[static_cast<std::size_t>(focus_) - 1], MenuPointFor(focus_));
+            return true;
+        case 'F':
+            if (!control) return false;
+            if (onTypeToSearch) onTypeToSearch(u"");
+            return true;
+        default:
+            return false;
+    }
 }
 
 void DashboardView::DestroyCardLater(TfrmCard& card) {
@@ -286,11 +439,15 @@ void DashboardView::InvalidateCard(const TfrmCard& card) {
 
 void DashboardView::MovePreviewPanels() {
     const Rect preview = Scaled(CardPartRect(CardPart::Preview), dpi_);
-    for (TfrmCard* card : flow_) {
+    for (TfrmCard* card : order_) {
         if (!card->PreviewPanel()) continue;
         const Rect r = CardBounds(*card);
+        if (r.Width() == 0) {  // the search hides the card
+            ::ShowWindow(card->PreviewPanel(), SW_HIDE);
+            continue;
+        }
         ::SetWindowPos(card->PreviewPanel(), nullptr, r.left + preview.left, r.top + preview.top, preview.Width(),
-                       preview.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+                       preview.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
 }
 
@@ -370,6 +527,19 @@ void DashboardView::ClickAt(Point point) {
         case CardAction::Settings: card.imgSettingsClick(); break;
         case CardAction::None: break;
     }
+}
+
+void DashboardView::PaintFocusRing(HDC dc, const Rect& item) const {
+    // The item the keyboard is on: a ring in the accent colour, inside the
+    // item's frame so that it never overlaps a neighbour.
+    const int inset = ScaleForDpi(1, dpi_);
+    const int width = std::max(2, ScaleForDpi(2, dpi_));
+    UniquePen pen(::CreatePen(PS_SOLID, width, Colors().accent.Ref()));
+    SelectInDc selectPen(dc, pen.Get());
+    SelectInDc selectBrush(dc, ::GetStockObject(NULL_BRUSH));
+    const int radius = ScaleForDpi(kCornerRadius, dpi_);
+    ::RoundRect(dc, item.left + inset + width / 2, item.top + inset + width / 2, item.right - inset - width / 2 + 1,
+                item.bottom - inset - width / 2 + 1, radius, radius);
 }
 
 void DashboardView::PaintTile(HDC dc, const Rect& r, bool hover) const {
@@ -459,14 +629,16 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     ::IntersectClipRect(dc, view.left, view.top, view.right, view.bottom);
     const auto [first, last] = ItemsInBand(arrangement_, top - header + scrollY_, bottom - header + scrollY_);
     std::size_t painted = 0;
+    const bool focused = ::GetFocus() == Hwnd();
     for (std::size_t i = first; i < last; ++i) {
         const Rect r = ItemRect(static_cast<int>(i));
         if (i == 0) {
             PaintTile(dc, r, hover_.index == 0);
-            continue;
+        } else {
+            PaintCard(dc, *flow_[i - 1], r, hover_.index == static_cast<int>(i) ? hover_.part : CardPart::None);
+            ++painted;
         }
-        PaintCard(dc, *flow_[i - 1], r, hover_.index == static_cast<int>(i) ? hover_.part : CardPart::None);
-        ++painted;
+        if (focused && static_cast<int>(i) == focus_) PaintFocusRing(dc, r);
     }
     ::RestoreDC(dc, save);
     return painted;
@@ -534,8 +706,54 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             break;
+        case WM_LBUTTONDOWN: {
+            ::SetFocus(Hwnd());
+            const Hit hit = HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            if (hit.index >= 0) SetFocusedItem(hit.index);
+            return 0;
+        }
         case WM_LBUTTONUP:
             ClickAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_CONTEXTMENU: {
+            POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            int index = focus_;
+            if (screen.x != -1 || screen.y != -1) {  // from the mouse, not the keyboard
+                POINT client = screen;
+                ::ScreenToClient(Hwnd(), &client);
+                index = HitTest(Point{client.x, client.y}).index;
+                if (index >= 1) SetFocusedItem(index);
+            } else {
+                screen = MenuPointFor(index);
+            }
+            if (index >= 1) ShowCardMenu(*flow_[static_cast<std::size_t>(index) - 1], screen);
+            return 0;
+        }
+        case WM_GETDLGCODE: {
+            // Arrows and typed characters are the surface's; so are Enter,
+            // Space and Escape, which a dialog would take for its buttons.
+            LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+            const auto* message = reinterpret_cast<const MSG*>(lParam);
+            if (message && message->message == WM_KEYDOWN &&
+                (message->wParam == VK_RETURN || message->wParam == VK_ESCAPE || message->wParam == VK_SPACE)) {
+                code |= DLGC_WANTMESSAGE;
+            }
+            return code;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (OnKey(static_cast<UINT>(wParam))) return 0;
+            break;
+        case WM_CHAR: {
+            // Typing a name finds it: the characters go to the search box.
+            const auto c = static_cast<char16_t>(wParam);
+            if (c > u' ' && c != 0x7F && onTypeToSearch) onTypeToSearch(std::u16string(1, c));
+            return 0;
+        }
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateItem(focus_);
+            if (message == WM_SETFOCUS) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, Hwnd(), OBJID_CLIENT, focus_ + 1);
             return 0;
         case WM_NOTIFY: {
             auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);

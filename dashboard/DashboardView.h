@@ -24,6 +24,11 @@ public:
     ~DashboardView() override;
 
     std::function<void()> onAddSession;  // the tile was clicked
+    // Typing on the surface goes to the search box, with the typed text;
+    // Ctrl+F asks for it with none.
+    std::function<void(std::u16string_view typed)> onTypeToSearch;
+    // The search text changed here (Escape on the surface clears it).
+    std::function<void(const std::u16string& text)> onSearchChanged;
 
     // Takes the card; it joins the flow after the cards already there.
     TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);
@@ -53,6 +58,25 @@ public:
     // A click at a point of the surface's client area, as the mouse does it.
     void ClickAt(Point point);
 
+    // Finding sessions: only the cards whose name or address contains the
+    // text stay in the flow.
+    void SetSearchText(std::u16string text);
+    const std::u16string& SearchText() const { return search_; }
+    // Opens the first card the search leaves (Enter in the search box);
+    // false when there is none.
+    bool OpenFirstMatch();
+    // Where the search box goes: the right end of the heading row.
+    Rect SearchBoxRect() const;
+
+    // The keyboard focus among the tile (0) and the cards (1.. in flow
+    // order); the user moves it with the arrow keys, Home, End, PageUp and
+    // PageDown, and opens with Enter or Space.
+    int FocusedItem() const { return focus_; }
+    void SetFocusedItem(int index);
+    // The context menu of a card (right click, the application key or
+    // Shift+F10): Open, Edit, Duplicate, Remove.
+    void ShowCardMenu(TfrmCard& card, POINT screenPoint);
+
     // A message shown in a band under the heading, above the tiles (why the
     // dashboard shows no sessions, say); an empty text removes the band.
     void SetNotice(std::u16string text);
@@ -75,19 +99,30 @@ private:
     Rect ItemRect(int index) const;  // client coordinates
     Hit HitTest(Point point) const;
     void SetHover(Hit hit);
+    void ApplySearch();
+    void RebuildFlowIndex();
+    void ScrollIntoView(int index);
+    void InvalidateItem(int index);
+    void ActivateItem(int index);
+    bool OnKey(UINT key);
+    POINT MenuPointFor(int index) const;
     void ScrollTo(int offset);
     void UpdateScrollBar();
     void PaintTile(HDC dc, const Rect& r, bool hover) const;
+    void PaintFocusRing(HDC dc, const Rect& item) const;
     void PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const;
     std::wstring HintOf(Hit hit) const;
     HFONT Font(const wchar_t* face, int pixelsAt96, bool bold) const;
 
     std::vector<std::unique_ptr<TfrmCard>> cards_;  // every card, in creation order
-    std::vector<TfrmCard*> flow_;                   // the cards shown, in flow order
+    std::vector<TfrmCard*> order_;                  // the cards on the dashboard, in flow order
+    std::vector<TfrmCard*> flow_;                   // of those, the ones the search leaves
     std::unordered_map<const TfrmCard*, int> flowIndex_;
     FlowArrangement arrangement_;
     int scrollY_ = 0;
     std::u16string notice_;
+    std::u16string search_;
+    int focus_ = 0;
     int noticeHeight_ = 0;  // device pixels, with its margins
     unsigned dpi_ = 96;
     Hit hover_;

@@ -66,8 +66,21 @@ std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
     // The file matches section names without regard to case: "THEME" would
     // be the style section, "zeltoviewer" the password marker.
     if (IsReservedSectionName(name)) {
-        return u"\"" + std::u16string(TrimIniBlanks(name)) +
-               u"\" is a name the program keeps its own settings under. Choose another name.";
+        std::u16string problem(1, u'"');  // appended to: GCC 12 warns falsely on literal + string
+        problem.append(TrimIniBlanks(name));
+        problem.append(u"\" is a name the program keeps its own settings under. Choose another name.");
+        return problem;
     }
     return std::nullopt;
+}
+
+std::u16string CopyName(std::u16string_view name, const std::function<bool(std::u16string_view)>& taken) {
+    const std::u16string base = TrimSessionName(name);
+    for (int n = 2;; ++n) {
+        std::u16string candidate = base;  // appended to: GCC 12 warns falsely on base + u" ("
+        candidate.append(u" (");
+        for (char c : std::to_string(n)) candidate += static_cast<char16_t>(c);
+        candidate += u')';
+        if (!taken(candidate)) return candidate;
+    }
 }

@@ -4,6 +4,7 @@
 // stored settings and back. Portable: the dialog reads its controls into an
 // EditorValues, and writes one back into them; everything between is here.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,3 +55,7 @@ EditorValues EditorFromSettings(const SessionSettings& settings);
 // or nothing when it can. An empty name is not checked here: the editor
 // treats it as Cancel.
 std::optional<std::u16string> SessionNameProblem(std::u16string_view name);
+
+// The name of a copy of a session: "<name> (2)", or the first of "(3)",
+// "(4)" ... that `taken` says is free.
+std::u16string CopyName(std::u16string_view name, const std::function<bool(std::u16string_view)>& taken);

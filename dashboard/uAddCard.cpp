@@ -268,6 +268,8 @@ void TAddCard::LoadFrom(SessionSettings* cardSettings) {
     CustomName->SetEnabled(false);  // a session's name cannot be changed
 }
 
+void TAddCard::LoadCopy(const SessionSettings& copy) { WriteControls(EditorFromSettings(copy)); }
+
 std::u16string TAddCard::GetSessionName() const { return CustomName->Text(); }
 
 void TAddCard::ShowNameProblem(const std::optional<std::u16string>& problem) {

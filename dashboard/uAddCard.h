@@ -29,6 +29,9 @@ public:
     // locks the name. Save then also copies what it stored into the record,
     // which must outlive the dialog's modal run.
     void LoadFrom(SessionSettings* cardSettings);
+    // Prepares a new session from a copy of another's settings: every field
+    // shows its value, the name (free to change) included.
+    void LoadCopy(const SessionSettings& copy);
     // The name as typed.
     std::u16string GetSessionName() const;
     // The section Save wrote: the typed name, or the stored spelling of the

@@ -86,6 +86,10 @@ void TfrmCard::RelativePanel2Click() {
     if (host_.LaunchViewer) host_.LaunchViewer(name_);
 }
 
+void TfrmCard::DuplicateClick() {
+    if (host_.Duplicate) host_.Duplicate(name_);
+}
+
 void TfrmCard::imgSettingsClick() {
     // The password as it is now: it may have been set or changed since this
     // card was made.

@@ -16,6 +16,8 @@ class DashboardView;
 // owns the dialogs the card opens.
 struct CardHost {
     std::function<void(const std::u16string& name)> LaunchViewer;
+    // A new session made from a copy of this one's settings.
+    std::function<void(const std::u16string& name)> Duplicate;
     std::function<std::u16string()> MasterPassword;
     std::function<HWND()> DialogOwner;
 };
@@ -48,6 +50,7 @@ public:
     void RelativePanel2Click();
     void imgSettingsClick();
     void imgRemoveClick();
+    void DuplicateClick();
 
     // For the surface: what shows, and the preview panel's window.
     const CardState& State() const { return state_; }

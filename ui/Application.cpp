@@ -77,12 +77,41 @@ bool AskYesNo(void* owner, const std::u16string& text) noexcept {
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+namespace {
+
+std::function<bool(const KeyPress&)>& KeyPreview() {
+    static std::function<bool(const KeyPress&)> preview;
+    return preview;
+}
+
+bool PreviewKey(const MSG& message) {
+    if (!KeyPreview() || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return false;
+    KeyPress press;
+    press.key = static_cast<unsigned>(message.wParam);
+    press.control = ::GetKeyState(VK_CONTROL) < 0;
+    press.shift = ::GetKeyState(VK_SHIFT) < 0;
+    press.alt = ::GetKeyState(VK_MENU) < 0;
+    try {
+        return KeyPreview()(press);
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return true;
+    }
+}
+
+}  // namespace
+
+void SetKeyPreview(std::function<bool(const KeyPress&)> preview) { KeyPreview() = std::move(preview); }
+
 int RunMessageLoop() {
     MSG message;
     for (;;) {
         const BOOL result = ::GetMessageW(&message, nullptr, 0, 0);
         if (result == 0) return static_cast<int>(message.wParam);
         if (result == -1) continue;
+        if (PreviewKey(message)) continue;
+        HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (root && ::IsDialogMessageW(root, &message)) continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }

@@ -25,8 +25,21 @@ void SetQuestionAnswerForTesting(std::function<bool(const std::u16string&)> answ
 // function that records the text; an empty function restores them.
 void SetExceptionDisplayForTesting(std::function<void(const std::u16string&)> display);
 
+// A key press as the whole window sees it, before the control with the
+// keyboard does: shortcuts that work wherever the keyboard is.
+struct KeyPress {
+    unsigned key = 0;  // the virtual-key code
+    bool control = false;
+    bool shift = false;
+    bool alt = false;
+};
+// The handler returns true for a key it took. An empty one removes it.
+void SetKeyPreview(std::function<bool(const KeyPress&)> preview);
+
 // Runs until WM_QUIT: ends only when GetMessageW returns 0 (it returns -1 on
-// errors, which are skipped). Returns the quit code.
+// errors, which are skipped). Keys first go to the key preview, then the
+// dialog keys (Tab, Enter, Escape) work in every window as in a dialog.
+// Returns the quit code.
 int RunMessageLoop();
 
 // Creates the UI thread's dispatcher; call once on the UI thread at start.

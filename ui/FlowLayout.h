@@ -33,3 +33,12 @@ FlowArrangement ArrangeFlow(const Rect& panel, const std::vector<FlowItem>& item
 // The items of the rows that reach into [top, bottom), as a half-open index
 // range [first, last): what a scrolled view has to paint or hit-test.
 std::pair<std::size_t, std::size_t> ItemsInBand(const FlowArrangement& arrangement, int top, int bottom);
+
+// Moving a keyboard focus through the items of an arrangement (all visible):
+// Left and Right step through the order, Up and Down go to the item of the
+// row above or below whose centre is nearest in x, Home and End to the first
+// and last item, PageUp and PageDown by `rowsPerPage` rows. Returns the new
+// index; the same index when there is nowhere to go. -1 (no focus yet) moves
+// to the first item.
+enum class FlowKey { Left, Right, Up, Down, Home, End, PageUp, PageDown };
+int MoveFlowFocus(const FlowArrangement& arrangement, int current, FlowKey key, int rowsPerPage);

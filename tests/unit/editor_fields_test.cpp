@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -224,4 +226,22 @@ TEST(SessionNameCheck, RefusesWhatTheFileCannotCarry) {
     for (const Case& c : cases) {
         EXPECT_EQ(SessionNameProblem(c.name), c.problem) << "case " << (&c - cases);
     }
+}
+
+TEST(EditorFields, ACopyTakesTheFirstFreeNumber) {
+    const std::vector<std::u16string> stored = {u"Office", u"Office (2)", u"office (3)"};
+    const auto taken = [&](std::u16string_view candidate) {
+        // The file matches names in any letter case.
+        for (const std::u16string& name : stored) {
+            if (name.size() == candidate.size() &&
+                std::equal(name.begin(), name.end(), candidate.begin(),
+                           [](char16_t a, char16_t b) { return std::tolower(a) == std::tolower(b); })) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_EQ(CopyName(u"Office", taken), u"Office (4)");
+    EXPECT_EQ(CopyName(u"Lab  ", taken), u"Lab (2)");  // trailing blanks of a stored name are not kept
+    EXPECT_EQ(CopyName(u"Office (2)", taken), u"Office (2) (2)");
 }

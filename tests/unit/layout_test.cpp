@@ -85,6 +85,29 @@ TEST(FlowLayout, ItemsInABandOfAManyThousandCardDashboard) {
     }
 }
 
+TEST(FlowLayout, KeyboardFocusMovesThroughTheRows) {
+    // Rows of 3, 3 and 2 items, each 100 wide: 0 1 2 / 3 4 5 / 6 7.
+    std::vector<FlowItem> items(8, FlowItem{Size{100, 50}, NoMargins(), true});
+    const FlowArrangement a = ArrangeFlow(Rect{0, 0, 320, 0}, items);
+    ASSERT_EQ(a.rows.size(), 3u);
+    const struct {
+        int from;
+        FlowKey key;
+        int to;
+    } cases[] = {
+        {-1, FlowKey::Right, 0},  // no focus yet: the first item
+        {0, FlowKey::Left, 0},     {0, FlowKey::Right, 1},   {2, FlowKey::Right, 3},  {3, FlowKey::Left, 2},
+        {7, FlowKey::Right, 7},    {1, FlowKey::Down, 4},    {4, FlowKey::Up, 1},     {0, FlowKey::Up, 0},
+        {5, FlowKey::Down, 7},     // no item below: the nearest of the shorter last row
+        {7, FlowKey::Down, 7},     {4, FlowKey::Home, 0},    {4, FlowKey::End, 7},    {0, FlowKey::PageDown, 6},
+        {7, FlowKey::PageUp, 1},   // two rows up from the last row's second item
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MoveFlowFocus(a, c.from, c.key, 2), c.to) << "from " << c.from << " key " << static_cast<int>(c.key);
+    }
+    EXPECT_EQ(MoveFlowFocus(ArrangeFlow(Rect{0, 0, 320, 0}, {}), 0, FlowKey::Down, 2), -1);
+}
+
 TEST(TitleBar, HitTestTable) {
     TitleBarMetrics m;
     m.reserved = Rect::FromSize(8, 3, 32, 31);

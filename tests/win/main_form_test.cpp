@@ -21,6 +21,9 @@
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
 #include "ui/GdiPlus.h"
+#include "ui/PopupMenu.h"
+#include "dashboard/DashboardPage.h"
+#include "dashboard/SessionEditorFields.h"
 #include "ui/StyleManager.h"
 
 namespace {
@@ -578,4 +581,123 @@ TEST_F(MainWindowTest, APreviewTakesTheViewerWindowIntoTheCardAndGivesItBack) {
     EXPECT_FALSE(card.InPreview());
     EXPECT_TRUE(card.State().remove && card.State().settings && card.State().encryption);
     EXPECT_FALSE(card.State().offline || card.State().online);  // until the next result
+}
+
+// --- Finding and opening sessions from the keyboard --------------------------
+
+namespace {
+
+void Key(HWND window, UINT key) {
+    ::SendMessageW(window, WM_KEYDOWN, key, 0);
+    ::SendMessageW(window, WM_KEYUP, key, 0);
+}
+
+std::u16string WindowText(HWND window) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(window, text, 256);
+    return ToU16(text);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TheArrowKeysMoveTheFocusAndEnterOpensWhatHasIt) {
+    std::u16string text;
+    for (int i = 0; i < 7; ++i) text += u"[S" + ToU16(std::to_wstring(i)) + u"]\r\nhost=h\r\n";
+    WriteConfig(text);
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    ::SetFocus(view.Hwnd());
+    EXPECT_EQ(view.FocusedItem(), 0);  // the tile
+    Key(view.Hwnd(), VK_RIGHT);
+    Key(view.Hwnd(), VK_RIGHT);
+    EXPECT_EQ(view.FocusedItem(), 2);
+    Key(view.Hwnd(), VK_END);
+    EXPECT_EQ(view.FocusedItem(), 7);
+    // The last card was scrolled into view.
+    const Rect last = view.CardBounds(view.CardAt(6));
+    RECT client;
+    ::GetClientRect(view.Hwnd(), &client);
+    EXPECT_LE(last.bottom, client.bottom);
+    EXPECT_GE(last.top, 0);
+    Key(view.Hwnd(), VK_HOME);
+    EXPECT_EQ(view.FocusedItem(), 0);
+
+    DialogScript script({CancelDialog()});
+    Key(view.Hwnd(), VK_RETURN);  // the tile: a new session
+    EXPECT_EQ(script.Played(), 1u);
+}
+
+TEST_F(MainWindowTest, TypingFiltersTheCardsByNameOrAddressAndEscapeClears) {
+    WriteConfig(u"[Office PC]\r\nhost=office.lan\r\n[Lab]\r\nhost=10.0.0.7\r\n[Warehouse]\r\nhost=wh.lan\r\n");
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    DashboardPage& page = form.DashboardPageWindow();
+    ::SetFocus(view.Hwnd());
+    for (char16_t c : std::u16string(u"LAN")) ::SendMessageW(view.Hwnd(), WM_CHAR, c, 0);
+    EXPECT_EQ(::GetFocus(), page.SearchBox());  // the typing went into the search box
+    EXPECT_EQ(WindowText(page.SearchBox()), u"LAN");
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Warehouse"}));
+    ::SetWindowTextW(page.SearchBox(), L"10.0");
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Lab"});
+    EXPECT_TRUE(page.HandleDialogCommand(IDCANCEL));  // Escape in the box
+    EXPECT_EQ(WindowText(page.SearchBox()), u"");
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Lab", u"Warehouse"}));
+    EXPECT_EQ(::GetFocus(), view.Hwnd());
+
+    view.SetSearchText(u"ware");
+    Key(view.Hwnd(), VK_ESCAPE);  // Escape on the cards
+    EXPECT_EQ(view.FlowCount(), 3u);
+    EXPECT_EQ(WindowText(page.SearchBox()), u"");
+}
+
+TEST_F(MainWindowTest, TheCardMenuOpensEditsDuplicatesAndRemoves) {
+    {
+        SettingsManager store;
+        store.Settings() = SampleSession(u"orig");
+        store.SaveSession(u"Orig", u"");
+    }
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    std::vector<std::vector<std::u16string>> shownMenus;
+    std::vector<std::u16string> choice;
+    SetPopupMenuChooserForTesting([&](const std::vector<MenuItem>& items) {
+        std::vector<std::u16string> captions;
+        for (const MenuItem& item : items) captions.push_back(item.caption);
+        shownMenus.push_back(captions);
+        return choice;
+    });
+    view.SetFocusedItem(1);
+    std::u16string copyName;
+    SessionSettings shownCopy;
+    DialogScript script({[&](Form& dialog) {
+        auto& editor = dynamic_cast<TAddCard&>(dialog);
+        copyName = editor.CustomName->Text();
+        shownCopy = SettingsFromEditor(editor.ReadControls());
+        EXPECT_TRUE(editor.CustomName->Enabled());  // a new session: the name may change
+        editor.Save->Click();
+    }});
+    choice = {u"Duplicate"};
+    ::SendMessageW(view.Hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.Hwnd()), MAKELPARAM(-1, -1));  // the keyboard's
+    ASSERT_EQ(shownMenus.size(), 1u);
+    EXPECT_EQ(shownMenus[0], (std::vector<std::u16string>{u"Open", u"Edit", u"Duplicate", u"Remove"}));
+    EXPECT_EQ(copyName, u"Orig (2)");
+    EXPECT_EQ(shownCopy.host, SampleSession(u"orig").host);
+    EXPECT_EQ(shownCopy.password, SampleSession(u"orig").password);  // fetched for the copy
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Orig", u"Orig (2)"}));
+    EXPECT_EQ(view.FocusedItem(), 2);  // the new card
+
+    choice = {u"Remove"};
+    Key(view.Hwnd(), VK_APPS);
+    PumpMessages();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Orig"});
+    EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"ZeltoViewer", u"Orig"}));
+
+    choice = {};  // dismissed
+    Key(view.Hwnd(), VK_APPS);
+    EXPECT_EQ(shownMenus.size(), 3u);
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Orig"});
+    SetPopupMenuChooserForTesting(nullptr);
 }
