@@ -236,6 +236,65 @@ bool IniDocument::EraseSection(std::u16string_view section) {
     return true;
 }
 
+std::optional<IniDocument::SectionCopy> IniDocument::CopySection(std::u16string_view section) const {
+    const Section* found = FindSection(TrimIniBlanks(section));
+    if (!found) return std::nullopt;
+    SectionCopy copy;
+    // The section as Write puts it out, so that it can go back unchanged.
+    IniDocument single;
+    single.sections_.push_back(*found);
+    single.sections_.back().blankLineBefore = false;
+    single.RebuildIndex();
+    single.Write([&](std::u16string_view chunk) { copy.text += chunk; });
+    const std::size_t position = static_cast<std::size_t>(found - sections_.data());
+    for (std::size_t i = position + 1; i < sections_.size(); ++i) {
+        if (sections_[i].named && !sections_[i].erased) {
+            copy.nextSection = std::u16string(sections_[i].name);
+            break;
+        }
+    }
+    for (std::size_t i = position; i-- > 0;) {
+        if (sections_[i].named && !sections_[i].erased) {
+            copy.previousSection = std::u16string(sections_[i].name);
+            break;
+        }
+    }
+    return copy;
+}
+
+void IniDocument::InsertSection(const SectionCopy& copy) {
+    IniDocument parsed = Parse(copy.text);
+    std::vector<Section> named;
+    for (Section& section : parsed.sections_) {
+        if (section.named) named.push_back(section);
+    }
+    if (named.size() != 1 || !parsed.sections_.front().lines.empty()) {
+        throw AppError(u"The session's saved lines cannot be put back.");
+    }
+    if (FindSection(named.front().name)) {
+        throw AppError(u"A session named \"" + std::u16string(named.front().name) + u"\" exists again.");
+    }
+    // The section refers into the parsed text: this document keeps it.
+    insertedSources_.push_back(std::move(parsed.source_));
+    std::size_t at = sections_.size();
+    const Section* previous = copy.previousSection ? FindSection(TrimIniBlanks(*copy.previousSection)) : nullptr;
+    const Section* next = copy.nextSection ? FindSection(TrimIniBlanks(*copy.nextSection)) : nullptr;
+    if (previous) {
+        at = static_cast<std::size_t>(previous - sections_.data()) + 1;
+    } else if (next) {
+        at = static_cast<std::size_t>(next - sections_.data());
+    }
+    sections_.insert(sections_.begin() + static_cast<std::ptrdiff_t>(at), named.front());
+    RebuildIndex();
+}
+
+void IniDocument::RebuildIndex() {
+    index_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].named && !sections_[i].erased) index_.try_emplace(FoldedKey(sections_[i].name), i);
+    }
+}
+
 void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const {
     static constexpr std::u16string_view kLineEnd = u"\r\n";
     std::vector<Assignment> assignments;

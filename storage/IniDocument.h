@@ -52,6 +52,21 @@ public:
     // Removes every section of that name with all its lines.
     bool EraseSection(std::u16string_view section);
 
+    // The first section of a name as it stands in the file: its header and
+    // every line up to the next header, each ended by CR LF; and the names of
+    // the sections around it. Nothing when there is no such section.
+    struct SectionCopy {
+        std::u16string text;
+        std::optional<std::u16string> previousSection;
+        std::optional<std::u16string> nextSection;
+    };
+    std::optional<SectionCopy> CopySection(std::u16string_view section) const;
+    // Puts a section copied by CopySection back, line for line, where it
+    // was: after the section that came before it, else before the one that
+    // came after it, else at the end. Throws AppError when the text is not
+    // one section or its name is taken.
+    void InsertSection(const SectionCopy& copy);
+
     // Values given to a section while the document is written out, without
     // being kept: a whole file can be rewritten value by value without a
     // second copy of it in memory.
@@ -94,7 +109,10 @@ private:
     std::u16string_view Keep(std::u16string_view text);
     bool HasContent() const;
 
+    void RebuildIndex();
+
     std::unique_ptr<std::u16string> source_;
+    std::vector<std::unique_ptr<std::u16string>> insertedSources_;  // texts of inserted sections
     std::deque<std::u16string> owned_;
     std::vector<Section> sections_;
     std::unordered_map<std::u16string, std::size_t> index_;

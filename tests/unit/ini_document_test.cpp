@@ -183,3 +183,28 @@ TEST(IniDocument, WriteAppliesSectionRewritesWithoutKeepingThem) {
                            }),
                  AppError);
 }
+
+TEST(IniDocument, ASectionCopiedOutAndErasedGoesBackLineForLine) {
+    const std::u16string text =
+        u"[ZeltoViewer]\r\ne=m\r\n\r\n[A]\r\nhost=a\r\n; a comment\r\n\r\n[B]\r\nhost=b\r\n\r\n[C]\r\nhost=c\r\n";
+    for (const std::u16string name : {u"A", u"b", u"C"}) {
+        IniDocument doc = IniDocument::Parse(text);
+        const std::optional<IniDocument::SectionCopy> copy = doc.CopySection(name);
+        ASSERT_TRUE(copy.has_value());
+        ASSERT_TRUE(doc.EraseSection(name));
+        doc.Set(u"A2", u"k", u"v");  // the file changes meanwhile: a new section at the end
+        doc.InsertSection(*copy);
+        IniDocument expected = IniDocument::Parse(text);
+        expected.Set(u"A2", u"k", u"v");
+        EXPECT_EQ(doc.ToText(), expected.ToText()) << U8(name);
+        EXPECT_EQ(doc.SectionNames(), expected.SectionNames());
+        EXPECT_EQ(GetCopy(doc, name, u"host"), GetCopy(expected, name, u"host"));
+    }
+    IniDocument doc = IniDocument::Parse(text);
+    const auto copy = doc.CopySection(u"B");
+    EXPECT_EQ(copy->text, u"[B]\r\nhost=b\r\n\r\n");
+    EXPECT_EQ(copy->nextSection, u"C");
+    EXPECT_EQ(copy->previousSection, u"A");
+    EXPECT_THROW(doc.InsertSection(*copy), AppError);  // B is still there
+    EXPECT_FALSE(doc.CopySection(u"Nowhere").has_value());
+}
