@@ -547,10 +547,10 @@ void DrawViewerSettings(Canvas& canvas, const Palette& palette) {
 
 void DrawViewerCtrlAltDel(Canvas& canvas, const Palette& palette) {
     Gdiplus::GraphicsPath keys;
-    for (float left : {3.0f, 12.0f}) AddRoundRect(keys, left, 11, 8, 10, 2);
+    for (float left : {2.0f, 11.5f}) AddRoundRect(keys, left, 9, 8.5f, 14, 2);
     canvas.Stroke(keys, palette.ink, kLine32);
     Gdiplus::GraphicsPath last;
-    AddRoundRect(last, 21, 11, 8, 10, 2);
+    AddRoundRect(last, 21.5f, 9, 8.5f, 14, 2);
     canvas.Fill(last, palette.accent);
     canvas.Stroke(last, palette.accent, kLine32);
 }

@@ -113,7 +113,9 @@ void PageControl::SetTabVisible(int index, bool visible) {
 void PageControl::SetActivePage(int index) {
     if (index < 0 || index >= PageCount()) return;
     if (index == active_) {
+        ScrollActiveIntoView();
         LayoutPages();
+        ::InvalidateRect(Hwnd(), nullptr, FALSE);
         return;
     }
     Activate(index, false);

@@ -131,6 +131,7 @@ TabSheet::TabSheet(std::u16string className, std::u16string sessionName, PageCon
     panel_ = std::make_unique<MyPanel>(sheet_->Hwnd());
     toolbar_ = std::make_unique<TfraTopPanel>(sheet_->Hwnd(), pageControl_.Dpi());
     toolbar_->SetAlignWithMargins(placement_ == ToolbarPlacement::Top);
+    toolbar_->SetVertical(placement_ == ToolbarPlacement::Left);
     toolbar_->onClose = [this] { Close(); };
     sheet_->onResize = [this] { LayoutSheet(); };
     panel_->onResize = [this] { Fit(); };
@@ -266,6 +267,7 @@ void TabSheet::ToolbarTop() {
     toolbarHeightAt96_ = kToolbarTopHeight;
     toolbarVisible_ = true;
     toolbar_->SetAlignWithMargins(true);
+    toolbar_->SetVertical(false);
     LayoutSheet();
 }
 
@@ -273,6 +275,7 @@ void TabSheet::ToolbarLeft() {
     placement_ = ToolbarPlacement::Left;
     toolbarVisible_ = true;
     toolbar_->SetAlignWithMargins(false);
+    toolbar_->SetVertical(true);
     LayoutSheet();
 }
 

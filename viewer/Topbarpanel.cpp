@@ -20,6 +20,7 @@ constexpr int kButtonHeight = 58;
 constexpr int kImageSize = 32;
 constexpr int kSeparatorWidth = 8;
 constexpr int kFontHeight = 14;
+constexpr int kCaptionPadding = 10;  // both sides together
 constexpr Margins kToolbarMargins{3, 3, 3, 12};
 
 // WM_SYSCOMMAND codes and the screen values the viewer understands.
@@ -31,6 +32,9 @@ constexpr WPARAM kChatCode = 50112;
 constexpr ULONG_PTR kScreenChoice = 2;
 
 constexpr int kFirstCommand = 100;
+// Separators get ids of their own, so that their state can be set too.
+constexpr int kFirstSeparator = 200;
+constexpr int kSeparatorCount = 2;
 
 struct ButtonInfo {
     ViewerButton button;
@@ -155,9 +159,11 @@ void TfraTopPanel::CreateToolbar() {
         b.fsStyle = BTNS_BUTTON;
         buttons.push_back(b);
     };
+    int separators = 0;
     auto separator = [&] {
         TBBUTTON b{};
         b.iBitmap = ScaleForDpi(kSeparatorWidth, dpi_);
+        b.idCommand = kFirstSeparator + separators++;
         b.fsStyle = BTNS_SEP;
         buttons.push_back(b);
     };
@@ -199,9 +205,22 @@ void TfraTopPanel::ApplySizes() {
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                               L"Segoe UI"));
     ::SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
-    const int width = ScaleForDpi(kButtonWidth, dpi_);
+    // All buttons alike: the design's width, or wider when the font at hand
+    // needs more room for the longest caption.
+    int width = ScaleForDpi(kButtonWidth, dpi_);
+    {
+        WindowDc screen(nullptr);
+        SelectInDc selectFont(screen.Get(), font_.Get());
+        for (const ButtonInfo& info : kButtons) {
+            const std::wstring caption = ToWide(info.caption);
+            SIZE extent{};
+            ::GetTextExtentPoint32W(screen.Get(), caption.c_str(), static_cast<int>(caption.size()), &extent);
+            width = std::max(width, static_cast<int>(extent.cx) + ScaleForDpi(kCaptionPadding, dpi_));
+        }
+    }
     ::SendMessageW(bar, TB_SETBUTTONWIDTH, 0, MAKELPARAM(width, width));
     ::SendMessageW(bar, TB_SETBUTTONSIZE, 0, MAKELPARAM(width, ScaleForDpi(kButtonHeight, dpi_)));
+    buttonWidth_ = width;
     ::SendMessageW(bar, TB_AUTOSIZE, 0, 0);
     PlaceToolbar();
 }
@@ -216,6 +235,25 @@ void TfraTopPanel::SetDpi(unsigned dpi) {
 void TfraTopPanel::SetAlignWithMargins(bool withMargins) {
     alignWithMargins_ = withMargins;
     PlaceToolbar();
+}
+
+void TfraTopPanel::SetVertical(bool vertical) {
+    // A line break after every button stacks them; the separators, which
+    // divide a row, are left out of the stack.
+    HWND bar = toolbar_.Get();
+    for (ViewerButton button : kViewerButtons) {
+        const int id = ViewerButtonCommand(button);
+        const LRESULT state = ::SendMessageW(bar, TB_GETSTATE, id, 0);
+        if (state < 0) continue;
+        const auto wanted = static_cast<WORD>(vertical ? (state | TBSTATE_WRAP) : (state & ~TBSTATE_WRAP));
+        ::SendMessageW(bar, TB_SETSTATE, id, MAKELPARAM(wanted, 0));
+    }
+    for (int i = 0; i < kSeparatorCount; ++i) {
+        ::SendMessageW(bar, TB_HIDEBUTTON, kFirstSeparator + i, MAKELPARAM(vertical, 0));
+    }
+    ::SendMessageW(bar, TB_AUTOSIZE, 0, 0);
+    PlaceToolbar();
+    ::InvalidateRect(bar, nullptr, TRUE);
 }
 
 void TfraTopPanel::PlaceToolbar() {

@@ -69,6 +69,8 @@ public:
     // Along the top the toolbar keeps margins (3, 3, 3 and 12 at the
     // bottom); along the left it fills the panel.
     void SetAlignWithMargins(bool withMargins);
+    // Along the left the buttons stand one below the other.
+    void SetVertical(bool vertical);
     void SetDpi(unsigned dpi);
 
     HWND ToolBar1() const { return toolbar_.Get(); }
@@ -104,6 +106,7 @@ private:
     std::u16string sessionName_;
     unsigned dpi_ = 96;
     bool alignWithMargins_ = true;
+    int buttonWidth_ = 0;
     // The toolbar uses the image list and the font: it goes first.
     UniqueImageList images_;
     UniqueFont font_;
