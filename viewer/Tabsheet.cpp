@@ -252,6 +252,13 @@ void TabSheet::CloseForExit() {
     viewer_.Release();
 }
 
+bool TabSheet::ViewerLeftInside() const {
+    const HWND window = viewer_.Window();
+    if (!window || !::IsWindow(window)) return false;
+    const HWND parent = ::GetAncestor(window, GA_PARENT);
+    return parent && parent != ::GetDesktopWindow();
+}
+
 void TabSheet::HideTab() {
     const int index = PageIndex();
     if (index >= 0) pageControl_.SetTabVisible(index, false);

@@ -117,6 +117,10 @@ public:
     // Program end: asks the viewer to close and releases its window; the
     // session stays registered.
     void CloseForExit();
+    // Whether the viewer's window is still inside this tab's host panel or a
+    // card's preview (after CloseForExit: a viewer that did not answer).
+    // Destroying a host with a viewer inside waits for the viewer's thread.
+    bool ViewerLeftInside() const;
 
     std::function<void()> onClosed;
 

@@ -40,6 +40,13 @@ void TabSheetList::CloseAll() {
     for (TabSheet* sheet : Snapshot()) sheet->CloseForExit();
 }
 
+bool TabSheetList::AnyViewerLeftInside() const {
+    for (TabSheet* sheet : Snapshot()) {
+        if (sheet->ViewerLeftInside()) return true;
+    }
+    return false;
+}
+
 void TabSheetList::FitAll() {
     for (TabSheet* sheet : Snapshot()) sheet->RefitIfResized();
 }

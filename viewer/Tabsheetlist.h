@@ -36,6 +36,10 @@ public:
     // Program end: every registered viewer is asked to close (each waits at
     // most kViewerReplyBound) and its window released; the entries stay.
     void CloseAll();
+    // After CloseAll: whether a viewer that did not answer is still inside
+    // one of our windows. Destroying that window would wait for the hung
+    // viewer, so the program then ends without destroying its windows.
+    bool AnyViewerLeftInside() const;
     // Fits every registered viewer whose window size drifted.
     void FitAll();
 

@@ -447,6 +447,7 @@ TEST_F(Hosting, CloseAllAsksEveryViewerToCloseAndKeepsTheEntries) {
         EXPECT_TRUE(session->process->WaitForExit(kLimit));
         EXPECT_TRUE(TabSheetList::Instance().Contains(session->name));
     }
+    EXPECT_FALSE(TabSheetList::Instance().AnyViewerLeftInside());
     sessions.clear();
 }
 
@@ -471,6 +472,8 @@ TEST_F(Hosting, AHungViewerDoesNotHoldCloseAll) {
     EXPECT_EQ(setup.Events("close", hung->process->Id()).size(), 1u);
     EXPECT_TRUE(setup.Events("exit", hung->process->Id()).empty());
     EXPECT_FALSE(hung->sheet->Viewer().Answered());
+    EXPECT_TRUE(hung->sheet->ViewerLeftInside()) << "re-parenting it would have waited for it";
+    EXPECT_TRUE(TabSheetList::Instance().AnyViewerLeftInside());
     EXPECT_EQ(setup.Events("close", healthy->process->Id()).size(), 1u);
     EXPECT_TRUE(healthy->process->WaitForExit(kLimit));
 
