@@ -50,7 +50,11 @@ set(ZELTO_WIN32_SOURCES
   ui/PopupMenu.cpp
   ui/StyleManager.cpp
   ui/WindowBase.cpp
+  viewer/EmbeddedWindow.cpp
+  viewer/SizeChangedThread.cpp
+  viewer/Tabsheet.cpp
   viewer/Tabsheetlist.cpp
+  viewer/Topbarpanel.cpp
 )
 
 # The program's windows: the main window and the dashboard, built on the

@@ -30,6 +30,11 @@ const Entry kEntries[] = {
     {Artwork::ViewOnly, L"ViewOnly"},       {Artwork::Remove, L"Remove"},
     {Artwork::Settings, L"Settings"},       {Artwork::EditorHeader, L"EditorHeader"},
     {Artwork::TabMenuMark, L"TabMenuMark"},
+    {Artwork::ViewerFileTransfer, L"FileTransfer"}, {Artwork::ViewerClose, L"Close"},
+    {Artwork::ViewerChat, L"Chat"},                 {Artwork::ViewerSettings, L"ViewerSettings"},
+    {Artwork::ViewerCtrlAltDel, L"CtrlAltDel"},     {Artwork::ViewerScreen1, L"Screen1"},
+    {Artwork::ViewerScreen2, L"Screen2"},           {Artwork::ViewerScreen3, L"Screen3"},
+    {Artwork::ViewerSnapshot, L"Snapshot"},
 };
 
 struct Theme {

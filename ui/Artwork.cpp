@@ -48,6 +48,15 @@ bool IsKnown(Artwork art) {
         case Artwork::Settings:
         case Artwork::EditorHeader:
         case Artwork::TabMenuMark:
+        case Artwork::ViewerFileTransfer:
+        case Artwork::ViewerClose:
+        case Artwork::ViewerChat:
+        case Artwork::ViewerSettings:
+        case Artwork::ViewerCtrlAltDel:
+        case Artwork::ViewerScreen1:
+        case Artwork::ViewerScreen2:
+        case Artwork::ViewerScreen3:
+        case Artwork::ViewerSnapshot:
             return true;
     }
     return false;
@@ -61,6 +70,15 @@ Grid GridOf(Artwork art) {
         case Artwork::EditorHeader:
             return {64, 64};
         case Artwork::TabMenuMark:
+        case Artwork::ViewerFileTransfer:
+        case Artwork::ViewerClose:
+        case Artwork::ViewerChat:
+        case Artwork::ViewerSettings:
+        case Artwork::ViewerCtrlAltDel:
+        case Artwork::ViewerScreen1:
+        case Artwork::ViewerScreen2:
+        case Artwork::ViewerScreen3:
+        case Artwork::ViewerSnapshot:
             return {32, 32};
         default:
             return {24, 24};
@@ -454,6 +472,141 @@ void DrawTabMenuMark(Canvas& canvas, const Palette& palette) {
     canvas.Fill(dots, palette.ink);
 }
 
+// The viewer toolbar's pictures share the 32-unit grid and one line width,
+// which at 32 pixels is two whole pixels.
+constexpr float kLine32 = 2.0f;
+
+void DrawViewerFileTransfer(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath out;
+    AddSegment(out, {6, 11}, {25, 11});
+    AddSegment(out, {20, 6}, {25, 11});
+    AddSegment(out, {20, 16}, {25, 11});
+    canvas.Stroke(out, palette.ink, kLine32);
+    Gdiplus::GraphicsPath back;
+    AddSegment(back, {26, 21}, {7, 21});
+    AddSegment(back, {12, 16}, {7, 21});
+    AddSegment(back, {12, 26}, {7, 21});
+    canvas.Stroke(back, palette.accent, kLine32);
+}
+
+void DrawViewerClose(Canvas& canvas, const Palette& palette) {
+    // A ring open at the top, and the bar through the opening.
+    Gdiplus::GraphicsPath ring;
+    AddArc(ring, {16, 17}, 9.5f, 305, 290);
+    canvas.Stroke(ring, palette.ink, kLine32);
+    Gdiplus::GraphicsPath bar;
+    AddSegment(bar, {16, 5}, {16, 16});
+    canvas.Stroke(bar, palette.accent, kLine32);
+}
+
+void DrawViewerChat(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath bubble;
+    bubble.StartFigure();
+    bubble.AddArc(4.0f, 5.0f, 8.0f, 8.0f, 180, 90);
+    bubble.AddArc(20.0f, 5.0f, 8.0f, 8.0f, 270, 90);
+    bubble.AddArc(20.0f, 14.0f, 8.0f, 8.0f, 0, 90);
+    bubble.AddLine(PointF{13, 22}, PointF{8, 27});
+    bubble.AddLine(PointF{8, 27}, PointF{8, 22});
+    bubble.AddArc(4.0f, 14.0f, 8.0f, 8.0f, 90, 90);
+    bubble.CloseFigure();
+    canvas.Stroke(bubble, palette.ink, kLine32);
+    Gdiplus::GraphicsPath dots(Gdiplus::FillModeWinding);
+    for (float x : {11.0f, 16.0f, 21.0f}) AddCircle(dots, {x, 13.5f}, 1.6f);
+    canvas.Fill(dots, palette.accent);
+}
+
+void DrawViewerSettings(Canvas& canvas, const Palette& palette) {
+    // A gear of eight teeth round a hole.
+    const PointF centre{16, 16};
+    constexpr int kTeeth = 8;
+    constexpr float kOuter = 12.0f;
+    constexpr float kRoot = 9.0f;
+    constexpr float kTopHalf = 9.0f;
+    constexpr float kBaseHalf = 14.5f;
+    auto at = [&](float degrees, float radius) {
+        const float radians = degrees * std::numbers::pi_v<float> / 180;
+        return PointF{centre.X + radius * std::cos(radians), centre.Y + radius * std::sin(radians)};
+    };
+    std::vector<PointF> outline;
+    for (int i = 0; i < kTeeth; ++i) {
+        const float mid = static_cast<float>(i) * 360.0f / kTeeth + 22.5f;
+        outline.push_back(at(mid - kBaseHalf, kRoot));
+        outline.push_back(at(mid - kTopHalf, kOuter));
+        outline.push_back(at(mid + kTopHalf, kOuter));
+        outline.push_back(at(mid + kBaseHalf, kRoot));
+        const float next = mid + 360.0f / kTeeth - kBaseHalf;
+        for (float a = mid + kBaseHalf + 5; a < next; a += 5) outline.push_back(at(a, kRoot));
+    }
+    Gdiplus::GraphicsPath gear;
+    gear.AddPolygon(outline.data(), static_cast<INT>(outline.size()));
+    canvas.Stroke(gear, palette.ink, kLine32);
+    Gdiplus::GraphicsPath hub;
+    AddCircle(hub, centre, 4.0f);
+    canvas.Stroke(hub, palette.accent, kLine32);
+}
+
+void DrawViewerCtrlAltDel(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath keys;
+    for (float left : {2.0f, 11.5f}) AddRoundRect(keys, left, 9, 8.5f, 14, 2);
+    canvas.Stroke(keys, palette.ink, kLine32);
+    Gdiplus::GraphicsPath last;
+    AddRoundRect(last, 21.5f, 9, 8.5f, 14, 2);
+    canvas.Fill(last, palette.accent);
+    canvas.Stroke(last, palette.accent, kLine32);
+}
+
+void AddDigit(Gdiplus::GraphicsPath& path, int digit) {
+    // On the monitor's screen, 8 units high, centred on x = 16.
+    switch (digit) {
+        case 1:
+            path.StartFigure();
+            path.AddLine(PointF{13.5f, 11.5f}, PointF{16, 10});
+            path.AddLine(PointF{16, 10}, PointF{16, 18});
+            break;
+        case 2:
+            path.StartFigure();
+            path.AddArc(13.25f, 10.0f, 5.5f, 5.5f, 190.0f, 200.0f);
+            path.AddLine(PointF{18.3f, 14.0f}, PointF{13.25f, 18});
+            path.AddLine(PointF{13.25f, 18}, PointF{18.75f, 18});
+            break;
+        default:
+            path.StartFigure();
+            path.AddArc(13.75f, 10.0f, 4.5f, 4.0f, 200.0f, 250.0f);
+            path.StartFigure();
+            path.AddArc(13.5f, 14.0f, 5.0f, 4.0f, 270.0f, 250.0f);
+            break;
+    }
+}
+
+void DrawViewerScreen(Canvas& canvas, const Palette& palette, int digit) {
+    Gdiplus::GraphicsPath monitor;
+    AddRoundRect(monitor, 3, 5, 26, 18, 2);
+    AddSegment(monitor, {16, 23}, {16, 27});
+    AddSegment(monitor, {10, 27}, {22, 27});
+    canvas.Stroke(monitor, palette.ink, kLine32);
+    Gdiplus::GraphicsPath number;
+    AddDigit(number, digit);
+    canvas.Stroke(number, palette.accent, 1.75f);
+}
+
+void DrawViewerSnapshot(Canvas& canvas, const Palette& palette) {
+    Gdiplus::GraphicsPath body;
+    body.StartFigure();
+    body.AddArc(3.0f, 10.0f, 6.0f, 6.0f, 180, 90);
+    body.AddLine(PointF{6, 10}, PointF{10, 10});
+    body.AddLine(PointF{10, 10}, PointF{12, 6});
+    body.AddLine(PointF{12, 6}, PointF{20, 6});
+    body.AddLine(PointF{20, 6}, PointF{22, 10});
+    body.AddArc(23.0f, 10.0f, 6.0f, 6.0f, 270, 90);
+    body.AddArc(23.0f, 21.0f, 6.0f, 6.0f, 0, 90);
+    body.AddArc(3.0f, 21.0f, 6.0f, 6.0f, 90, 90);
+    body.CloseFigure();
+    canvas.Stroke(body, palette.ink, kLine32);
+    Gdiplus::GraphicsPath lens;
+    AddCircle(lens, {16, 17.5f}, 4.75f);
+    canvas.Stroke(lens, palette.accent, kLine32);
+}
+
 void DrawPicture(Canvas& canvas, Artwork art, const Palette& palette) {
     switch (art) {
         case Artwork::MenuButton:
@@ -476,6 +629,24 @@ void DrawPicture(Canvas& canvas, Artwork art, const Palette& palette) {
             return DrawEditorHeader(canvas, palette);
         case Artwork::TabMenuMark:
             return DrawTabMenuMark(canvas, palette);
+        case Artwork::ViewerFileTransfer:
+            return DrawViewerFileTransfer(canvas, palette);
+        case Artwork::ViewerClose:
+            return DrawViewerClose(canvas, palette);
+        case Artwork::ViewerChat:
+            return DrawViewerChat(canvas, palette);
+        case Artwork::ViewerSettings:
+            return DrawViewerSettings(canvas, palette);
+        case Artwork::ViewerCtrlAltDel:
+            return DrawViewerCtrlAltDel(canvas, palette);
+        case Artwork::ViewerScreen1:
+            return DrawViewerScreen(canvas, palette, 1);
+        case Artwork::ViewerScreen2:
+            return DrawViewerScreen(canvas, palette, 2);
+        case Artwork::ViewerScreen3:
+            return DrawViewerScreen(canvas, palette, 3);
+        case Artwork::ViewerSnapshot:
+            return DrawViewerSnapshot(canvas, palette);
         case Artwork::Offline:
         case Artwork::Unencrypted:
         case Artwork::ViewOnly:

@@ -20,6 +20,16 @@ enum class Artwork {
     Settings,      // a gear, laid out for a 52x32 button
     EditorHeader,  // 64x64 header picture of the session editor: a monitor with a plus badge
     TabMenuMark,   // a vertical row of three dots, laid out for a 32x32 button
+    // The viewer toolbar's buttons, each on a 32x32 grid.
+    ViewerFileTransfer,  // two arrows going opposite ways
+    ViewerClose,         // a power symbol: end the session
+    ViewerChat,          // a speech bubble with three dots
+    ViewerSettings,      // a gear
+    ViewerCtrlAltDel,    // three keys, the last one lit
+    ViewerScreen1,       // a monitor showing the digit 1
+    ViewerScreen2,       // ... 2
+    ViewerScreen3,       // ... 3
+    ViewerSnapshot,      // a camera
 };
 
 struct ArtworkColors {

@@ -33,6 +33,11 @@ const ArtworkCase kArtworks[] = {
     {Artwork::ViewOnly, "ViewOnly"},       {Artwork::Remove, "Remove"},
     {Artwork::Settings, "Settings"},       {Artwork::EditorHeader, "EditorHeader"},
     {Artwork::TabMenuMark, "TabMenuMark"},
+    {Artwork::ViewerFileTransfer, "ViewerFileTransfer"}, {Artwork::ViewerClose, "ViewerClose"},
+    {Artwork::ViewerChat, "ViewerChat"},                 {Artwork::ViewerSettings, "ViewerSettings"},
+    {Artwork::ViewerCtrlAltDel, "ViewerCtrlAltDel"},     {Artwork::ViewerScreen1, "ViewerScreen1"},
+    {Artwork::ViewerScreen2, "ViewerScreen2"},           {Artwork::ViewerScreen3, "ViewerScreen3"},
+    {Artwork::ViewerSnapshot, "ViewerSnapshot"},
 };
 
 // Colours far apart, none of them close to another or to the paper.

@@ -1,0 +1,144 @@
+#include "viewer/EmbeddedWindow.h"
+
+#include <cstdint>
+
+namespace {
+
+// DPI_HOSTING_BEHAVIOR values, by number: older SDK headers lack the type.
+constexpr int kDpiHostingInvalid = -1;
+constexpr int kDpiHostingMixed = 1;
+using SetThreadDpiHostingBehaviorFunction = int(WINAPI*)(int);
+
+SetThreadDpiHostingBehaviorFunction DpiHostingFunction() {
+    static const auto function = [] {
+        HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+        return user32 ? reinterpret_cast<SetThreadDpiHostingBehaviorFunction>(
+                            reinterpret_cast<void*>(::GetProcAddress(user32, "SetThreadDpiHostingBehavior")))
+                      : nullptr;
+    }();
+    return function;
+}
+
+bool Alive(HWND window) { return window && ::IsWindow(window); }
+
+}  // namespace
+
+bool SendToViewer(HWND viewer, UINT message, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds bound) {
+    if (!Alive(viewer)) return false;
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(viewer, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                                 static_cast<UINT>(bound.count()), &result) != 0;
+}
+
+bool SendViewerSysCommand(HWND viewer, WPARAM code) { return SendToViewer(viewer, WM_SYSCOMMAND, code, 0); }
+
+bool SendViewerCopyData(HWND viewer, ULONG_PTR kind, std::int32_t value, WPARAM wParam) {
+    COPYDATASTRUCT data{kind, sizeof value, &value};
+    return SendToViewer(viewer, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&data));
+}
+
+bool SendViewerClose(HWND viewer) { return SendToViewer(viewer, WM_CLOSE, 0, 0); }
+
+std::int32_t HandlePayload(HWND window) {
+    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(window));
+}
+
+MixedDpiHostingScope::MixedDpiHostingScope() {
+    if (const auto set = DpiHostingFunction()) {
+        previous_ = set(kDpiHostingMixed);
+        applied_ = previous_ != kDpiHostingInvalid;
+    }
+}
+
+MixedDpiHostingScope::~MixedDpiHostingScope() {
+    if (applied_) DpiHostingFunction()(previous_);
+}
+
+EmbeddedWindow::~EmbeddedWindow() {
+    if (current_ && Alive(window_) && IsInside(current_)) Release();
+}
+
+void EmbeddedWindow::Reset(HWND viewer) {
+    if (current_ && Alive(window_) && IsInside(current_)) Release();
+    window_ = viewer;
+    home_ = nullptr;
+    current_ = nullptr;
+    homeRect_ = Rect{};
+    answered_ = true;
+}
+
+bool EmbeddedWindow::IsInside(HWND host) const {
+    return Alive(window_) && host && ::GetAncestor(window_, GA_PARENT) == host;
+}
+
+void EmbeddedWindow::Embed(HWND host) {
+    home_ = host;
+    current_ = host;
+    ::ShowWindow(window_, SW_HIDE);
+    ::SetParent(window_, host);
+    ::SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE);
+    // Only the caption goes: the viewer keeps every other bit it chose.
+    const LONG style = ::GetWindowLongW(window_, GWL_STYLE);
+    ::SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) & 0xFF3FFFFFu));
+    RECT client{};
+    ::GetClientRect(host, &client);
+    Place(Rect{0, 0, client.right, client.bottom});
+    ::ShowWindow(window_, SW_SHOW);
+}
+
+void EmbeddedWindow::Place(const Rect& rect) {
+    if (current_ && current_ == home_) homeRect_ = rect;
+    ::SetWindowPos(window_, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void EmbeddedWindow::HandTo(HWND otherHost, const Rect& rect) {
+    if (!Alive(window_) || !otherHost) return;
+    current_ = otherHost;
+    ::SetParent(window_, otherHost);
+    Place(rect);
+    ::ShowWindow(window_, SW_SHOW);
+}
+
+void EmbeddedWindow::ReturnHome() {
+    if (!Alive(window_) || !home_) return;
+    current_ = home_;
+    if (!IsInside(home_)) ::SetParent(window_, home_);
+    Place(homeRect_);
+    ::ShowWindow(window_, SW_SHOW);
+}
+
+void EmbeddedWindow::Focus() {
+    if (!Alive(window_)) return;
+    ::SetFocus(window_);
+    if (::GetFocus() == window_) return;
+    // The viewer's thread keeps its own focus state unless the two input
+    // queues are joined (Windows joins them for a child window of another
+    // thread, not every system does): join them for the call.
+    const DWORD viewerThread = ::GetWindowThreadProcessId(window_, nullptr);
+    const DWORD ownThread = ::GetCurrentThreadId();
+    if (viewerThread == ownThread || !::AttachThreadInput(ownThread, viewerThread, TRUE)) return;
+    ::SetFocus(window_);
+    ::AttachThreadInput(ownThread, viewerThread, FALSE);
+}
+
+void EmbeddedWindow::Release() {
+    current_ = nullptr;
+    if (!Alive(window_) || !answered_) return;
+    ::SetParent(window_, nullptr);
+}
+
+bool EmbeddedWindow::SendSysCommand(WPARAM code) {
+    Remember(SendViewerSysCommand(window_, code));
+    return answered_;
+}
+
+bool EmbeddedWindow::SendCopyData(ULONG_PTR kind, std::int32_t value, WPARAM wParam) {
+    Remember(SendViewerCopyData(window_, kind, value, wParam));
+    return answered_;
+}
+
+bool EmbeddedWindow::SendClose() {
+    Remember(SendViewerClose(window_));
+    return answered_;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// The one owner of a viewer's window while it sits inside one of our
+// windows. The viewer is another process: its top-level window is taken
+// into a host window (a tab's host panel, a card's preview), moved, given
+// the keyboard, handed to another host and back, and released to the
+// desktop again. No other code re-parents a viewer window.
+//
+// Messages to a viewer go through SendToViewer: a viewer that hangs costs
+// the caller at most kViewerReplyBound, never a frozen program. The wait is
+// not SMTO_BLOCK, so what the viewer sends back meanwhile (its WM_COPYDATA
+// reports to the host panel) is handled during the wait.
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "ui/Geometry.h"
+
+// How long one message to a viewer window may take before the caller goes on.
+inline constexpr std::chrono::milliseconds kViewerReplyBound{3000};
+
+// SendMessageTimeoutW with SMTO_ABORTIFHUNG | SMTO_NORMAL and `bound`; true
+// when the viewer handled the message in time. The message's result is
+// not looked at.
+bool SendToViewer(HWND viewer, UINT message, WPARAM wParam, LPARAM lParam,
+                  std::chrono::milliseconds bound = kViewerReplyBound);
+// WM_SYSCOMMAND with the code as wParam and lParam 0.
+bool SendViewerSysCommand(HWND viewer, WPARAM code);
+// WM_COPYDATA whose payload is the 32-bit value (cbData 4).
+bool SendViewerCopyData(HWND viewer, ULONG_PTR kind, std::int32_t value, WPARAM wParam);
+// WM_CLOSE with wParam and lParam 0.
+bool SendViewerClose(HWND viewer);
+
+// The value a viewer reads as a window handle in a 4-byte payload: window
+// handles fit in 32 bits, so the low half names the window.
+std::int32_t HandlePayload(HWND window);
+
+// While it lives, windows this thread creates may hold child windows of
+// another DPI awareness (DPI_HOSTING_BEHAVIOR_MIXED): without it Windows
+// refuses to re-parent a viewer that is not per-monitor aware into a
+// per-monitor-aware program's window. Create every host window (tab host
+// panel, card preview) inside one. Looked up at run time: systems without
+// SetThreadDpiHostingBehavior (older Windows, Wine) need nothing.
+class MixedDpiHostingScope {
+public:
+    MixedDpiHostingScope();
+    ~MixedDpiHostingScope();
+    MixedDpiHostingScope(const MixedDpiHostingScope&) = delete;
+    MixedDpiHostingScope& operator=(const MixedDpiHostingScope&) = delete;
+
+    bool Applied() const { return applied_; }
+
+private:
+    bool applied_ = false;
+    int previous_ = 0;
+};
+
+class EmbeddedWindow {
+public:
+    EmbeddedWindow() = default;
+    explicit EmbeddedWindow(HWND viewer) : window_(viewer) {}
+    // Releases a window that is still inside one of our hosts, so that no
+    // host is destroyed with a viewer in it.
+    ~EmbeddedWindow();
+    EmbeddedWindow(const EmbeddedWindow&) = delete;
+    EmbeddedWindow& operator=(const EmbeddedWindow&) = delete;
+
+    // Starts owning another window; the previous one is released first.
+    void Reset(HWND viewer);
+
+    HWND Window() const { return window_; }
+    // The host the window was put into last (null before Embed and after
+    // Release), and the home host that ReturnHome goes back to.
+    HWND CurrentHost() const { return current_; }
+    HWND HomeHost() const { return home_; }
+    // Whether the window's parent is `host` right now (asked of Windows).
+    bool IsInside(HWND host) const;
+    // Whether the viewer answered the last message sent to it in time.
+    bool Answered() const { return answered_; }
+
+    // Takes the window into `host`, which becomes its home: hidden,
+    // re-parented, moved to 0, 0 on top of its siblings, invalidated, its
+    // caption bits (WS_BORDER | WS_DLGFRAME) cleared and no other style bit
+    // touched, sized to the host's client area and shown.
+    void Embed(HWND host);
+    // Moves and sizes the window in its current host's client coordinates
+    // (without changing the z-order or activating). In the home host the
+    // rectangle is remembered for ReturnHome.
+    void Place(const Rect& rect);
+    // The rectangle last placed in the home host.
+    const Rect& HomeRect() const { return homeRect_; }
+    // Re-parents the window into another host (a card's preview panel) and
+    // places it there. Its home stays.
+    void HandTo(HWND otherHost, const Rect& rect);
+    // Back into the home host at the rectangle it had there.
+    void ReturnHome();
+    // Gives the viewer window the keyboard focus.
+    void Focus();
+    // Parent back to none: a viewer that is still alive becomes a top-level
+    // window again (its caption bits stay cleared). A viewer that did not
+    // answer its last message is left where it is: re-parenting a window
+    // waits for its thread, and a hung viewer would hold the caller.
+    void Release();
+
+    bool SendSysCommand(WPARAM code);
+    bool SendCopyData(ULONG_PTR kind, std::int32_t value, WPARAM wParam);
+    bool SendClose();
+
+private:
+    void Remember(bool answered) { answered_ = answered; }
+
+    HWND window_ = nullptr;
+    HWND home_ = nullptr;
+    HWND current_ = nullptr;
+    Rect homeRect_;
+    bool answered_ = true;
+};

@@ -1,0 +1,145 @@
+#pragma once
+
+// One open session's tab: the page in the main window's page control, the
+// host panel the viewer's window is embedded in, and the viewer toolbar
+// beside it.
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/Geometry.h"
+#include "ui/WindowBase.h"
+#include "viewer/EmbeddedWindow.h"
+
+class PageControl;
+class TfraTopPanel;
+
+// What a viewer reports to its host panel by WM_COPYDATA: the payload
+// starts with a signed 32-bit integer. Payloads shorter than 4 bytes and
+// missing ones are no report. The integer is copied out of the sender's
+// buffer before use.
+struct ViewerReport {
+    ULONG_PTR kind = 0;  // 0: aspect ratio x 100, 1: number of screens
+    std::int32_t value = 0;
+};
+std::optional<ViewerReport> ReadViewerReport(const COPYDATASTRUCT* data);
+
+// The host panel: the window a viewer's window is embedded in. It listens
+// to the viewer's reports and keeps the last of each.
+class MyPanel : public WindowBase {
+public:
+    // Created under mixed DPI hosting (see MixedDpiHostingScope).
+    explicit MyPanel(HWND parent);
+
+    double AspectRatio = 1.0;  // width / height of the viewer's picture
+    std::int32_t MonitorCount = 0;
+
+    std::function<void()> onResize;
+    std::function<void()> onAspectReported;
+    std::function<void()> onMonitorCountReported;
+    // A mouse button went down in the embedded window.
+    std::function<void()> onViewerClicked;
+
+    Size ClientSize() const;
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+enum class ToolbarPlacement { Top, Left };
+
+// The search for the viewer's window: `attempts` looks, each followed by
+// `pause` (the successful one too). Tests shorten it.
+struct ViewerSearch {
+    int attempts = 60;
+    std::chrono::milliseconds pause{100};
+};
+
+class SheetWindow;
+
+// Built on the UI thread, which it blocks while it searches the viewer's
+// window. On return ViewerWindow() tells whether the window was found: then
+// it is embedded, the tab is the active page and the viewer fitted; if not,
+// the tab is hidden and the session unregistered.
+//
+// Ownership: the main window keeps its TabSheets (closed ones too, hidden)
+// until it ends, and destroys them before its page control. Destroying a
+// TabSheet releases a viewer window still inside it, takes its page out of
+// the page control and forgets it in the registry of open viewers.
+class TabSheet {
+public:
+    TabSheet(std::u16string className, std::u16string sessionName, PageControl& pageControl,
+             ToolbarPlacement placement, ViewerSearch search = {});
+    ~TabSheet();
+    TabSheet(const TabSheet&) = delete;
+    TabSheet& operator=(const TabSheet&) = delete;
+
+    const std::u16string& SessionName() const { return sessionName_; }
+    const std::u16string& ClassName() const { return className_; }
+    // The viewer's window; null when it was never found.
+    HWND ViewerWindow() const { return viewer_.Window(); }
+    // The viewer's window as it moves between this tab and a card's preview.
+    EmbeddedWindow& Viewer() { return viewer_; }
+    MyPanel& Panel() { return *panel_; }
+    TfraTopPanel& Toolbar() { return *toolbar_; }
+    HWND ToolbarPanel() const;
+    HWND Sheet() const;
+    // The page's index in the page control (-1 once it is gone).
+    int PageIndex() const;
+    int FittedWidth() const { return fittedWidth_; }
+    int FittedHeight() const { return fittedHeight_; }
+    bool ToolbarVisible() const { return toolbarVisible_; }
+    ToolbarPlacement Placement() const { return placement_; }
+
+    // Fits the viewer into the host panel at its aspect ratio, centred.
+    // Does nothing while the viewer is in a card's preview.
+    void Fit();
+    // Fits again when the viewer's window size is not the one last given.
+    void RefitIfResized();
+    // Asks the viewer to close, unregisters the session (which hides the
+    // tab) and releases the viewer's window. Then runs onClosed.
+    void Close();
+    void RemoveToolbar();
+    void ToolbarTop();
+    void ToolbarLeft();
+    // The viewer's window back into the host panel, fitted.
+    void Reattach();
+    // Gives the viewer the keyboard.
+    void FocusViewer();
+    // Hides the tab (the page stays in the page control).
+    void HideTab();
+    // Program end: asks the viewer to close and releases its window; the
+    // session stays registered.
+    void CloseForExit();
+    // Whether the viewer's window is still inside this tab's host panel or a
+    // card's preview (after CloseForExit: a viewer that did not answer).
+    // Destroying a host with a viewer inside waits for the viewer's thread.
+    bool ViewerLeftInside() const;
+
+    std::function<void()> onClosed;
+
+private:
+    void Search(const ViewerSearch& search);
+    void EmbedFound();
+    void LayoutSheet();
+    void ApplyScreenButtons();
+
+    std::u16string className_;
+    std::u16string sessionName_;
+    PageControl& pageControl_;
+    ToolbarPlacement placement_;
+    int toolbarHeightAt96_ = 73;
+    bool toolbarVisible_ = true;
+    int fittedWidth_ = 0;
+    int fittedHeight_ = 0;
+    std::unique_ptr<SheetWindow> sheet_;
+    std::unique_ptr<MyPanel> panel_;
+    std::unique_ptr<TfraTopPanel> toolbar_;
+    EmbeddedWindow viewer_;
+};
