@@ -1,7 +1,7 @@
 # Portable files include no Windows header: they are compiled into the
 # program and, natively, into the sanitizer-checked unit tests and fuzzers.
 set(ZELTO_PORTABLE_SOURCES
-  app/TabStripLayout.cpp
+  ui/TabStripLayout.cpp
   app/TabSwitch.cpp
   common/AppError.cpp
   common/Utf.cpp

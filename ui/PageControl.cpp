@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/TabStripLayout.h"
+#include "ui/TabStripLayout.h"
 #include "common/WinString.h"
 #include "ui/Artwork.h"
 #include "ui/Dpi.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/TabStripLayout.h"
+#include "ui/TabStripLayout.h"
 
 void PrintTo(const Rect& r, std::ostream* out) {
     *out << "[" << r.left << "," << r.top << " - " << r.right << "," << r.bottom << ")";

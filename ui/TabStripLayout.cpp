@@ -1,4 +1,4 @@
-#include "app/TabStripLayout.h"
+#include "ui/TabStripLayout.h"
 
 #include <algorithm>
 
