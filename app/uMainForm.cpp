@@ -20,7 +20,10 @@
 #include "ui/Application.h"
 #include "ui/Artwork.h"
 #include "ui/StyleManager.h"
+#include "ui/PopupMenu.h"
+#include "ui/TabStripLayout.h"
 #include "viewer/Tabsheetlist.h"
+#include "viewer/ViewerCommandLine.h"
 
 namespace {
 
@@ -39,7 +42,6 @@ constexpr Color kTitleTextInactive = Rgb(153, 153, 153);
 constexpr Color kTitleButtonHover = Rgb(244, 244, 244);
 constexpr Color kTitleButtonPressed = Rgb(234, 234, 234);
 
-constexpr std::u16string_view kDashboardCaption = u"Sessions    ";
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
     u"to change sessions.";
@@ -77,9 +79,9 @@ TMainForm::TMainForm() {
     SetSplitViewOpened(false);  // the side panel is closed at every start
     if (store.IsEncrypted()) AskForMasterPassword(store);
 
-    // The size thread starts here once the viewer hosting is part of the
-    // program. The poll thread sleeps two seconds before its first walk:
-    // the cards are there by then.
+    // The size thread keeps embedded viewers fitted. The poll thread sleeps
+    // two seconds before its first walk: the cards are there by then.
+    SizeThread = std::make_unique<SizeChangedThread>();
     CardList::Instance().ClearStopRequest();  // a new walk may begin
     PollingThread = std::make_unique<PollThread>([] { CardList::Instance().PollAll(); },
                                                  [] { CardList::Instance().RequestStop(); });
@@ -90,6 +92,7 @@ TMainForm::TMainForm() {
     } catch (...) {
         // No destructor runs: stop the walk and forget the cards here, before
         // an error's message box can deliver a result to a card that is gone.
+        SizeThread.reset();
         PollingThread.reset();
         CardList::Instance().Clear();
         throw;
@@ -106,6 +109,21 @@ bool TMainForm::OnShortcut(const KeyPress& press) {
     }
     if (press.control && !press.alt && press.key == 'F') {
         pageControl_->SetActivePage(dashboardPageIndex_);
+    // The user's switches and the program's (a session opened, the
+    // neighbour of a closed tab) go through the same handlers.
+    pageControl_->onChanging = [this] {
+        PageControlChanging();
+        return true;
+    };
+    pageControl_->onChange = [this] { PageControlChange(); };
+    pageControl_->onProgramChanging = [this] { PageControlChanging(); };
+    pageControl_->onProgramChange = [this] { PageControlChange(); };
+    pageControl_->onDrawTab = [this](HDC dc, int index, const Rect& tab, bool active) {
+        PageControlDrawTab(dc, index, tab, active);
+    };
+    pageControl_->onMouseDown = [this](int position, Point point, bool rightButton) {
+        PageControlMouseDown(position, point, rightButton);
+    };
         dashboardPage_->FocusSearch(u"");
         return true;
     }
@@ -114,7 +132,9 @@ bool TMainForm::OnShortcut(const KeyPress& press) {
 
 TMainForm::~TMainForm() {
     SetKeyPreview(nullptr);
-    // Before the cards go: waits for at most one probe and one pause step.
+    // The size thread first, then the poll thread: before the tabs and the
+    // cards go. Waits for at most one probe and one pause step.
+    SizeThread.reset();
     PollingThread.reset();
     SettingsManager::RefuseWritesForThisRun(u"");
     SectionNames.clear();
@@ -175,6 +195,7 @@ void TMainForm::BuildControls() {
 
     cardHost_.LaunchViewer = [this](const std::u16string& name) { LaunchViewer(name); };
     cardHost_.Duplicate = [this](const std::u16string& name) { DuplicateSession(name); };
+    cardHost_.ReturnPreview = [this](const std::u16string& name) { ReturnPreview(name); };
     cardHost_.MasterPassword = [this] { return MasterPassword; };
     cardHost_.DialogOwner = [this] { return Hwnd(); };
 
@@ -183,6 +204,21 @@ void TMainForm::BuildControls() {
     Dashboard().onAddSession = [this] { AddSessionClick(); };
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
     pageControl_->SetActivePage(dashboardPageIndex_);
+    // The user's switches and the program's (a session opened, the
+    // neighbour of a closed tab) go through the same handlers.
+    pageControl_->onChanging = [this] {
+        PageControlChanging();
+        return true;
+    };
+    pageControl_->onChange = [this] { PageControlChange(); };
+    pageControl_->onProgramChanging = [this] { PageControlChanging(); };
+    pageControl_->onProgramChange = [this] { PageControlChange(); };
+    pageControl_->onDrawTab = [this](HDC dc, int index, const Rect& tab, bool active) {
+        PageControlDrawTab(dc, index, tab, active);
+    };
+    pageControl_->onMouseDown = [this](int position, Point point, bool rightButton) {
+        PageControlMouseDown(position, point, rightButton);
+    };
 
     const Palette& palette = StyleManager::Instance().Active();
     splitView_->SetBackground(palette.panel);
@@ -254,8 +290,124 @@ void TMainForm::Show(int showCommand) {
     ::UpdateWindow(Hwnd());
 }
 
-void TMainForm::LaunchViewer(const std::u16string&) {
-    // Starting the external viewer comes with the viewer hosting.
+void TMainForm::LaunchViewer(const std::u16string& name) {
+    if (TabSheetList::Instance().Contains(name)) return;
+    SettingsManager store;
+    // A session that does not load (a wrong or no master password, or the
+    // file cannot tell) would start a viewer with empty or stale values.
+    if (!store.LoadSession(name, MasterPassword)) return;
+    std::wstring commandLine = ToWide(BuildViewerCommandLine(store.Settings(), name));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return;
+    }
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+
+    tabSheets_.push_back(
+        std::make_unique<TabSheet>(ViewerClassName(name), name, *pageControl_, ToolbarPlacement::Top, viewerSearch_));
+    TabSheet& sheet = *tabSheets_.back();
+    if (!sheet.ViewerWindow()) return;  // the tab hid itself; the next click starts anew
+    TabSheetList::Instance().Add(name, &sheet);
+    sheet.onClosed = [this, name] { SessionClosed(name); };
+    sheet.FocusViewer();
+}
+
+TabSheet* TMainForm::SheetOfPage(int pageIndex) const {
+    for (const auto& sheet : tabSheets_) {
+        if (sheet->PageIndex() == pageIndex) return sheet.get();
+    }
+    return nullptr;
+}
+
+TabPage TMainForm::PageOf(int pageIndex) const {
+    if (pageIndex == dashboardPageIndex_ || pageIndex < 0) return TabPage{true, {}};
+    // By the tab's own session, so that a name ending in blanks finds it too.
+    const TabSheet* sheet = SheetOfPage(pageIndex);
+    return sheet ? TabPage{false, sheet->SessionName()} : PageOfCaption(pageControl_->Caption(pageIndex));
+}
+
+void TMainForm::PageControlChanging() { OnLeaving(tabSwitch_, PageOf(pageControl_->ActivePage())); }
+
+void TMainForm::PageControlChange() {
+    const TabPage entered = PageOf(pageControl_->ActivePage());
+    TabSheetList& open = TabSheetList::Instance();
+    const bool leftIsOpen = tabSwitch_.leftSession && open.Contains(*tabSwitch_.leftSession);
+    const TabSwitchPlan plan = OnEntering(tabSwitch_, entered, Dashboard().SessionsInPreview(), leftIsOpen);
+    for (const std::u16string& name : plan.takeBackFromPreview) ReturnPreview(name);
+    if (plan.showPreviewOf) {
+        TabSheet* sheet = open.Get(*plan.showPreviewOf);
+        TfrmCard* card = CardList::Instance().Find(*plan.showPreviewOf);
+        if (sheet && card && sheet->ViewerWindow()) card->ShowPreview(sheet->Viewer());
+    }
+    if (!entered.isDashboard) FocusActiveViewer();
+}
+
+void TMainForm::ReturnPreview(const std::u16string& name) {
+    // The viewer first, so that the card's preview panel is empty when it goes.
+    if (TabSheet* sheet = TabSheetList::Instance().Get(name)) sheet->Reattach();
+    TfrmCard* card = CardList::Instance().Find(name);
+    if (card && card->InPreview()) card->HidePreview();
+}
+
+void TMainForm::SessionClosed(const std::u16string& name) {
+    // A session closed from the tab menu while its viewer ran in its card:
+    // the card shows the session again.
+    TfrmCard* card = CardList::Instance().Find(name);
+    if (card && card->InPreview()) card->HidePreview();
+}
+
+void TMainForm::FocusActiveViewer() {
+    TabSheet* sheet = SheetOfPage(pageControl_->ActivePage());
+    if (sheet && sheet->ViewerWindow() && TabSheetList::Instance().Get(sheet->SessionName()) == sheet) {
+        sheet->FocusViewer();
+    }
+}
+
+void TMainForm::PageControlDrawTab(HDC dc, int index, const Rect& tab, bool active) {
+    pageControl_->DrawTabContent(dc, index, tab, active);
+}
+
+void TMainForm::PageControlMouseDown(int, Point point, bool) {
+    // A press of any button on a tab's right-most mark zone opens its menu.
+    const int position = TabMarkHit(pageControl_->VisibleTabRects(), point, pageControl_->MarkSize());
+    if (position < 0) return;
+    MenuTabIndex = position;
+    POINT screen{point.x, point.y};
+    ::ClientToScreen(pageControl_->Hwnd(), &screen);
+    ShowPopupMenu(Hwnd(), screen,
+                  {
+                      MenuItem{u"Close", [this] { close1Click(); }, {}},
+                      MenuItem{u"Remove toolbar", [this] { RemoveToolbarClick(); }, {}},
+                      MenuItem{u"Add toolbar",
+                               {},
+                               {MenuItem{u"Top", [this] { Top1Click(); }, {}},
+                                MenuItem{u"Left", [this] { Left1Click(); }, {}}}},
+                  });
+}
+
+TabSheet* TMainForm::MenuTabSheet() const {
+    TabSheet* sheet = SheetOfPage(pageControl_->PageAtVisiblePosition(MenuTabIndex));
+    // Only an open session's tab: the dashboard's, or a closed one, has none.
+    return sheet && TabSheetList::Instance().Get(sheet->SessionName()) == sheet ? sheet : nullptr;
+}
+
+void TMainForm::close1Click() {
+    if (TabSheet* sheet = MenuTabSheet()) sheet->Close();
+}
+
+void TMainForm::RemoveToolbarClick() {
+    if (TabSheet* sheet = MenuTabSheet()) sheet->RemoveToolbar();
+}
+
+void TMainForm::Top1Click() {
+    if (TabSheet* sheet = MenuTabSheet()) sheet->ToolbarTop();
+}
+
+void TMainForm::Left1Click() {
+    if (TabSheet* sheet = MenuTabSheet()) sheet->ToolbarLeft();
 }
 
 bool TMainForm::SplitViewOpened() const { return splitView_->Visible(); }
@@ -270,7 +422,18 @@ void TMainForm::FormResize() {
     if (window.right - window.left <= Scale(kNarrowWidth) && SplitViewOpened()) SetSplitViewOpened(false);
 }
 
-void TMainForm::FormClose() { TabSheetList::Instance().CloseAll(); }
+void TMainForm::FormClose() {
+    TabSheetList& open = TabSheetList::Instance();
+    open.CloseAll();
+    if (!open.AnyViewerLeftInside()) return;
+    // A viewer that hangs keeps its window in ours, and destroying ours would
+    // wait for it: the program ends here instead.
+    if (hungViewerExit_) {
+        hungViewerExit_();
+        return;
+    }
+    ::ExitProcess(0);
+}
 
 void TMainForm::VCLStylesCBChange() {
     if (!TabSheetList::Instance().IsEmpty()) return;
@@ -552,6 +715,14 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // Enter and Escape, as the dialog keys deliver them.
             if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && lParam == 0 &&
                 dashboardPage_->HandleDialogCommand(LOWORD(wParam))) {
+                return 0;
+            }
+            break;
+        case WM_ACTIVATE:
+            // Back in the program on a session's tab: the keyboard goes to
+            // the remote machine.
+            if (LOWORD(wParam) != WA_INACTIVE && SheetOfPage(pageControl_->ActivePage())) {
+                FocusActiveViewer();
                 return 0;
             }
             break;

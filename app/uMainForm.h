@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "ui/Form.h"
 #include "ui/PageControl.h"
 #include "ui/TitleBarLayout.h"
+#include "app/TabSwitch.h"
+#include "viewer/SizeChangedThread.h"
+#include "viewer/Tabsheet.h"
 
 class DashboardView;
 class PollThread;
@@ -37,12 +41,20 @@ public:
     std::vector<std::u16string> SectionNames;  // every section, as read once at start-up
     int MenuTabIndex = 0;
     std::u16string MasterPassword;
-    HWND LeftViewerWindow = nullptr;
-    bool LeftDashboard = false;
-    TfrmCard* LeftCard = nullptr;
 
-    // Opens a session; the viewer launch fills this in.
+    // Opens a session: starts the viewer with the session's command line and
+    // embeds its window in a new tab. Nothing when the session is open
+    // already, cannot be loaded, or the viewer cannot be started.
     void LaunchViewer(const std::u16string& name);
+    // Tests shorten the search for a new viewer's window.
+    void SetViewerSearchForTesting(ViewerSearch search) { viewerSearch_ = search; }
+    // A viewer that did not answer its close request holds its window in
+    // ours; destroying ours would wait for it. The program then ends without
+    // that wait; tests watch instead.
+    void SetHungViewerExitForTesting(std::function<void()> exit) { hungViewerExit_ = std::move(exit); }
+    // Every open session's tab, closed ones too (hidden).
+    const std::vector<std::unique_ptr<TabSheet>>& TabSheets() const { return tabSheets_; }
+    TabSheet* SheetOfPage(int pageIndex) const;
 
     // Handlers.
     void FormResize();
@@ -53,6 +65,15 @@ public:
     void VCLStylesCBMouseLeave();
     void btnPaswordClick();
     void AddSessionClick();
+    // The session tabs and their menu.
+    void PageControlChanging();
+    void PageControlChange();
+    void PageControlDrawTab(HDC dc, int index, const Rect& tab, bool active);
+    void PageControlMouseDown(int visiblePosition, Point point, bool rightButton);
+    void close1Click();
+    void RemoveToolbarClick();
+    void Top1Click();
+    void Left1Click();
     // A new session made from a copy of a stored one, under a name not yet
     // taken ("<name> (2)"), edited at once.
     void DuplicateSession(const std::u16string& name);
@@ -81,6 +102,11 @@ private:
     enum class TitleButton { None, Menu, Minimize, Maximize, Close };
 
     bool OnShortcut(const KeyPress& press);
+    TabPage PageOf(int pageIndex) const;
+    TabSheet* MenuTabSheet() const;
+    void SessionClosed(const std::u16string& name);
+    void ReturnPreview(const std::u16string& name);
+    void FocusActiveViewer();
     void FitClientAroundTitleBar();
     void BuildControls();
     void ApplyStoredStyle(const std::u16string& stored);
@@ -114,7 +140,14 @@ private:
     bool active_ = true;
     bool pointerOverChooser_ = false;
     StyleSubscription panelStyleSubscription_;
-    // Last, so that it is destroyed first also when construction fails: no
-    // walk outlives the cards.
+    // After the page control and the dashboard: the tabs go first, and a
+    // viewer still inside one is released before any host of ours goes.
+    std::vector<std::unique_ptr<TabSheet>> tabSheets_;
+    TabSwitchState tabSwitch_;
+    ViewerSearch viewerSearch_;
+    std::function<void()> hungViewerExit_;
+    // Last, so that they are destroyed first also when construction fails:
+    // no fitting pass outlives the tabs, no walk outlives the cards.
+    std::unique_ptr<SizeChangedThread> SizeThread;
     std::unique_ptr<PollThread> PollingThread;
 };

@@ -188,6 +188,14 @@ void DashboardView::HideCard(TfrmCard& card) {
     Realign();
 }
 
+std::vector<std::u16string> DashboardView::SessionsInPreview() const {
+    std::vector<std::u16string> names;
+    for (const TfrmCard* card : order_) {
+        if (card->InPreview()) names.push_back(card->SessionName());
+    }
+    return names;
+}
+
 void DashboardView::RebuildFlowIndex() {
     flowIndex_.clear();
     for (std::size_t i = 0; i < flow_.size(); ++i) flowIndex_[flow_[i]] = static_cast<int>(i) + 1;

@@ -47,6 +47,8 @@ public:
     void SetDpi(unsigned dpi);
 
     std::size_t CardCount() const { return cards_.size(); }
+    // The sessions whose card shows their viewer right now.
+    std::vector<std::u16string> SessionsInPreview() const;
     std::size_t FlowCount() const { return flow_.size(); }
     TfrmCard& CardAt(std::size_t flowPosition) const { return *flow_[flowPosition]; }
     int ScrollOffset() const { return scrollY_; }

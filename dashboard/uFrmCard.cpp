@@ -4,6 +4,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "storage/Settingsmanager.h"
+#include "viewer/EmbeddedWindow.h"
 
 namespace {
 
@@ -60,19 +61,26 @@ void TfrmCard::SetOnline(bool online) {
     if (!(state_ == before)) Invalidate();
 }
 
-void TfrmCard::ShowPreview(HWND viewerWindow) {
-    previewPanel_.Reset(CreatePreviewPanel(surface_.Hwnd()));
-    ::SetParent(viewerWindow, previewPanel_.Get());
+void TfrmCard::ShowPreview(EmbeddedWindow& viewer) {
+    if (!previewPanel_) {
+        // A host of a viewer window that may have another DPI awareness.
+        MixedDpiHostingScope mixedDpi;
+        previewPanel_.Reset(CreatePreviewPanel(surface_.Hwnd()));
+    }
     ::ShowPreview(state_);
     surface_.MovePreviewPanels();
     RECT panel;
     ::GetClientRect(previewPanel_.Get(), &panel);
-    ::SetWindowPos(viewerWindow, nullptr, 0, 0, panel.right, panel.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    viewer.HandTo(previewPanel_.Get(), Rect{0, 0, panel.right, panel.bottom});
+    previewed_ = &viewer;
     Invalidate();
 }
 
 void TfrmCard::HidePreview() {
-    // The viewer window was taken back into its tab before this runs.
+    // The viewer normally went back into its tab already; if it is still
+    // here, it goes home now, so that the panel never takes it along.
+    if (previewed_ && previewPanel_ && previewed_->IsInside(previewPanel_.Get())) previewed_->ReturnHome();
+    previewed_ = nullptr;
     previewPanel_.Reset();
     ::HidePreview(state_, CardSettings);
     Invalidate();
@@ -109,6 +117,8 @@ void TfrmCard::imgRemoveClick() {
     const std::u16string name = name_;
     SettingsManager store;
     store.DeleteSession(name);  // a write error leaves the card where it is
+    // The session's viewer may run on in this card: back into its tab.
+    if (InPreview() && host_.ReturnPreview) host_.ReturnPreview(name);
     surface_.HideCard(*this);
     CardList::Instance().Remove(name);
 }

@@ -10,6 +10,7 @@
 #include "ui/Handles.h"
 
 class DashboardView;
+class EmbeddedWindow;
 
 // What a card needs from the window that shows it, handed in by that window:
 // opening the session, the master password as it is now, and the window that
@@ -18,6 +19,9 @@ struct CardHost {
     std::function<void(const std::u16string& name)> LaunchViewer;
     // A new session made from a copy of this one's settings.
     std::function<void(const std::u16string& name)> Duplicate;
+    // The session's viewer, shown in this card's preview, goes back into its
+    // tab (before the card goes away).
+    std::function<void(const std::u16string& name)> ReturnPreview;
     std::function<std::u16string()> MasterPassword;
     std::function<HWND()> DialogOwner;
 };
@@ -43,7 +47,10 @@ public:
     void RefreshView();
     std::u16string GetHostText() const;
     void SetOnline(bool online);
-    void ShowPreview(HWND viewerWindow);
+    // The session's viewer runs on inside the card's preview panel. The
+    // viewer must be back in its tab before HidePreview: no preview panel is
+    // destroyed with a viewer inside.
+    void ShowPreview(EmbeddedWindow& viewer);
     void HidePreview();
 
     // Click handlers.
@@ -70,4 +77,5 @@ private:
     std::u16string name_;
     CardState state_;
     UniqueWindow previewPanel_;
+    EmbeddedWindow* previewed_ = nullptr;  // while in preview
 };

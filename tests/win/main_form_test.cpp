@@ -22,6 +22,7 @@
 #include "storage/Settingsmanager.h"
 #include "ui/GdiPlus.h"
 #include "ui/PopupMenu.h"
+#include "viewer/EmbeddedWindow.h"
 #include "dashboard/DashboardPage.h"
 #include "dashboard/SessionEditorFields.h"
 #include "ui/StyleManager.h"
@@ -555,10 +556,14 @@ TEST_F(MainWindowTest, APreviewTakesTheViewerWindowIntoTheCardAndGivesItBack) {
     TfrmCard& card = *CardList::Instance().Find(u"Live");
     card.SetOnline(true);
 
-    // Any top-level window stands in for the viewer.
+    // Any top-level window stands in for the viewer, at home in a host of its own.
     UniqueWindow viewer(::CreateWindowExW(0, L"STATIC", L"viewer", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
                                           nullptr, nullptr, nullptr));
-    card.ShowPreview(viewer.Get());
+    UniqueWindow home(::CreateWindowExW(0, L"STATIC", L"home", WS_POPUP | WS_VISIBLE, 0, 0, 900, 700, nullptr,
+                                        nullptr, nullptr, nullptr));
+    EmbeddedWindow embedded(viewer.Get());
+    embedded.Embed(home.Get());
+    card.ShowPreview(embedded);
     ASSERT_NE(card.PreviewPanel(), nullptr);
     EXPECT_EQ(::GetAncestor(viewer.Get(), GA_PARENT), card.PreviewPanel());
     EXPECT_EQ(::GetParent(card.PreviewPanel()), form.Dashboard().Hwnd());
@@ -575,9 +580,11 @@ TEST_F(MainWindowTest, APreviewTakesTheViewerWindowIntoTheCardAndGivesItBack) {
     card.SetOnline(false);  // no status picture on top of the preview
     EXPECT_FALSE(card.State().offline || card.State().online);
 
-    ::SetParent(viewer.Get(), nullptr);  // the tab takes its viewer back first
+    // Leaving the preview never takes the viewer along: it goes home.
     card.HidePreview();
     EXPECT_EQ(card.PreviewPanel(), nullptr);
+    EXPECT_TRUE(::IsWindow(viewer.Get()));
+    EXPECT_EQ(::GetAncestor(viewer.Get(), GA_PARENT), home.Get());
     EXPECT_FALSE(card.InPreview());
     EXPECT_TRUE(card.State().remove && card.State().settings && card.State().encryption);
     EXPECT_FALSE(card.State().offline || card.State().online);  // until the next result
