@@ -1,0 +1,343 @@
+// The main window hosting viewers, with the contract viewer standing in for
+// "vncviewer.exe": a click opens a session in a tab, the viewer moves into
+// its card and back as the user switches, the tab menu acts on it, closing
+// the program closes every viewer.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ContractViewer.h"
+#include "LoopbackOnlyProbe.h"
+#include "UiTestSupport.h"
+#include "WinTestSupport.h"
+#include "app/uMainForm.h"
+#include "common/WinString.h"
+#include "dashboard/Cardlist.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/uFrmCard.h"
+#include "storage/Settingsmanager.h"
+#include "ui/GdiPlus.h"
+#include "ui/PopupMenu.h"
+#include "ui/StyleManager.h"
+#include "viewer/FitGeometry.h"
+#include "viewer/Tabsheetlist.h"
+#include "viewer/Topbarpanel.h"
+#include "viewer/ViewerCommandLine.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct HostingTest : ::testing::Test {
+    TempConfigFolder folder;
+    GdiPlusSession gdiPlus;
+    UiTestScope ui;
+    LoopbackOnlyProbe loopbackOnly;
+    ContractViewerSetup viewers;
+
+    void SetUp() override { StyleManager::Instance().SetStyle(u"Windows10 Blue"); }
+
+    void TearDown() override {
+        SetPopupMenuChooserForTesting(nullptr);
+        // Every viewer a test started ends with it.
+        for (const ContractEvent& start : viewers.Events("start")) {
+            if (!WaitForProcessExit(start.pid, 100ms)) {
+                UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid));
+                if (process) ::TerminateProcess(process.Get(), 1);
+            }
+        }
+    }
+
+    static void Save(std::u16string_view name, const SessionSettings& settings, std::u16string_view password = u"") {
+        SettingsManager store;
+        store.Settings() = settings;
+        store.SaveSession(name, password);
+    }
+
+    static SessionSettings Direct(std::u16string host) {
+        SessionSettings s;
+        s.host = std::move(host);
+        s.encoder = u"Tight";
+        s.cursorType = 2;
+        return s;
+    }
+
+    static TfrmCard& Card(std::u16string_view name) { return *CardList::Instance().Find(std::u16string(name)); }
+
+    // The viewer processes that logged their start, in order.
+    std::vector<unsigned long> Started() const {
+        std::vector<unsigned long> pids;
+        for (const ContractEvent& start : viewers.Events("start")) pids.push_back(start.pid);
+        return pids;
+    }
+
+    static TabSheet& Sheet(std::u16string_view name) {
+        TabSheet* sheet = TabSheetList::Instance().Get(std::u16string(name));
+        EXPECT_NE(sheet, nullptr) << "no open tab";
+        return *sheet;
+    }
+
+    static HWND ParentOf(HWND window) { return ::GetAncestor(window, GA_PARENT); }
+
+    // The user presses on the mark at the right end of a session's tab.
+    static void PressTabMark(TMainForm& form, const TabSheet& sheet) {
+        PageControl& pages = form.Pages();
+        const Rect tab = pages.TabRect(pages.VisiblePositionOfPage(sheet.PageIndex()));
+        const LPARAM at = MAKELPARAM(tab.right - pages.MarkSize() / 2, tab.top + tab.Height() / 2);
+        ::SendMessageW(pages.Hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, at);
+        ::SendMessageW(pages.Hwnd(), WM_RBUTTONUP, 0, at);
+    }
+
+    void ChooseFromMenus(std::vector<std::u16string> path) {
+        SetPopupMenuChooserForTesting([path](const std::vector<MenuItem>&) { return path; });
+    }
+};
+
+}  // namespace
+
+TEST_F(HostingTest, AClickOpensTheSessionInATabWithItsCommandLineAndASecondClickStartsNothing) {
+    SessionSettings office = Direct(u"office.lan:5901");
+    office.user = u"anna";
+    office.password = u"pass word";
+    office.notification = u"Say \"hi\" -dsmplugin evil.dsm";
+    office.viewOnly = true;
+    Save(u"Office", office);
+    TMainForm form;
+    form.Show();
+
+    Card(u"Office").RelativePanel2Click();
+    ASSERT_TRUE(TabSheetList::Instance().Contains(u"Office"));
+    TabSheet& sheet = Sheet(u"Office");
+    const HWND viewer = sheet.ViewerWindow();
+    ASSERT_NE(viewer, nullptr);
+
+    // The line as the viewer read it: every value one word, the user once,
+    // the notification unable to add an option.
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Office", u""));
+    const std::vector<std::wstring> argv = viewers.Argv();
+    EXPECT_EQ(argv, SplitCommandLine(ToWide(BuildViewerCommandLine(store.Settings(), u"Office"))));
+    const std::vector<std::wstring> expected = {
+        L"vncviewer.exe", L"office.lan:5901", L"-password", L"pass word", L"-nostatus", L"-directx", L"-noborder",
+        L"-notoolbar", L"-classname", L"vnc_Office", L"-viewOnly", L"-encoding", L"Tight", L"-user", L"anna",
+        L"-InfoMsg", L"Say \"hi\" -dsmplugin evil.dsm"};
+    EXPECT_EQ(argv, expected);
+
+    // In its tab's host panel, without its caption, everything else kept.
+    EXPECT_EQ(ParentOf(viewer), sheet.Panel().Hwnd());
+    const LONG style = ::GetWindowLongW(viewer, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, 0);
+    EXPECT_NE(style & WS_THICKFRAME, 0);
+    EXPECT_EQ(form.Pages().ActivePage(), sheet.PageIndex());
+    EXPECT_EQ(form.Pages().Caption(sheet.PageIndex()), u"Office   ");
+    EXPECT_TRUE(viewers.WaitForEvent("setfocus").has_value());  // the keyboard goes to the remote machine
+
+    form.Pages().SelectByUser(0);  // to the dashboard
+    Card(u"Office").RelativePanel2Click();
+    PumpMessages();
+    EXPECT_EQ(Started().size(), 1u);
+    EXPECT_EQ(form.Pages().ActivePage(), 0);
+    form.FormClose();
+}
+
+TEST_F(HostingTest, TheViewerRunsOnInItsCardOnTheDashboardAndIsBackWhenItsTabIsEnteredByAnyRoute) {
+    Save(u"A", Direct(u"a.lan"));
+    Save(u"B", Direct(u"b.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"A");
+    const HWND viewerA = a.ViewerWindow();
+
+    form.Pages().SelectByUser(0);  // A's tab to the dashboard
+    EXPECT_TRUE(Card(u"A").InPreview());
+    EXPECT_EQ(ParentOf(viewerA), Card(u"A").PreviewPanel());
+    RECT shown;
+    ::GetWindowRect(viewerA, &shown);
+    EXPECT_EQ(shown.right - shown.left, form.Scale(185));
+
+    form.Pages().SelectByUser(a.PageIndex());  // and back
+    EXPECT_FALSE(Card(u"A").InPreview());
+    EXPECT_EQ(ParentOf(viewerA), a.Panel().Hwnd());
+    EXPECT_EQ(Card(u"A").PreviewPanel(), nullptr);
+
+    form.Pages().SelectByUser(0);
+    Card(u"B").RelativePanel2Click();  // leaving the dashboard by opening another session
+    TabSheet& b = Sheet(u"B");
+    EXPECT_EQ(form.Pages().ActivePage(), b.PageIndex());
+    EXPECT_TRUE(Card(u"A").InPreview());  // A's viewer stays in its card meanwhile
+    EXPECT_EQ(ParentOf(viewerA), Card(u"A").PreviewPanel());
+
+    form.Pages().SelectByUser(a.PageIndex());  // from B's tab straight to A's: A's tab is never empty
+    EXPECT_FALSE(Card(u"A").InPreview());
+    EXPECT_EQ(ParentOf(viewerA), a.Panel().Hwnd());
+    EXPECT_EQ(ParentOf(b.ViewerWindow()), b.Panel().Hwnd());
+    const FitResult fit = FitViewer(a.Panel().ClientSize().width, a.Panel().ClientSize().height, a.Panel().AspectRatio);
+    ::GetWindowRect(viewerA, &shown);
+    EXPECT_EQ(shown.right - shown.left, fit.cx);
+    EXPECT_EQ(shown.bottom - shown.top, fit.cy);
+    form.FormClose();
+}
+
+TEST_F(HostingTest, TheTabMenuMovesTheToolbarAndClosesTheSessionWhoseCardStays) {
+    Save(u"A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"A");
+    const unsigned long pid = Started().at(0);
+
+    ChooseFromMenus({u"Add toolbar", u"Left"});
+    PressTabMark(form, a);
+    RECT toolbar;
+    ::GetWindowRect(a.ToolbarPanel(), &toolbar);
+    EXPECT_EQ(toolbar.right - toolbar.left, form.Scale(120));
+    EXPECT_EQ(a.Placement(), ToolbarPlacement::Left);
+
+    ChooseFromMenus({u"Remove toolbar"});
+    PressTabMark(form, a);
+    EXPECT_FALSE(::IsWindowVisible(a.ToolbarPanel()));
+
+    // On the dashboard's tab the menu does nothing.
+    ChooseFromMenus({u"Close"});
+    const Rect dashboardTab = form.Pages().TabRect(0);
+    const LPARAM onMark = MAKELPARAM(dashboardTab.right - 4, dashboardTab.top + 4);
+    ::SendMessageW(form.Pages().Hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, onMark);
+    EXPECT_TRUE(TabSheetList::Instance().Contains(u"A"));
+
+    PressTabMark(form, a);  // "Close" on A's tab
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"A"));
+    EXPECT_FALSE(form.Pages().TabVisible(a.PageIndex()));
+    EXPECT_TRUE(viewers.WaitForEvent("close").has_value());
+    EXPECT_TRUE(WaitForProcessExit(pid, 5000ms));
+    EXPECT_NE(CardList::Instance().Find(u"A"), nullptr);  // the card stays
+
+    Card(u"A").RelativePanel2Click();  // opening it again: a new viewer in a new tab
+    EXPECT_EQ(Started().size(), 2u);
+    EXPECT_NE(&Sheet(u"A"), &a);
+    form.FormClose();
+}
+
+TEST_F(HostingTest, ToolbarButtonsReachTheViewer) {
+    ContractBehaviour behaviour;
+    behaviour.screens = 3;
+    viewers.SetBehaviour(behaviour);
+    Save(u"A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"A");
+    EXPECT_TRUE(a.Toolbar().ButtonShown(ViewerButton::Mon3));
+    for (ViewerButton button : {ViewerButton::CtrlAltDel, ViewerButton::Settings, ViewerButton::Chat,
+                                ViewerButton::FileTransfer, ViewerButton::Snapshot, ViewerButton::Mon3}) {
+        a.Toolbar().Click(button);
+    }
+    std::vector<long long> codes;
+    for (const ContractEvent& event : viewers.Events("syscommand")) codes.push_back(*event.Number(0));
+    EXPECT_EQ(codes, (std::vector<long long>{110, 1007, 50112, 50100, 50110}));
+    ASSERT_EQ(viewers.Events("screen").size(), 1u);
+    EXPECT_EQ(viewers.Events("screen")[0].Number(0), 3);
+    form.FormClose();
+}
+
+TEST_F(HostingTest, RemovingTheCardOfAPreviewedSessionKeepsItsViewerInItsTab) {
+    Save(u"A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"A");
+    form.Pages().SelectByUser(0);
+    ASSERT_TRUE(Card(u"A").InPreview());
+    Card(u"A").imgRemoveClick();
+    PumpMessages();  // the card is gone
+    EXPECT_EQ(CardList::Instance().Find(u"A"), nullptr);
+    EXPECT_TRUE(::IsWindow(a.ViewerWindow()));
+    EXPECT_EQ(ParentOf(a.ViewerWindow()), a.Panel().Hwnd());
+    EXPECT_TRUE(TabSheetList::Instance().Contains(u"A"));  // the tab stays open
+    form.FormClose();
+}
+
+TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) {
+    Save(u"A", Direct(u"a.lan"));
+    Save(u"B", Direct(u"b.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"A").RelativePanel2Click();
+    ContractBehaviour hangs;
+    hangs.hangOnCloseMs = 4000;
+    viewers.SetBehaviour(hangs);
+    form.Pages().SelectByUser(0);
+    Card(u"B").RelativePanel2Click();
+
+    // The style chooser is locked while viewers are open.
+    form.FormCreate();
+    form.VCLStylesCBMouseEnter();
+    EXPECT_FALSE(form.VCLStylesCB().Enabled());
+    form.VCLStylesCBMouseLeave();
+
+    bool endedWithoutWaiting = false;
+    form.SetHungViewerExitForTesting([&] { endedWithoutWaiting = true; });
+    form.FormClose();
+    EXPECT_EQ(viewers.Events("close").size(), 2u);
+    EXPECT_TRUE(endedWithoutWaiting);  // B did not answer in time
+    const std::vector<unsigned long> pids = Started();
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_TRUE(WaitForProcessExit(pids[0], 5000ms));
+}
+
+TEST_F(HostingTest, ASessionThatDoesNotLoadOrAViewerThatComesTooLateLeavesNothingOpen) {
+    Save(u"Secret", Direct(u"s.lan"), u"pw");
+    {
+        // After a cancelled prompt nothing loads: no viewer with empty values.
+        Form::SetModalHookForTesting([](Form& dialog) { dialog.EndModal(Form::ModalResult::Cancel); });
+        TMainForm form;
+        Form::SetModalHookForTesting(nullptr);
+        form.LaunchViewer(u"Secret");
+        EXPECT_TRUE(Started().empty());
+        EXPECT_TRUE(TabSheetList::Instance().IsEmpty());
+    }
+    ::DeleteFileW(folder.ConfigPath().c_str());
+    Save(u"Late", Direct(u"l.lan"));
+    ContractBehaviour late;
+    late.delayMs = 1500;
+    viewers.SetBehaviour(late);
+    TMainForm form;
+    form.SetViewerSearchForTesting(ViewerSearch{3, 50ms});
+    Card(u"Late").RelativePanel2Click();
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"Late"));
+    ASSERT_EQ(form.TabSheets().size(), 1u);
+    EXPECT_FALSE(form.Pages().TabVisible(form.TabSheets()[0]->PageIndex()));
+    EXPECT_EQ(form.Pages().ActivePage(), 0);
+    Card(u"Late").RelativePanel2Click();  // a second click starts a second viewer
+    EXPECT_EQ(Started().size(), 2u);
+    // The late windows stay top-level; end them.
+    for (unsigned long pid : Started()) {
+        UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        if (process) ::TerminateProcess(process.Get(), 0);
+    }
+}
+
+TEST_F(HostingTest, ClosingASessionFromItsTabMenuWhileItsViewerIsInItsCard) {
+    ContractBehaviour lingers;
+    lingers.hangOnCloseMs = 300;  // still alive for a moment after the request
+    viewers.SetBehaviour(lingers);
+    Save(u"A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"A");
+    const HWND viewer = a.ViewerWindow();
+    form.Pages().SelectByUser(0);
+    ASSERT_EQ(ParentOf(viewer), Card(u"A").PreviewPanel());
+
+    ChooseFromMenus({u"Close"});
+    PressTabMark(form, a);  // from the dashboard, the menu of A's tab
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"A"));
+    EXPECT_FALSE(Card(u"A").InPreview());
+    EXPECT_EQ(Card(u"A").PreviewPanel(), nullptr);
+    EXPECT_EQ(form.Pages().ActivePage(), 0);
+    // Released, not destroyed with the panel: the viewer ends by itself.
+    EXPECT_TRUE(viewers.WaitForEvent("exit").has_value());
+    form.FormClose();
+}
