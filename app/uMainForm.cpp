@@ -196,6 +196,9 @@ void TMainForm::BuildControls() {
     cardHost_.LaunchViewer = [this](const std::u16string& name) { LaunchViewer(name); };
     cardHost_.Duplicate = [this](const std::u16string& name) { DuplicateSession(name); };
     cardHost_.ReturnPreview = [this](const std::u16string& name) { ReturnPreview(name); };
+    cardHost_.Removed = [this](SettingsManager::RemovedSession removed, int orderPosition) {
+        SessionRemoved(std::move(removed), orderPosition);
+    };
     cardHost_.MasterPassword = [this] { return MasterPassword; };
     cardHost_.DialogOwner = [this] { return Hwnd(); };
 
@@ -270,8 +273,11 @@ void TMainForm::LoadCards(SettingsManager& store) {
     Dashboard().Realign();
 }
 
-TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded) {
-    TfrmCard& card = Dashboard().AdoptCard(std::make_unique<TfrmCard>(cardHost_, Dashboard()));
+TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded,
+                                int orderPosition) {
+    auto made = std::make_unique<TfrmCard>(cardHost_, Dashboard());
+    TfrmCard& card = orderPosition < 0 ? Dashboard().AdoptCard(std::move(made))
+                                       : Dashboard().AdoptCardAt(std::move(made), orderPosition);
     CardList::Instance().Add(name, &card);
     card.SetSessionName(name);
     card.LoadSettings(settings);
@@ -350,6 +356,21 @@ void TMainForm::ReturnPreview(const std::u16string& name) {
     if (TabSheet* sheet = TabSheetList::Instance().Get(name)) sheet->Reattach();
     TfrmCard* card = CardList::Instance().Find(name);
     if (card && card->InPreview()) card->HidePreview();
+}
+
+void TMainForm::SessionRemoved(SettingsManager::RemovedSession removed, int orderPosition) {
+    const std::u16string text = u"Session " + removed.name + u" removed.";
+    auto kept = std::make_shared<SettingsManager::RemovedSession>(std::move(removed));
+    Dashboard().OfferUndo(text, [this, kept, orderPosition] { RestoreSession(*kept, orderPosition); });
+}
+
+void TMainForm::RestoreSession(const SettingsManager::RemovedSession& removed, int orderPosition) {
+    SettingsManager store;
+    store.RestoreSession(removed);
+    if (CardList::Instance().Contains(removed.name)) return;
+    if (!store.LoadSession(removed.name, MasterPassword, SettingsManager::SessionPassword::Skip)) return;
+    CreateCard(removed.name, store.Settings(), false, orderPosition);
+    Dashboard().Realign();
 }
 
 void TMainForm::SessionClosed(const std::u16string& name) {

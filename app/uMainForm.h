@@ -89,7 +89,8 @@ public:
 
     // Creates the card of a session just loaded into `settings` and puts it
     // last on the dashboard.
-    TfrmCard& CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded);
+    TfrmCard& CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded,
+                         int orderPosition = -1);
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -106,6 +107,8 @@ private:
     TabSheet* MenuTabSheet() const;
     void SessionClosed(const std::u16string& name);
     void ReturnPreview(const std::u16string& name);
+    void SessionRemoved(SettingsManager::RemovedSession removed, int orderPosition);
+    void RestoreSession(const SettingsManager::RemovedSession& removed, int orderPosition);
     void FocusActiveViewer();
     void FitClientAroundTitleBar();
     void BuildControls();

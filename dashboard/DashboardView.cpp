@@ -29,6 +29,9 @@ constexpr int kWheelStep = 60;        // pixels a wheel notch scrolls, at 96 DPI
 constexpr int kCornerRadius = 8;
 constexpr int kSearchWidth = 280;     // the search box, at the heading's right end
 constexpr int kSearchHeight = 28;
+constexpr int kUndoBarHeight = 36;    // "Session ... removed. Undo"
+constexpr int kUndoSeconds = 10;
+constexpr UINT_PTR kUndoTimer = 1;
 constexpr int kNoticePadding = 10;    // inside the notice band
 constexpr int kNoticeGap = 12;        // below it
 
@@ -332,6 +335,10 @@ bool DashboardView::OnKey(UINT key) {
             if (key == VK_F10 && !shift) return false;
             if (focus_ >= 1) ShowCardMenu(*flow_[static_cast<std::size_t>(focus_) - 1], MenuPointFor(focus_));
             return true;
+        case 'Z':
+            if (!control || !undo_) return false;
+            Undo();
+            return true;
         case 'F':
             if (!control) return false;
             if (onTypeToSearch) onTypeToSearch(u"");
@@ -347,7 +354,61 @@ void DashboardView::DestroyCardLater(TfrmCard& card) {
     ::PostMessageW(Hwnd(), kDestroyCard, 0, reinterpret_cast<LPARAM>(&card));
 }
 
-int DashboardView::HeaderHeight() const { return ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_; }
+int DashboardView::HeaderHeight() const {
+    const int undoBar = undo_ ? ScaleForDpi(kUndoBarHeight + kNoticeGap, dpi_) : 0;
+    return ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_ + undoBar;
+}
+
+void DashboardView::OfferUndo(std::u16string text, std::function<void()> undo) {
+    undoText_ = std::move(text);
+    undo_ = std::move(undo);
+    ::SetTimer(Hwnd(), kUndoTimer, kUndoSeconds * 1000, nullptr);
+    Realign();
+}
+
+void DashboardView::HideUndo() {
+    ::KillTimer(Hwnd(), kUndoTimer);
+    if (!undo_) return;
+    undo_ = nullptr;
+    undoText_.clear();
+    Realign();
+}
+
+void DashboardView::Undo() {
+    std::function<void()> undo = std::move(undo_);
+    HideUndo();
+    if (undo) undo();
+}
+
+Rect DashboardView::UndoBarRect() const {
+    if (!undo_) return {};
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    const int side = ScaleForDpi(kSideMargin, dpi_);
+    const int top = ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_;
+    return Rect{side, top, std::max<int>(side, client.right - side), top + ScaleForDpi(kUndoBarHeight, dpi_)};
+}
+
+Rect DashboardView::UndoLinkRect() const {
+    const Rect bar = UndoBarRect();
+    if (bar.Width() == 0) return {};
+    const int width = ScaleForDpi(80, dpi_);
+    return Rect{bar.right - width, bar.top, bar.right, bar.bottom};
+}
+
+int DashboardView::OrderOf(const TfrmCard& card) const {
+    const auto found = std::find(order_.begin(), order_.end(), &card);
+    return found == order_.end() ? -1 : static_cast<int>(found - order_.begin());
+}
+
+TfrmCard& DashboardView::AdoptCardAt(std::unique_ptr<TfrmCard> card, int orderPosition) {
+    TfrmCard& adopted = AdoptCard(std::move(card));
+    order_.pop_back();
+    const int at = std::clamp(orderPosition, 0, static_cast<int>(order_.size()));
+    order_.insert(order_.begin() + at, &adopted);
+    ApplySearch();  // the flow follows the order again
+    return adopted;
+}
 
 void DashboardView::SetNotice(std::u16string text) {
     notice_ = std::move(text);
@@ -522,6 +583,10 @@ void DashboardView::SetHover(Hit hit) {
 }
 
 void DashboardView::ClickAt(Point point) {
+    if (undo_ && UndoLinkRect().Contains(point)) {
+        Undo();
+        return;
+    }
     const Hit hit = HitTest(point);
     if (hit.index == 0) {
         if (onAddSession) onAddSession();
@@ -629,6 +694,16 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
                    palette.text, Font(L"Segoe UI", 14, false), DT_LEFT | DT_WORDBREAK);
     }
 
+    if (undo_) {
+        const Rect bar = UndoBarRect();
+        FillRounded(dc, bar, ScaleForDpi(kCornerRadius, dpi_), palette.card, palette.accent);
+        const int padding = ScaleForDpi(kNoticePadding, dpi_);
+        const Rect link = UndoLinkRect();
+        DrawTextIn(dc, undoText_, Rect{bar.left + padding, bar.top, link.left, bar.bottom}, palette.text,
+                   Font(L"Segoe UI", 14, false), DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        DrawTextIn(dc, u"Undo", link, palette.accent, Font(L"Segoe UI", 14, true), DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    }
+
     const Rect view = ViewRect();
     const int top = std::max<int>(area.top, view.top);
     const int bottom = std::min<int>(area.bottom, view.bottom);
@@ -707,13 +782,21 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             tracking_ = false;
             SetHover(Hit{});
             return 0;
-        case WM_SETCURSOR:
+        case WM_SETCURSOR: {
+            POINT cursor{};
+            ::GetCursorPos(&cursor);
+            ::ScreenToClient(Hwnd(), &cursor);
+            if (LOWORD(lParam) == HTCLIENT && undo_ && UndoLinkRect().Contains(Point{cursor.x, cursor.y})) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
             if (LOWORD(lParam) == HTCLIENT && hover_.index >= 0 &&
                 (hover_.index == 0 || ActionOf(hover_.part) != CardAction::None)) {
                 ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
                 return TRUE;
             }
             break;
+        }
         case WM_LBUTTONDOWN: {
             ::SetFocus(Hwnd());
             const Hit hit = HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -758,6 +841,12 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (c > u' ' && c != 0x7F && onTypeToSearch) onTypeToSearch(std::u16string(1, c));
             return 0;
         }
+        case WM_TIMER:
+            if (wParam == kUndoTimer) {
+                HideUndo();
+                return 0;
+            }
+            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             InvalidateItem(focus_);

@@ -79,6 +79,18 @@ public:
     // Shift+F10): Open, Edit, Duplicate, Remove.
     void ShowCardMenu(TfrmCard& card, POINT screenPoint);
 
+    // The bar that offers to undo a removal: "<text> Undo" under the heading
+    // for ten seconds; Undo (or Ctrl+Z) runs `undo` once. A new offer
+    // replaces the one shown.
+    void OfferUndo(std::u16string text, std::function<void()> undo);
+    bool UndoOffered() const { return static_cast<bool>(undo_); }
+    const std::u16string& UndoText() const { return undoText_; }
+    void Undo();
+    // Where a card stands among the cards on the dashboard (-1 if not).
+    int OrderOf(const TfrmCard& card) const;
+    // Takes a card in at a place among the others, as AdoptCard does at the end.
+    TfrmCard& AdoptCardAt(std::unique_ptr<TfrmCard> card, int orderPosition);
+
     // A message shown in a band under the heading, above the tiles (why the
     // dashboard shows no sessions, say); an empty text removes the band.
     void SetNotice(std::u16string text);
@@ -96,6 +108,9 @@ private:
 
     int HeaderHeight() const;  // the heading and, when there is one, the notice
     Rect NoticeRect() const;
+    Rect UndoBarRect() const;
+    Rect UndoLinkRect() const;
+    void HideUndo();
     int MeasureNoticeHeight() const;
     Rect ViewRect() const;           // the scrolling part of the client area
     Rect ItemRect(int index) const;  // client coordinates
@@ -124,6 +139,8 @@ private:
     int scrollY_ = 0;
     std::u16string notice_;
     std::u16string search_;
+    std::u16string undoText_;
+    std::function<void()> undo_;
     int focus_ = 0;
     int noticeHeight_ = 0;  // device pixels, with its margins
     unsigned dpi_ = 96;

@@ -116,9 +116,12 @@ void TfrmCard::imgSettingsClick() {
 void TfrmCard::imgRemoveClick() {
     const std::u16string name = name_;
     SettingsManager store;
-    store.DeleteSession(name);  // a write error leaves the card where it is
+    // A write error leaves the card where it is.
+    std::optional<SettingsManager::RemovedSession> removed = store.RemoveSession(name);
     // The session's viewer may run on in this card: back into its tab.
     if (InPreview() && host_.ReturnPreview) host_.ReturnPreview(name);
+    const int position = surface_.OrderOf(*this);
     surface_.HideCard(*this);
-    CardList::Instance().Remove(name);
+    CardList::Instance().Remove(name);  // this card is destroyed after the click
+    if (removed && host_.Removed) host_.Removed(std::move(*removed), position);
 }

@@ -7,6 +7,7 @@
 
 #include "dashboard/CardLayout.h"
 #include "storage/SessionSettings.h"
+#include "storage/Settingsmanager.h"
 #include "ui/Handles.h"
 
 class DashboardView;
@@ -22,6 +23,9 @@ struct CardHost {
     // The session's viewer, shown in this card's preview, goes back into its
     // tab (before the card goes away).
     std::function<void(const std::u16string& name)> ReturnPreview;
+    // The session was removed from the file and its card from the dashboard,
+    // from `orderPosition` among the cards: the user may undo it.
+    std::function<void(SettingsManager::RemovedSession removed, int orderPosition)> Removed;
     std::function<std::u16string()> MasterPassword;
     std::function<HWND()> DialogOwner;
 };

@@ -196,6 +196,36 @@ void SettingsManager::DeleteSession(std::u16string_view name) {
     }
 }
 
+std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(std::u16string_view name) {
+    if (IsReservedSectionName(name)) return std::nullopt;
+    ConfigFileLock lock(path_);
+    try {
+        RefreshDocument();
+        std::optional<IniDocument::SectionCopy> lines = document_.CopySection(name);
+        if (!lines) return std::nullopt;
+        RemovedSession removed{std::u16string(name), std::move(*lines), std::nullopt};
+        if (const auto marker = document_.Get(kMarkerSection, kMarkerKey)) removed.marker = std::u16string(*marker);
+        document_.EraseSection(name);
+        Commit();
+        return removed;
+    } catch (...) {
+        loaded_ = false;
+        throw;
+    }
+}
+
+void SettingsManager::RestoreSession(const RemovedSession& removed) {
+    Modify([&](IniDocument& document) {
+        // Values stored under one password must go back under the same one
+        // (a file without a marker is a plain one).
+        const std::u16string_view now = document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText);
+        if (now != std::u16string_view(removed.marker.value_or(std::u16string(kMarkerText)))) {
+            throw AppError(std::u16string(kChangedByAnotherCopyMessage));
+        }
+        document.InsertSection(removed.lines);
+    });
+}
+
 const BlowfishCipher& SettingsManager::CipherFor(std::u16string_view password) {
     // Only the first 56 bytes key the cipher; one schedule serves every value
     // of this store under the same password.

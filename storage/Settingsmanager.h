@@ -70,6 +70,22 @@ public:
     void SaveSession(std::u16string_view name, std::u16string_view password);
     void DeleteSession(std::u16string_view name);
 
+    // A session taken out of the file, kept so that it can be put back
+    // exactly as it was: every line as stored (encrypted values untouched)
+    // at its old place.
+    struct RemovedSession {
+        std::u16string name;
+        IniDocument::SectionCopy lines;
+        std::optional<std::u16string> marker;  // the password marker it was stored under
+    };
+    // DeleteSession that keeps what it removed; nothing when there was no
+    // such session.
+    std::optional<RemovedSession> RemoveSession(std::u16string_view name);
+    // Puts a removed session back. Throws AppError when a session of that
+    // name exists again, or when the file's master password changed since
+    // (its values would no longer open).
+    void RestoreSession(const RemovedSession& removed);
+
     std::u16string EncryptValue(std::u16string_view text, std::u16string_view password);
     std::u16string DecryptValue(std::u16string_view value, std::u16string_view password);
     bool IsEncrypted();

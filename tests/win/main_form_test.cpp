@@ -708,3 +708,36 @@ TEST_F(MainWindowTest, TheCardMenuOpensEditsDuplicatesAndRemoves) {
     EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Orig"});
     SetPopupMenuChooserForTesting(nullptr);
 }
+
+TEST_F(MainWindowTest, UndoPutsARemovedSessionBackByteForByteAtItsPlace) {
+    for (const std::u16string password : {u"", u"master"}) {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        for (const char16_t* name : {u"One", u"Two", u"Three"}) {
+            SettingsManager store;
+            store.Settings() = SampleSession(name);
+            store.SaveSession(name, password);
+        }
+        SettingsManager().WriteTheme(u"Glossy");
+        const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
+        std::optional<DialogScript> prompt;
+        if (!password.empty()) prompt.emplace(std::vector<DialogScript::Step>{TypePassword(password)});
+        TMainForm form;
+        form.Show();
+        Click(form, PointOn(form, 1, CardPart::Remove));  // "Two"
+        PumpMessages();
+        EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"One", u"Three"}));
+        ASSERT_TRUE(form.Dashboard().UndoOffered());
+        EXPECT_EQ(form.Dashboard().UndoText(), u"Session Two removed.");
+        EXPECT_NE(ReadBytes(folder.ConfigPath()), before);
+
+        ::SetFocus(form.Dashboard().Hwnd());
+        form.Dashboard().Undo();
+        EXPECT_FALSE(form.Dashboard().UndoOffered());
+        EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+        EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"One", u"Two", u"Three"}));
+        TfrmCard* two = CardList::Instance().Find(u"Two");
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(two->CardSettings.host, SampleSession(u"Two").host);
+        ::DeleteFileW(folder.ConfigPath().c_str());
+    }
+}

@@ -228,3 +228,27 @@ TEST(StoreIntegrity, TheLockIsTheSameForEverySpellingOfThePath) {
     EXPECT_NE(ConfigFileLockName(L"C:\\Users\\Ann\\config.ini"), ConfigFileLockName(L"C:\\Users\\Bob\\config.ini"));
     EXPECT_EQ(ConfigFileLockName(L"C:\\x").find(L'\\', 6), std::wstring::npos);  // no backslash after "Local\"
 }
+
+TEST(StoreIntegrity, ARemovedSessionIsNotPutBackUnderAnotherPasswordOrOverANewOne) {
+    TempConfigFolder folder;
+    Save(u"Gone", SampleSession(u"gone"), u"P1");
+    Save(u"Kept", SampleSession(u"kept"), u"P1");
+    std::optional<SettingsManager::RemovedSession> removed = SettingsManager().RemoveSession(u"Gone");
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_FALSE(SettingsManager().RemoveSession(u"Nowhere").has_value());
+    EXPECT_FALSE(SettingsManager().RemoveSession(u"ZeltoViewer").has_value());
+
+    SettingsManager().ChangePassword(u"P2", u"P1");  // another copy re-keys meanwhile
+    const std::vector<std::uint8_t> rekeyed = ReadBytes(folder.ConfigPath());
+    EXPECT_EQ(MessageOf([&] { SettingsManager().RestoreSession(*removed); }), std::u16string(kChangedByAnotherCopyMessage));
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), rekeyed);
+
+    TempConfigFolder other;
+    Save(u"Gone", SampleSession(u"first"));
+    removed = SettingsManager().RemoveSession(u"Gone");
+    Save(u"GONE", SampleSession(u"new"));  // a new session took the name
+    EXPECT_NE(MessageOf([&] { SettingsManager().RestoreSession(*removed); }).find(u"exists again"), std::u16string::npos);
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Gone", u""));
+    EXPECT_EQ(store.Settings().host, SampleSession(u"new").host);
+}
