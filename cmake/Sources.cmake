@@ -83,6 +83,7 @@ set(ZELTO_RFB_SOURCES
 # the Win32 program around them.
 set(ZELTO_VIEWER_PORTABLE_SOURCES
   vncviewer/ClipboardText.cpp
+  vncviewer/EncodingChoice.cpp
   vncviewer/KeyMapping.cpp
   vncviewer/SnapshotName.cpp
   vncviewer/ViewGeometry.cpp

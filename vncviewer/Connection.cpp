@@ -8,6 +8,7 @@
 
 #include "rfb/RfbError.h"
 #include "vncviewer/ComRef.h"
+#include "vncviewer/EncodingChoice.h"
 #include "vncviewer/ViewGeometry.h"
 #include "vncviewer/ViewerMessages.h"
 #include "vncviewer/WicImaging.h"
@@ -56,14 +57,6 @@ bool WaitForSocket(SOCKET socket, bool write, DWORD milliseconds, const std::ato
 }
 
 }  // namespace
-
-std::vector<std::int32_t> EncodingsFor(const std::string& encoderName, int jpegQuality, bool cursorShape) {
-    rfb::EncodingPreferences preferences;
-    preferences.encoderName = encoderName;
-    preferences.jpegQuality = jpegQuality;
-    preferences.cursorShape = cursorShape;
-    return rfb::PreferredEncodings(preferences);
-}
 
 Connection::Connection(HWND window, ConnectionSettings settings)
     : window_(window), settings_(std::move(settings)), settled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -231,7 +224,12 @@ void Connection::Receive() {
             if (size > 0) session_->Feed(data, size);
         } catch (const rfb::RfbError& error) {
             lock.unlock();
-            Fail(error.what());
+            std::string message = error.what();
+            if (error.Kind() == rfb::ErrorKind::AuthenticationFailed && message.find("password") == std::string::npos) {
+                if (!message.empty() && message.back() != '.') message += '.';
+                message += " The server did not accept the password.";
+            }
+            Fail(message);
             return;
         } catch (const std::exception& error) {
             lock.unlock();

@@ -47,9 +47,6 @@ struct LinkStatus {
     std::vector<rfb::Screen> screens;
 };
 
-// The encodings to ask for with these choices.
-std::vector<std::int32_t> EncodingsFor(const std::string& encoderName, int jpegQuality, bool cursorShape);
-
 class Connection final : private rfb::SessionListener {
 public:
     // Posts the messages of ViewerMessages.h to `window`.

@@ -13,7 +13,7 @@
 namespace viewer {
 
 struct ViewerSettings {
-    std::wstring encoding = L"Auto";  // Auto, Tight, Zrle, Hextile, Zlib
+    std::wstring encoding = L"Auto";  // Auto, Tight, Zrle, Hextile, Zlib, Raw
     int jpegQuality = 8;              // 0..9, -1 lossless
     bool viewOnly = false;
     bool scale = true;

@@ -388,7 +388,8 @@ HCURSOR ViewerWindow::CurrentCursor() const {
 
 rfb::Rect ViewerWindow::ShownArea() const {
     if (status_.width <= 0 || status_.height <= 0) return {};
-    return rfb::ScreenArea(status_.screens, screenIndex_, status_.width, status_.height);
+    if (!screenIndex_) return {0, 0, status_.width, status_.height};
+    return rfb::ScreenArea(status_.screens, *screenIndex_, status_.width, status_.height);
 }
 
 void ViewerWindow::Relayout() {
@@ -484,6 +485,8 @@ void ViewerWindow::Say(const std::wstring& text) {
 void ViewerWindow::SetError(const std::wstring& text) {
     errorText_ = text + L"\n\nClose this window to end the session.";
     statusLine_.clear();
+    // The caption says it too, where there is one to see.
+    ::SetWindowTextW(window_, (L"vncviewer: " + text).c_str());
     ::InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -512,7 +515,7 @@ void ViewerWindow::AnswerScreenCount() {
     if (!host_ || !::IsWindow(host_)) return;
     // A connection under way reports its screens with its first update:
     // wait for that a little, as the host reads the answer at once.
-    if (connection_ && status_.state == LinkState::Connecting) {
+    if (connection_ && !connection_->WaitUntilSettled(0)) {
         connection_->WaitUntilSettled(kScreenCountWaitMs);
         OnStatus();
     }
@@ -552,7 +555,7 @@ bool ViewerWindow::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
         case 2: {
             const std::optional<std::size_t> index = value ? ScreenIndexForChoice(*value) : std::nullopt;
             if (!index) return true;
-            screenIndex_ = *index;
+            screenIndex_ = index;
             Relayout();
             AnswerAspect(false);
             ::InvalidateRect(window_, nullptr, FALSE);

@@ -84,7 +84,7 @@ private:
     std::unique_ptr<Connection> connection_;
     LinkStatus status_;
     ViewLayout layout_;
-    std::size_t screenIndex_ = 0;
+    std::optional<std::size_t> screenIndex_;  // none: the whole desktop, until the host picks a screen
     ViewerSettings settingsValues_;
     SettingsDialog settings_;
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/Utf.h"
+#include "rfb/Encodings.h"
+#include "vncviewer/EncodingChoice.h"
 #include "vncviewer/ViewerOptions.h"
+
+#include <algorithm>
 
 using viewer::CursorMode;
 using viewer::ParseServerAddress;
@@ -127,4 +131,28 @@ TEST(ViewerOptions, RepeaterIdBlockIsIdAndDigitsZeroPaddedTo250Bytes) {
     EXPECT_FALSE(viewer::RepeaterIdBlock(u"-5").has_value());
     EXPECT_TRUE(viewer::RepeaterIdBlock(std::u16string(246, u'9')).has_value());   // "ID:" + 246 + one NUL
     EXPECT_FALSE(viewer::RepeaterIdBlock(std::u16string(247, u'9')).has_value());  // no NUL would be left
+}
+
+TEST(EncodingChoice, TheChosenEncodingFirstAndNoJpegLevelWhenLossless) {
+    using namespace rfb::encoding;
+    const struct {
+        std::string name;
+        int quality;
+        std::int32_t first;
+    } cases[] = {
+        {"Auto", 8, kTight}, {"video", 8, kTight}, {"Zrle", 8, kZrle}, {"hextile", 8, kHextile},
+        {"Zlib", -1, kZlib}, {"Raw", -1, kRaw},    {"RAW", 5, kRaw},   {"Ultra", 8, kTight},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::int32_t> list = viewer::EncodingsFor(c.name, c.quality, true);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front(), c.first) << c.name;
+        EXPECT_EQ(std::count(list.begin(), list.end(), kRaw), 1) << c.name;
+        const bool jpeg = std::any_of(list.begin(), list.end(), [](std::int32_t e) { return e >= kQualityLevel0 && e <= kQualityLevel0 + 9; });
+        EXPECT_EQ(jpeg, c.quality >= 0) << c.name;
+        if (c.quality >= 0) EXPECT_NE(std::find(list.begin(), list.end(), kQualityLevel0 + c.quality), list.end());
+    }
+    const std::vector<std::int32_t> noShape = viewer::EncodingsFor("Auto", 8, false);
+    EXPECT_EQ(std::find(noShape.begin(), noShape.end(), kCursor), noShape.end());
+    EXPECT_EQ(std::find(noShape.begin(), noShape.end(), kXCursor), noShape.end());
 }
