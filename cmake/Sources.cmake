@@ -87,3 +87,23 @@ set(ZELTO_RFB_SOURCES
   rfb/ZlibStream.cpp
   rfb/ZrleDecoder.cpp
 )
+
+# Our viewer, vncviewer.exe: the portable parts (command line, key tables,
+# picture geometry, clipboard text, snapshot names), natively tested, and
+# the Win32 program around them.
+set(ZELTO_VIEWER_PORTABLE_SOURCES
+  vncviewer/ClipboardText.cpp
+  vncviewer/EncodingChoice.cpp
+  vncviewer/KeyMapping.cpp
+  vncviewer/SnapshotName.cpp
+  vncviewer/ViewGeometry.cpp
+  vncviewer/ViewerOptions.cpp
+)
+set(ZELTO_VIEWER_WIN32_SOURCES
+  vncviewer/Connection.cpp
+  vncviewer/Framebuffer.cpp
+  vncviewer/SettingsDialog.cpp
+  vncviewer/ViewerWindow.cpp
+  vncviewer/WicImaging.cpp
+  vncviewer/main.cpp
+)

@@ -1,0 +1,725 @@
+#!/usr/bin/env python3
+"""Our viewer (vncviewer.exe under Wine) against real VNC servers on loopback.
+
+Servers: TigerVNC's Xvnc with a password file, x11vnc on an Xvfb display,
+a tiny test repeater, and a scripted RFB server for what the real ones
+cannot show (several screens, garbage). The viewer is driven through
+viewer_host.exe, which stands in for the manager: it starts the viewer,
+asks for aspect ratio and screen count with a host window of its own,
+sends WM_SYSCOMMAND codes and input, and reads the clipboard.
+
+Pictures: the viewer's PNG snapshot (WM_SYSCOMMAND 50110, written to the
+folder named by ZELTO_VIEWER_SNAPSHOT_DIR) against the server's screen read
+with `xwd -root`: identical for lossless encodings, PSNR >= 35 dB with JPEG.
+Input: xev on the server's display records what the viewer sent.
+
+Usage: real_servers.py VIEWER_EXE HOST_EXE WORK_DIR [test-name-substring...]
+Needs DISPLAY (for Wine) and WINEPREFIX in the environment. Every process it
+starts is stopped by its pid; every wait has a limit.
+"""
+import os
+import pathlib
+import queue
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import traceback
+
+VIEWER, HOST, WORK = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
+ONLY = sys.argv[4:]
+PASSWORD = "s3cret!"
+WIDTH, HEIGHT = 640, 480
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def free_display():
+    for number in range(160, 260):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+            return number
+    raise RuntimeError("no free X display")
+
+
+def wait_for(predicate, seconds, step=0.1):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Processes:
+    """Every process the tests start, stopped by pid at the end."""
+
+    def __init__(self):
+        self.running = []
+
+    def start(self, args, **kwargs):
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(args, **kwargs)
+        self.running.append(process)
+        return process
+
+    def stop(self, process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(timeout=5)
+
+    def stop_all(self):
+        for process in reversed(self.running):
+            self.stop(process)
+        self.running.clear()
+
+
+PROCESSES = Processes()
+
+
+# ---- servers ----------------------------------------------------------------
+
+class XServer:
+    def __init__(self, display, port, process):
+        self.display, self.port, self.process = display, port, process
+
+    def env(self):
+        return dict(os.environ, DISPLAY=f":{self.display}")
+
+    def run(self, *args, **kwargs):
+        return subprocess.run(list(args), env=self.env(), timeout=30, **kwargs)
+
+    def screen_png(self, path):
+        xwd = path.with_suffix(".xwd")
+        self.run("xwd", "-root", "-silent", "-out", str(xwd), check=True)
+        subprocess.run(["convert", f"xwd:{xwd}", "-alpha", "off", f"png24:{path}"], check=True, timeout=30)
+        return path
+
+
+def wait_display(display):
+    if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10):
+        raise RuntimeError(f"display :{display} did not start")
+
+
+def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}"):
+    display, port = free_display(), free_port()
+    password_file = WORK / f"passwd-{display}"
+    password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
+                                             capture_output=True, check=True).stdout)
+    process = PROCESSES.start(["Xvnc", f":{display}", "-geometry", geometry, "-depth", "24",
+                               "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth",
+                               "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp",
+                               "-AlwaysShared"])
+    wait_display(display)
+    wait_for(lambda: can_connect(port), 10)
+    return XServer(display, port, process)
+
+
+def start_x11vnc(geometry=f"{WIDTH}x{HEIGHT}"):
+    display, port = free_display(), free_port()
+    xvfb = PROCESSES.start(["Xvfb", f":{display}", "-screen", "0", f"{geometry}x24", "-nolisten", "tcp"])
+    wait_display(display)
+    PROCESSES.start(["x11vnc", "-display", f":{display}", "-rfbport", str(port), "-localhost", "-passwd", PASSWORD,
+                     "-shared", "-forever", "-quiet", "-noxdamage", "-nowf", "-noscr", "-wait", "10", "-defer", "10"])
+    if not wait_for(lambda: can_connect(port), 15):
+        raise RuntimeError("x11vnc did not start")
+    return XServer(display, port, xvfb)
+
+
+def can_connect(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
+def draw_picture(server):
+    """A gradient, hard edges, a circle and a patch of noise on the root window."""
+    picture = WORK / f"picture-{server.display}.png"
+    subprocess.run(["convert", "-size", f"{WIDTH}x{HEIGHT}", "gradient:#2050ff-#ffe020",
+                    "-fill", "#e01010", "-draw", "rectangle 40,30 300,200",
+                    "-fill", "white", "-draw", "circle 480,320 540,320",
+                    "-fill", "black", "-draw", "line 0,479 639,0",
+                    "(", "-size", "120x60", "xc:gray", "+noise", "Random", "-seed", "7", ")",
+                    "-geometry", "+60+380", "-composite", str(picture)], check=True, timeout=30)
+    # display sets the root background and ends (with status 1 all the same).
+    server.run("display", "-window", "root", str(picture))
+
+
+# ---- the driven viewer ---------------------------------------------------------
+
+class Host:
+    """viewer_host.exe under Wine: one command line in, one answer line out."""
+
+    def __init__(self, snapshot_dir):
+        env = dict(os.environ, ZELTO_VIEWER_SNAPSHOT_DIR=windows_path(snapshot_dir))
+        self.process = PROCESSES.start(["wine", HOST, windows_path(VIEWER)], env=env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.snapshot_dir = snapshot_dir
+        self.started = False
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\r\n"))
+
+    def __call__(self, command, timeout=20):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError(f"no answer to {command!r} within {timeout} s")
+
+    def start_viewer(self, args, class_name):
+        reply = self(f"start {args} -classname {class_name}")
+        assert reply.startswith("started"), reply
+        self.started = True
+        window = self(f"find {class_name}", timeout=30)
+        assert window.startswith("window"), f"no viewer window of class {class_name}: {window}"
+
+    def snapshot(self):
+        before = set(self.snapshot_dir.glob("*.png"))
+        assert self("syscommand 50110") == "ok"
+        new = wait_for(lambda: sorted(set(self.snapshot_dir.glob("*.png")) - before), 5)
+        return new[-1] if new else None
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                if self.started:
+                    self("close", timeout=30)
+                self("quit", timeout=10)
+            except AssertionError:
+                pass
+        PROCESSES.stop(self.process)
+
+
+def difference(a, b):
+    """(differing pixels, PSNR in dB or inf) of two pictures of one size."""
+    ae = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"], capture_output=True, text=True, timeout=60)
+    psnr = subprocess.run(["compare", "-metric", "PSNR", str(a), str(b), "null:"], capture_output=True, text=True, timeout=60)
+    if ae.returncode == 2 or psnr.returncode == 2:
+        raise AssertionError(f"cannot compare {a} and {b}: {ae.stderr.strip()}")
+    pixels = float(ae.stderr.split()[0])
+    text = psnr.stderr.split()[0]
+    return int(pixels), (float("inf") if text == "inf" else float(text))
+
+
+def size_of(path):
+    out = subprocess.run(["identify", "-format", "%wx%h", str(path)], capture_output=True, text=True, timeout=30).stdout
+    return tuple(int(v) for v in out.split("x"))
+
+
+def snapshot_matching(host, reference, lossless, seconds=20):
+    """Snapshots until one matches the reference (the first pictures may be
+    from before the whole desktop arrived); returns the last (pixels, psnr)."""
+    end = time.time() + seconds
+    result = None
+    while time.time() < end:
+        shot = host.snapshot()
+        if shot and size_of(shot) == size_of(reference):
+            result = difference(shot, reference)
+            if (lossless and result[0] == 0) or (not lossless and result[1] >= 35):
+                return result, shot
+        time.sleep(0.5)
+    return result, None
+
+
+# ---- the tests -------------------------------------------------------------------
+
+RESULTS = []
+FIGURES = []
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def picture_test(server_kind, encoding, lossless):
+    def run():
+        server = start_xvnc() if server_kind == "Xvnc" else start_x11vnc()
+        draw_picture(server)
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / f"screen-{server_kind}-{encoding}.png")
+        snaps = WORK / f"snaps-{server_kind}-{encoding}"
+        snaps.mkdir(exist_ok=True)
+        host = Host(snaps)
+        try:
+            quality = "-nojpeg" if lossless else "-quality 8"
+            host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding {encoding} {quality}",
+                              f"vnc_{server_kind}_{encoding}")
+            result, shot = snapshot_matching(host, reference, lossless)
+            check(result is not None, "no snapshot of the server's size")
+            pixels, psnr = result
+            FIGURES.append(f"{server_kind} {encoding}{'' if lossless else ' +JPEG'}: {pixels} pixels differ, PSNR {psnr} dB")
+            if lossless:
+                check(pixels == 0, f"{pixels} pixels differ from the server's screen (PSNR {psnr})")
+            else:
+                check(psnr >= 35, f"PSNR {psnr} dB < 35")
+            check(host("alive") == "alive", "the viewer ended")
+        finally:
+            host.close()
+            PROCESSES.stop(server.process)
+    return run
+
+
+def test_password_and_resize():
+    """Right password: the picture and an aspect answer; xrandr on Xvnc: a new
+    size, a new aspect answer and the new picture. Screen count: 1."""
+    server = start_xvnc()
+    draw_picture(server)
+    snaps = WORK / "snaps-resize"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding Zrle", "vnc_resize")
+        reference = server.screen_png(WORK / "resize-before.png")
+        result, _ = snapshot_matching(host, reference, True)
+        check(result and result[0] == 0, f"picture before the resize differs: {result}")
+        check(host("aspect") == "aspect 133", "aspect of 640x480")
+        check(host("screens") == "screens 1", "one screen")
+        server.run("xrandr", "-s", "1280x720", check=True)
+        reply = host("wait-aspect 177 15000", timeout=30)
+        check(reply == "aspect 177", f"no new aspect answer after the resize: {reply}; {host('answers')}")
+        draw_picture(server)  # the root background again, now on the bigger screen
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / "resize-after.png")
+        result, shot = snapshot_matching(host, reference, True)
+        check(result and result[0] == 0, f"picture after the resize differs: {result}")
+        check(size_of(shot) == (1280, 720), f"snapshot size {size_of(shot)}")
+        FIGURES.append(f"resize answers: {host('answers')}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_wrong_password():
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password wrong -encoding Zrle", "vnc_wrongpw")
+        title = wait_for(lambda: (lambda t: t if "Authentication failed" in t else None)(host("title")), 15)
+        check(title, f"no authentication message: {host('title')}")
+        check("password" in title, title)
+        check(host("alive") == "alive", "the viewer must stay with its message until closed")
+        subprocess.run(["import", "-window", "root", str(WORK / "wrong-password.png")], timeout=30)
+        check(host("close").startswith("exited"), "WM_CLOSE must end the process")
+        host.started = False
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def start_xev(server):
+    out = open(WORK / f"xev-{server.display}.txt", "w")
+    process = PROCESSES.start(["xev", "-geometry", f"{WIDTH}x{HEIGHT}+0+0", "-event", "keyboard", "-event", "button"],
+                              env=server.env(), stdout=out)
+    time.sleep(1.0)
+    return process, WORK / f"xev-{server.display}.txt"
+
+
+def xev_events(path):
+    text = path.read_text(errors="replace")
+    keys = re.findall(r"(KeyPress|KeyRelease) event.*?keysym 0x[0-9a-f]+, (\w+)\)", text, re.S)
+    buttons = re.findall(r"(ButtonPress|ButtonRelease) event.*?root:\((\d+),(\d+)\).*?button (\d+)", text, re.S)
+    return keys, buttons
+
+
+def test_input_reaches_server():
+    """Keys (a character, Shift, a Ctrl chord), clicks at a known place, the
+    wheel and Ctrl-Alt-Del, as xev on the server's display saw them."""
+    server = start_xvnc()
+    xev, record = start_xev(server)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_input")
+        wait_for(lambda: host("title").find("vncviewer") >= 0 and host("aspect") == "aspect 133", 10)
+        time.sleep(1.0)
+        host("focus")
+        host("click 320 240")          # 1:1 window: the server's (320, 240)
+        host("key 0x41")               # 'a'
+        host("chord 0x10 0x42")        # Shift+b: 'B'
+        host("chord 0x11 0x43")        # Ctrl+c: Control_L and 'c', not a control code
+        host("key 0x0D")               # Return
+        host("wheel 1")
+        host("wheel -1")
+        host("click 100 50 3")         # right button
+        host("syscommand 110")         # Ctrl-Alt-Del
+        time.sleep(1.0)
+        keys, buttons = xev_events(record)
+        pressed = [name for kind, name in keys if kind == "KeyPress"]
+        FIGURES.append(f"xev key presses: {pressed}; buttons: {[(b[0], b[1], b[2], b[3]) for b in buttons]}")
+        for wanted in ["a", "Shift_L", "B", "Control_L", "c", "Return", "Alt_L", "Delete"]:
+            check(wanted in pressed, f"{wanted} did not reach the server: {pressed}")
+        check(pressed.index("Shift_L") < pressed.index("B"), "Shift before B")
+        presses = [(int(x), int(y), int(b)) for kind, x, y, b in buttons if kind == "ButtonPress"]
+        check(any(b == 1 and abs(x - 320) <= 1 and abs(y - 240) <= 1 for x, y, b in presses), f"left click: {presses}")
+        check(any(b == 3 and abs(x - 100) <= 1 and abs(y - 50) <= 1 for x, y, b in presses), f"right click: {presses}")
+        check(any(b == 4 for _, _, b in presses) and any(b == 5 for _, _, b in presses), f"wheel: {presses}")
+        releases = [name for kind, name in keys if kind == "KeyRelease"]
+        for name in ["Control_L", "Alt_L", "Delete", "Shift_L"]:
+            check(name in releases, f"{name} stayed down: {releases}")
+    finally:
+        host.close()
+        PROCESSES.stop(xev)
+        PROCESSES.stop(server.process)
+
+
+def test_view_only_sends_nothing():
+    server = start_xvnc()
+    xev, record = start_xev(server)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -viewOnly", "vnc_viewonly")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        time.sleep(1.0)
+        host("focus")
+        host("click 320 240")
+        host("key 0x41")
+        host("syscommand 110")
+        time.sleep(1.0)
+        keys, buttons = xev_events(record)
+        check(not keys and not buttons, f"view-only sent input: {keys} {buttons}")
+    finally:
+        host.close()
+        PROCESSES.stop(xev)
+        PROCESSES.stop(server.process)
+
+
+def test_clipboard_both_ways():
+    server = start_xvnc()
+    host = Host(WORK)
+    xclip = None
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_clip")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        # Viewer to server: the Windows clipboard reaches Xvnc's selection.
+        host("setclip caf\u00e9 from Windows")
+        got = wait_for(lambda: (lambda t: t if "from Windows" in t else None)(
+            server.run("xclip", "-o", "-selection", "clipboard", capture_output=True).stdout.decode("utf-8", "replace")), 10)
+        check(got == "caf\u00e9 from Windows", f"server clipboard: {got!r}")
+        # Server to viewer: an X client's selection reaches the Windows clipboard.
+        xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(), stdin=subprocess.PIPE)
+        xclip.stdin.write("na\u00efve line 1\nline 2".encode("utf-8"))
+        xclip.stdin.close()
+        seen = []
+        clip = wait_for(lambda: (lambda t: seen.append(t) or (t if "line 2" in t else None))(host("getclip")), 10, 0.5)
+        log("clipboard seen:", seen[-3:])
+        check(clip == "clip na\u00efve line 1|/line 2", f"Windows clipboard: {clip!r}")
+    finally:
+        host.close()
+        if xclip:
+            PROCESSES.stop(xclip)
+        PROCESSES.stop(server.process)
+
+
+def test_clipboard_disabled():
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -disableclipboard", "vnc_noclip")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        host("setclip must stay here")
+        time.sleep(2.0)
+        out = server.run("xclip", "-o", "-selection", "clipboard", capture_output=True).stdout.decode("utf-8", "replace")
+        check("must stay here" not in out, f"clipboard went out: {out!r}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+class Repeater:
+    """A tiny repeater: takes the viewer, reads its 250-byte ID block, and
+    relays to the server when the ID is the expected one."""
+
+    def __init__(self, server_port, expected_id, greeting):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.listener.settimeout(20)
+        self.port = self.listener.getsockname()[1]
+        self.server_port, self.expected_id, self.greeting = server_port, expected_id, greeting
+        self.block = None
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        try:
+            viewer, _ = self.listener.accept()
+        except OSError:
+            return
+        viewer.settimeout(20)
+        if self.greeting:
+            viewer.sendall(b"RFB 000.000\n")
+        block = b""
+        while len(block) < 250:
+            chunk = viewer.recv(250 - len(block))
+            if not chunk:
+                break
+            block += chunk
+        self.block = block
+        if block != (b"ID:" + self.expected_id.encode()).ljust(250, b"\0"):
+            viewer.close()
+            return
+        server = socket.create_connection(("127.0.0.1", self.server_port), timeout=20)
+
+        def pump(a, b):
+            try:
+                while True:
+                    data = a.recv(65536)
+                    if not data:
+                        break
+                    b.sendall(data)
+            except OSError:
+                pass
+            for s in (a, b):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+        threading.Thread(target=pump, args=(viewer, server), daemon=True).start()
+        threading.Thread(target=pump, args=(server, viewer), daemon=True).start()
+
+    def close(self):
+        self.listener.close()
+
+
+def repeater_test(greeting):
+    def run():
+        server = start_xvnc()
+        draw_picture(server)
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / f"repeater-{greeting}.png")
+        repeater = Repeater(server.port, "12345", greeting)
+        snaps = WORK / f"snaps-repeater-{greeting}"
+        snaps.mkdir(exist_ok=True)
+        host = Host(snaps)
+        try:
+            host.start_viewer(f"-proxy 127.0.0.1::{repeater.port} 12345 -password {PASSWORD} -encoding Hextile",
+                              f"vnc_repeater{int(greeting)}")
+            result, _ = snapshot_matching(host, reference, True)
+            check(repeater.block is not None and repeater.block.startswith(b"ID:12345\0"), f"ID block {repeater.block!r}")
+            check(len(repeater.block) == 250, f"ID block of {len(repeater.block)} bytes")
+            check(result and result[0] == 0, f"picture through the repeater differs: {result}")
+        finally:
+            host.close()
+            repeater.close()
+            PROCESSES.stop(server.process)
+    return run
+
+
+class ScriptedServer:
+    """An RFB 3.8 server without security whose desktop is two 320x240
+    screens side by side (left red, right blue), told by ExtendedDesktopSize;
+    or, with `garbage`, one that answers the handshake and then sends junk."""
+
+    def __init__(self, garbage=False):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.listener.settimeout(20)
+        self.port = self.listener.getsockname()[1]
+        self.garbage = garbage
+        self.connections = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        try:
+            client, _ = self.listener.accept()
+        except OSError:
+            return
+        self.connections += 1
+        client.settimeout(20)
+        try:
+            client.sendall(b"RFB 003.008\n")
+            client.recv(12)
+            client.sendall(bytes([1, 1]))  # security: None
+            client.recv(1)
+            client.sendall(struct.pack(">I", 0))
+            client.recv(1)  # ClientInit
+            width, height = 640, 240
+            name = b"two screens"
+            client.sendall(struct.pack(">HHBBBBHHHBBB3xI", width, height, 32, 24, 0, 1, 255, 255, 255, 16, 8, 0, len(name)) + name)
+            if self.garbage:
+                time.sleep(0.5)
+                client.sendall(bytes([0, 0, 0, 1]) + struct.pack(">HHHHi", 0, 0, 60000, 60000, 0))  # too large a rectangle
+                time.sleep(5)
+                return
+            time.sleep(0.5)  # let SetPixelFormat, SetEncodings and the request arrive
+            screens = struct.pack(">B3x", 2) + struct.pack(">IHHHHI", 1, 0, 0, 320, 240, 0) + struct.pack(">IHHHHI", 2, 320, 0, 320, 240, 0)
+            pixels = bytearray()
+            for _ in range(height):
+                pixels += bytes([0x10, 0x10, 0xe0, 0]) * 320 + bytes([0xe0, 0x40, 0x10, 0]) * 320  # B G R X
+            client.sendall(struct.pack(">BxH", 0, 2) + struct.pack(">HHHHi", 0, 0, width, height, -308) + screens +
+                           struct.pack(">HHHHi", 0, 0, width, height, 0) + bytes(pixels))
+            while client.recv(4096):
+                pass
+        except OSError:
+            pass
+        finally:
+            client.close()
+
+    def close(self):
+        self.listener.close()
+
+
+def test_screens_and_screen_choice():
+    server = ScriptedServer()
+    snaps = WORK / "snaps-screens"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port}", "vnc_screens")
+        check(host("screens") == "screens 2", "two screens")
+        check(host("aspect") == "aspect 266", "the whole desktop: 640x240")
+        host("show 1")
+        check(host("wait-aspect 133 5000") == "aspect 133", f"screen 2 is 320x240: {host('answers')}")
+        host("show 0")
+        host("show 3")  # no third screen: the whole desktop
+        check(host("wait-aspect 266 5000") == "aspect 266", f"{host('answers')}")
+        shot = host.snapshot()
+        check(shot and size_of(shot) == (640, 240), "the snapshot holds the whole framebuffer")
+        colours = subprocess.run(["convert", str(shot), "-format", "%[pixel:p{10,10}] %[pixel:p{600,200}]", "info:"],
+                                 capture_output=True, text=True, timeout=30).stdout
+        check(colours == "srgb(224,16,16) srgb(16,64,224)", f"left red, right blue: {colours}")
+        FIGURES.append(f"scripted two-screen server answers: {host('answers')}")
+    finally:
+        host.close()
+        server.close()
+
+
+def test_garbage_and_refused_plugin():
+    """A malicious server: a message, no crash. -dsmplugin: no connection at all."""
+    server = ScriptedServer(garbage=True)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port}", "vnc_garbage")
+        title = wait_for(lambda: (lambda t: t if "vncviewer:" in t else None)(host("title")), 10)
+        check(title and "outside" in title, f"message for a too-large rectangle: {host('title')}")
+        check(host("alive") == "alive", "the viewer crashed")
+    finally:
+        host.close()
+        server.close()
+    listener = ScriptedServer()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{listener.port} -password x -dsmplugin SecureVNCPlugin64.dsm", "vnc_plugin")
+        time.sleep(2)
+        title = host("title")
+        check("plug-in" in title, f"no plug-in message: {title}")
+        check(listener.connections == 0, "the viewer connected without the encryption asked for")
+    finally:
+        host.close()
+        listener.close()
+
+
+def test_contract_commands_and_embedding():
+    """The host's WM_SYSCOMMAND codes return at once (no modal box), 1007
+    opens the settings window, and an embedded viewer keeps answering and
+    drawing. WM_CLOSE ends the process."""
+    server = start_xvnc()
+    draw_picture(server)
+    snaps = WORK / "snaps-embedded"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -nostatus -directx -noborder -notoolbar "
+                          f"-encoding Tight -user someone -InfoMsg \"hello there\" -unknownoption", "vnc_contract")
+        reference = server.screen_png(WORK / "embedded.png")
+        result, _ = snapshot_matching(host, reference, False)
+        check(result is not None, "not connected")
+        for code in (50100, 50112):
+            check(host(f"syscommand {code}", timeout=10) == "ok", f"WM_SYSCOMMAND {code} did not return")
+        subprocess.run(["import", "-window", "root", str(WORK / "status-line.png")], timeout=30)
+        check(host("syscommand 1007", timeout=10) == "ok", "settings did not return")
+        check(host("toplevel ZeltoViewerSettings") == "yes", "no settings window")
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", "root", str(WORK / "settings.png")], timeout=30)
+        check(host("embed 800 600") == "ok", "embed")
+        check(host("aspect") == "aspect 133", "aspect after embedding")
+        result, _ = snapshot_matching(host, reference, False)
+        check(result is not None and result[1] >= 35, f"embedded snapshot: {result}")
+        reply = host("close", timeout=30)
+        host.started = False
+        check(reply.startswith("exited"), f"WM_CLOSE: {reply}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+TESTS = [
+    ("xvnc_raw", picture_test("Xvnc", "Raw", True)),
+    ("xvnc_hextile", picture_test("Xvnc", "Hextile", True)),
+    ("xvnc_zrle", picture_test("Xvnc", "Zrle", True)),
+    ("xvnc_tight_lossless", picture_test("Xvnc", "Tight", True)),
+    ("xvnc_tight_jpeg", picture_test("Xvnc", "Tight", False)),
+    ("x11vnc_hextile", picture_test("x11vnc", "Hextile", True)),
+    ("x11vnc_zlib", picture_test("x11vnc", "Zlib", True)),
+    ("x11vnc_zrle", picture_test("x11vnc", "Zrle", True)),
+    ("x11vnc_tight_jpeg", picture_test("x11vnc", "Tight", False)),
+    ("password_and_resize", test_password_and_resize),
+    ("wrong_password", test_wrong_password),
+    ("input", test_input_reaches_server),
+    ("view_only", test_view_only_sends_nothing),
+    ("clipboard", test_clipboard_both_ways),
+    ("clipboard_disabled", test_clipboard_disabled),
+    ("repeater", repeater_test(False)),
+    ("repeater_greeting", repeater_test(True)),
+    ("screens", test_screens_and_screen_choice),
+    ("garbage_and_plugin", test_garbage_and_refused_plugin),
+    ("contract_and_embedding", test_contract_commands_and_embedding),
+]
+
+
+def main():
+    WORK.mkdir(parents=True, exist_ok=True)
+    for name, test in TESTS:
+        if ONLY and not any(part in name for part in ONLY):
+            continue
+        started = time.time()
+        try:
+            test()
+            RESULTS.append((name, True, ""))
+            log(f"PASS {name} ({time.time() - started:.1f} s)")
+        except Exception as error:  # noqa: BLE001 - every failure is reported
+            RESULTS.append((name, False, str(error)))
+            log(f"FAIL {name} ({time.time() - started:.1f} s): {error}")
+            traceback.print_exc()
+        finally:
+            PROCESSES.stop_all()
+    for figure in FIGURES:
+        log("  " + figure)
+    failed = [name for name, ok, _ in RESULTS if not ok]
+    log(f"{len(RESULTS) - len(failed)} of {len(RESULTS)} passed" + (f"; failed: {', '.join(failed)}" if failed else ""))
+    return 1 if failed or not RESULTS else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    finally:
+        PROCESSES.stop_all()

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "common/Utf.h"
+#include "rfb/Encodings.h"
+#include "vncviewer/EncodingChoice.h"
+#include "vncviewer/ViewerOptions.h"
+
+#include <algorithm>
+
+using viewer::CursorMode;
+using viewer::ParseServerAddress;
+using viewer::ParseViewerArguments;
+using viewer::ServerAddress;
+using viewer::ViewerOptions;
+
+namespace {
+
+// Splits at blanks the way the line arrives after CommandLineToArgvW for
+// values without quotes.
+std::vector<std::u16string> Words(std::u16string_view line) {
+    std::vector<std::u16string> words;
+    std::u16string word;
+    for (char16_t c : line) {
+        if (c == u' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+TEST(ViewerOptions, ReadsTheLinesTheManagerBuilds) {
+    {
+        // Direct session with every option.
+        const ViewerOptions o = ParseViewerArguments(Words(
+            u"office:1 -password s3cret -nostatus -directx -noborder -notoolbar -classname vnc_Office -viewOnly "
+            u"-noremotecursor -encoding Zrle -user bob -disableclipboard -InfoMsg hello -dsmplugin MSRC4.dsm -JapKeyboard"));
+        EXPECT_EQ(o.server, u"office:1");
+        EXPECT_FALSE(o.useRepeater);
+        ASSERT_TRUE(o.password.has_value());
+        EXPECT_EQ(*o.password, u"s3cret");
+        EXPECT_EQ(o.className, u"vnc_Office");
+        EXPECT_TRUE(o.viewOnly);
+        EXPECT_EQ(o.cursor, CursorMode::Hidden);
+        EXPECT_EQ(o.encoding, u"Zrle");
+        EXPECT_EQ(o.user, u"bob");
+        EXPECT_FALSE(o.clipboard);
+        EXPECT_EQ(o.infoMessage, u"hello");
+        EXPECT_TRUE(o.encryptionPlugin);
+        EXPECT_EQ(o.encryptionPluginName, u"MSRC4.dsm");
+        EXPECT_TRUE(o.japaneseKeyboard);
+    }
+    {
+        // Repeater, empty password, empty plug-in name, "track local".
+        const ViewerOptions o = ParseViewerArguments(
+            Words(u"-proxy rep.example:5901 1234 -password  -nostatus -classname vnc_R -nocursorshape -dsmplugin  -JapKeyboard"));
+        EXPECT_TRUE(o.useRepeater);
+        EXPECT_EQ(o.repeater, u"rep.example:5901");
+        EXPECT_EQ(o.repeaterId, u"1234");
+        EXPECT_EQ(o.server, u"");
+        ASSERT_TRUE(o.password.has_value());
+        EXPECT_EQ(*o.password, u"");
+        EXPECT_EQ(o.className, u"vnc_R");
+        EXPECT_EQ(o.cursor, CursorMode::InPicture);
+        EXPECT_TRUE(o.encryptionPlugin);
+        EXPECT_EQ(o.encryptionPluginName, u"");
+        EXPECT_TRUE(o.japaneseKeyboard);
+        EXPECT_TRUE(o.clipboard);
+        EXPECT_FALSE(o.viewOnly);
+    }
+}
+
+TEST(ViewerOptions, IgnoresUnknownOptionsAndLaterBareWordsAndMatchesNamesInAnyCase) {
+    const ViewerOptions o = ParseViewerArguments(
+        {u"-fullscreen", u"host", u"-PASSWORD", u"pw", u"extra", u"-ViewOnly", u"-quality", u"3", u"-classname"});
+    EXPECT_EQ(o.server, u"host");
+    EXPECT_EQ(*o.password, u"pw");
+    EXPECT_TRUE(o.viewOnly);
+    EXPECT_EQ(o.jpegQuality, 3);
+    EXPECT_EQ(o.className, u"");  // no value at the end of the line
+    EXPECT_FALSE(ParseViewerArguments({u"host"}).password.has_value());
+    EXPECT_EQ(ParseViewerArguments({u"host", u"-nojpeg"}).jpegQuality, -1);
+    EXPECT_EQ(ParseViewerArguments({u"host", u"-quality", u"12"}).jpegQuality, 8);  // out of range: the default
+}
+
+TEST(ViewerOptions, ServerAddressesFollowTheDisplayRule) {
+    const struct {
+        std::u16string text;
+        std::optional<ServerAddress> expected;
+    } cases[] = {
+        {u"host", ServerAddress{"host", 5900}},
+        {u"host:0", ServerAddress{"host", 5900}},
+        {u"host:1", ServerAddress{"host", 5901}},
+        {u"host:99", ServerAddress{"host", 5999}},
+        {u"host:100", ServerAddress{"host", 100}},
+        {u"host:5901", ServerAddress{"host", 5901}},
+        {u"host::1", ServerAddress{"host", 1}},        // "::" is always a port
+        {u"host::5900", ServerAddress{"host", 5900}},
+        {u"127.0.0.1:65535", ServerAddress{"127.0.0.1", 65535}},
+        {u"[::1]", ServerAddress{"::1", 5900}},
+        {u"[::1]:2", ServerAddress{"::1", 5902}},
+        {u"[fe80::1]::22", ServerAddress{"fe80::1", 22}},
+        {u"\u00E9t\u00E9:1", ServerAddress{"\xC3\xA9t\xC3\xA9", 5901}},
+        {u"", std::nullopt},
+        {u":1", std::nullopt},         // no host
+        {u"host:", std::nullopt},
+        {u"host:65536", std::nullopt},
+        {u"host:-1", std::nullopt},
+        {u"host:1a", std::nullopt},
+        {u"[::1", std::nullopt},
+        {u"[::1]x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseServerAddress(c.text), c.expected) << Utf16ToUtf8(c.text);
+    }
+}
+
+TEST(ViewerOptions, RepeaterIdBlockIsIdAndDigitsZeroPaddedTo250Bytes) {
+    const auto block = viewer::RepeaterIdBlock(u"1234");
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(block->size(), 250u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data()), 7), "ID:1234");
+    for (std::size_t i = 7; i < block->size(); ++i) ASSERT_EQ((*block)[i], 0) << i;
+    EXPECT_FALSE(viewer::RepeaterIdBlock(u"").has_value());
+    EXPECT_FALSE(viewer::RepeaterIdBlock(u"12a").has_value());
+    EXPECT_FALSE(viewer::RepeaterIdBlock(u"-5").has_value());
+    EXPECT_TRUE(viewer::RepeaterIdBlock(std::u16string(246, u'9')).has_value());   // "ID:" + 246 + one NUL
+    EXPECT_FALSE(viewer::RepeaterIdBlock(std::u16string(247, u'9')).has_value());  // no NUL would be left
+}
+
+TEST(EncodingChoice, TheChosenEncodingFirstAndNoJpegLevelWhenLossless) {
+    using namespace rfb::encoding;
+    const struct {
+        std::string name;
+        int quality;
+        std::int32_t first;
+    } cases[] = {
+        {"Auto", 8, kTight}, {"video", 8, kTight}, {"Zrle", 8, kZrle}, {"hextile", 8, kHextile},
+        {"Zlib", -1, kZlib}, {"Raw", -1, kRaw},    {"RAW", 5, kRaw},   {"Ultra", 8, kTight},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::int32_t> list = viewer::EncodingsFor(c.name, c.quality, true);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front(), c.first) << c.name;
+        EXPECT_EQ(std::count(list.begin(), list.end(), kRaw), 1) << c.name;
+        const bool jpeg = std::any_of(list.begin(), list.end(), [](std::int32_t e) { return e >= kQualityLevel0 && e <= kQualityLevel0 + 9; });
+        EXPECT_EQ(jpeg, c.quality >= 0) << c.name;
+        if (c.quality >= 0) EXPECT_NE(std::find(list.begin(), list.end(), kQualityLevel0 + c.quality), list.end());
+    }
+    const std::vector<std::int32_t> noShape = viewer::EncodingsFor("Auto", 8, false);
+    EXPECT_EQ(std::find(noShape.begin(), noShape.end(), kCursor), noShape.end());
+    EXPECT_EQ(std::find(noShape.begin(), noShape.end(), kXCursor), noShape.end());
+}

@@ -1,0 +1,42 @@
+#include "vncviewer/ClipboardText.h"
+
+namespace viewer {
+
+std::string ToRfbCutText(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\0') break;
+        if (c == u'\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += '?';
+            ++i;
+        } else if (c > 0xFF) {
+            out += '?';
+        } else {
+            out += static_cast<char>(static_cast<unsigned char>(c));
+        }
+    }
+    return out;
+}
+
+std::u16string FromRfbCutText(std::string_view latin1) {
+    std::u16string out;
+    out.reserve(latin1.size() + latin1.size() / 16);
+    for (std::size_t i = 0; i < latin1.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(latin1[i]);
+        if (byte == 0) break;
+        if (byte == '\r' && i + 1 < latin1.size() && latin1[i + 1] == '\n') continue;  // the LF adds it
+        if (byte == '\n') {
+            out += u"\r\n";
+        } else {
+            out += static_cast<char16_t>(byte);
+        }
+    }
+    return out;
+}
+
+}  // namespace viewer

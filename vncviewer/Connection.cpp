@@ -1,0 +1,373 @@
+#include "vncviewer/Connection.h"
+
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "rfb/RfbError.h"
+#include "vncviewer/ComRef.h"
+#include "vncviewer/EncodingChoice.h"
+#include "vncviewer/ViewGeometry.h"
+#include "vncviewer/ViewerMessages.h"
+#include "vncviewer/WicImaging.h"
+
+namespace viewer {
+namespace {
+
+constexpr DWORD kConnectTimeoutMs = 10000;
+constexpr DWORD kHandshakeTimeoutMs = 30000;
+constexpr long kPollMs = 200;  // how often a waiting thread looks at the stop flag
+constexpr DWORD kSendTimeoutMs = 10000;
+
+std::string Endpoint(const ServerAddress& address) {
+    return address.host + ":" + std::to_string(address.port);
+}
+
+std::string SocketErrorText(int error) {
+    switch (error) {
+        case WSAECONNREFUSED: return "the connection was refused (no server listens there)";
+        case WSAETIMEDOUT: return "there was no answer";
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH: return "the network or host cannot be reached";
+        case WSAECONNRESET: return "the connection was reset";
+        default: return "network error " + std::to_string(error);
+    }
+}
+
+// Waits until `socket` is readable (or writable), in short steps so that
+// `stop` is seen; false on time-out or stop.
+bool WaitForSocket(SOCKET socket, bool write, DWORD milliseconds, const std::atomic<bool>& stop) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stop) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(socket, &set);
+        fd_set failed;
+        FD_ZERO(&failed);
+        FD_SET(socket, &failed);
+        timeval step{0, kPollMs * 1000};
+        const int ready = ::select(0, write ? nullptr : &set, write ? &set : nullptr, &failed, &step);
+        if (ready > 0) return true;
+        if (ready < 0) return false;
+        if (std::chrono::steady_clock::now() >= end) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+Connection::Connection(HWND window, ConnectionSettings settings)
+    : window_(window), settings_(std::move(settings)), settled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+Connection::~Connection() {
+    Stop();
+    if (settled_) ::CloseHandle(settled_);
+}
+
+void Connection::Start() { thread_ = std::thread([this] { Run(); }); }
+
+void Connection::Stop() {
+    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        if (socket_ != INVALID_SOCKET) ::shutdown(socket_, SD_BOTH);
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void Connection::Post(UINT message) { ::PostMessageW(window_, message, 0, 0); }
+
+void Connection::Run() {
+    ComApartment com(COINIT_MULTITHREADED);
+    {
+        std::lock_guard<std::mutex> lock(engineMutex_);
+        jpeg_ = std::make_unique<WicJpegDecoder>();
+        rfb::SessionOptions options;
+        options.encodings = EncodingsFor(settings_.encoderName, settings_.jpegQuality, settings_.cursorShape);
+        options.jpeg = jpeg_.get();
+        session_ = std::make_unique<rfb::ClientSession>(std::move(options), static_cast<rfb::SessionListener&>(*this));
+    }
+    if (ConnectSocket()) Receive();
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+        socket_ = INVALID_SOCKET;
+    }
+    if (stop_) return;
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    if (status_.state != LinkState::Failed) {
+        status_.state = LinkState::Failed;
+        if (status_.message.empty()) status_.message = "The connection ended.";
+        Post(kMsgStatus);
+    }
+    ::SetEvent(settled_);
+}
+
+bool Connection::ConnectSocket() {
+    const std::string where = Endpoint(settings_.address);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(settings_.address.port);
+    if (::getaddrinfo(settings_.address.host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
+        Fail("Cannot find the server " + settings_.address.host + ".");
+        return false;
+    }
+    int lastError = WSAETIMEDOUT;
+    bool connected = false;
+    for (addrinfo* candidate = found; candidate && !connected && !stop_; candidate = candidate->ai_next) {
+        SOCKET s = ::socket(candidate->ai_family, candidate->ai_socktype, candidate->ai_protocol);
+        if (s == INVALID_SOCKET) {
+            lastError = ::WSAGetLastError();
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(sendMutex_);
+            socket_ = s;
+        }
+        // Connect without blocking, so that the wait has a limit.
+        u_long nonBlocking = 1;
+        ::ioctlsocket(s, FIONBIO, &nonBlocking);
+        if (::connect(s, candidate->ai_addr, static_cast<int>(candidate->ai_addrlen)) == 0) {
+            connected = true;
+        } else if (::WSAGetLastError() == WSAEWOULDBLOCK && WaitForSocket(s, true, kConnectTimeoutMs, stop_)) {
+            int error = 0;
+            int length = sizeof error;
+            ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+            connected = error == 0;
+            if (!connected) lastError = error;
+        } else {
+            const int error = ::WSAGetLastError();
+            lastError = error == WSAEWOULDBLOCK ? WSAETIMEDOUT : error;
+        }
+        if (!connected) {
+            std::lock_guard<std::mutex> lock(sendMutex_);
+            ::closesocket(s);
+            socket_ = INVALID_SOCKET;
+            continue;
+        }
+        nonBlocking = 0;
+        ::ioctlsocket(s, FIONBIO, &nonBlocking);
+        BOOL noDelay = TRUE;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+        DWORD sendTimeout = kSendTimeoutMs;
+        ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
+    }
+    ::freeaddrinfo(found);
+    if (stop_) return false;
+    if (!connected) {
+        Fail("Cannot connect to " + where + ": " + SocketErrorText(lastError) + ".");
+        return false;
+    }
+    if (settings_.repeaterId) {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        const auto& id = *settings_.repeaterId;
+        if (::send(socket_, reinterpret_cast<const char*>(id.data()), static_cast<int>(id.size()), 0) !=
+            static_cast<int>(id.size())) {
+            Fail("Cannot send the ID to the repeater " + where + ".");
+            return false;
+        }
+    }
+    return true;
+}
+
+void Connection::Receive() {
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    std::string greeting;  // a repeater's own first bytes, looked at before the server's
+    bool greetingChecked = !settings_.repeaterId;
+    const auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
+    while (!stop_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval step{0, kPollMs * 1000};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &step);
+        if (ready < 0) {
+            Fail("The connection failed: " + SocketErrorText(::WSAGetLastError()) + ".");
+            return;
+        }
+        if (ready == 0) {
+            std::lock_guard<std::mutex> lock(engineMutex_);
+            if (status_.state == LinkState::Connecting && std::chrono::steady_clock::now() > handshakeEnd) {
+                status_.state = LinkState::Failed;
+                status_.message = "The server " + Endpoint(settings_.address) + " did not answer.";
+                Post(kMsgStatus);
+                ::SetEvent(settled_);
+                return;
+            }
+            continue;
+        }
+        const int received = ::recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
+        if (stop_) return;
+        std::unique_lock<std::mutex> lock(engineMutex_);
+        try {
+            if (received == 0) session_->FeedEnd();
+            if (received < 0) {
+                const int error = ::WSAGetLastError();
+                throw rfb::RfbError(rfb::ErrorKind::Closed, "The connection failed: " + SocketErrorText(error) + ".");
+            }
+            const std::uint8_t* data = buffer.data();
+            std::size_t size = static_cast<std::size_t>(received);
+            if (!greetingChecked) {
+                const std::size_t take = std::min(size, kRepeaterGreeting.size() - greeting.size());
+                greeting.append(reinterpret_cast<const char*>(data), take);
+                data += take;
+                size -= take;
+                if (greeting.size() < kRepeaterGreeting.size()) continue;
+                greetingChecked = true;
+                if (greeting != kRepeaterGreeting) session_->Feed(reinterpret_cast<const std::uint8_t*>(greeting.data()), greeting.size());
+            }
+            if (size > 0) session_->Feed(data, size);
+        } catch (const rfb::RfbError& error) {
+            lock.unlock();
+            std::string message = error.what();
+            if (error.Kind() == rfb::ErrorKind::AuthenticationFailed && message.find("password") == std::string::npos) {
+                if (!message.empty() && message.back() != '.') message += '.';
+                message += " The server did not accept the password.";
+            }
+            Fail(message);
+            return;
+        } catch (const std::exception& error) {
+            lock.unlock();
+            Fail(std::string("The viewer failed: ") + error.what());
+            return;
+        }
+        Flush(lock);
+    }
+}
+
+void Connection::Fail(const std::string& message) {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    if (status_.state == LinkState::Failed) return;
+    status_.state = LinkState::Failed;
+    status_.message = message;
+    Post(kMsgStatus);
+    ::SetEvent(settled_);
+}
+
+void Connection::Flush(std::unique_lock<std::mutex>& engineLock) {
+    if (!session_ || !session_->HasOutput()) return;
+    const std::vector<std::uint8_t> output = session_->TakeOutput();
+    std::lock_guard<std::mutex> sendLock(sendMutex_);
+    engineLock.unlock();
+    std::size_t sent = 0;
+    while (sent < output.size() && socket_ != INVALID_SOCKET) {
+        const int n = ::send(socket_, reinterpret_cast<const char*>(output.data() + sent),
+                             static_cast<int>(std::min<std::size_t>(output.size() - sent, 1 << 20)), 0);
+        if (n <= 0) {
+            // The reading side hears of the broken connection and reports it.
+            ::shutdown(socket_, SD_BOTH);
+            break;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+void Connection::SendKey(std::uint32_t keysym, bool down) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!session_) return;
+    session_->SendKey(keysym, down);
+    Flush(lock);
+}
+
+void Connection::SendPointer(int x, int y, std::uint8_t buttons) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!session_) return;
+    session_->SendPointer(x, y, buttons);
+    Flush(lock);
+}
+
+void Connection::SendCutText(const std::string& latin1) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!session_) return;
+    session_->SendCutText(latin1);
+    Flush(lock);
+}
+
+void Connection::ChangeEncodings(const std::string& encoderName, int jpegQuality, bool cursorShape) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!session_) return;
+    session_->SetEncodings(EncodingsFor(encoderName, jpegQuality, cursorShape));
+    session_->RequestUpdate(false);
+    Flush(lock);
+}
+
+LinkStatus Connection::Status() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return status_;
+}
+
+rfb::Rect Connection::TakeDamage() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    damagePosted_ = false;
+    return std::exchange(damage_, rfb::Rect{});
+}
+
+std::vector<std::string> Connection::TakeCutTexts() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return std::exchange(cutTexts_, {});
+}
+
+std::optional<rfb::CursorShape> Connection::TakeCursor() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return std::exchange(cursor_, std::nullopt);
+}
+
+bool Connection::WaitUntilSettled(DWORD milliseconds) {
+    return ::WaitForSingleObject(settled_, milliseconds) == WAIT_OBJECT_0;
+}
+
+std::optional<std::string> Connection::GetPassword() { return settings_.password; }
+
+rfb::PixelBuffer Connection::ResizeFramebuffer(int width, int height) {
+    framebuffer_ = DibFramebuffer::Create(width, height);
+    damage_ = rfb::Rect{};
+    status_.width = width;
+    status_.height = height;
+    if (status_.state == LinkState::Connected) Post(kMsgStatus);
+    return framebuffer_ ? framebuffer_->View() : rfb::PixelBuffer();
+}
+
+void Connection::OnConnected(const rfb::ServerInfo& info) {
+    status_.state = LinkState::Connected;
+    status_.desktopName = info.name;
+    status_.width = info.width;
+    status_.height = info.height;
+    Post(kMsgStatus);
+}
+
+void Connection::OnScreensChanged(const std::vector<rfb::Screen>& screens) {
+    if (status_.screens == screens) return;
+    status_.screens = screens;
+    Post(kMsgStatus);
+}
+
+void Connection::OnDamage(const rfb::Rect& rect) { damage_ = Union(damage_, rect); }
+
+void Connection::OnUpdateEnd() {
+    if (!firstUpdateSeen_) {
+        firstUpdateSeen_ = true;
+        ::SetEvent(settled_);
+    }
+    if (!damage_.Empty() && !damagePosted_) {
+        damagePosted_ = true;
+        Post(kMsgDamage);
+    }
+}
+
+void Connection::OnCutText(std::string_view latin1) {
+    if (cutTexts_.size() >= 8) cutTexts_.erase(cutTexts_.begin());  // only the latest matter
+    cutTexts_.emplace_back(latin1);
+    Post(kMsgCutText);
+}
+
+void Connection::OnCursor(const rfb::CursorShape& shape) {
+    cursor_ = shape;
+    Post(kMsgCursor);
+}
+
+}  // namespace viewer

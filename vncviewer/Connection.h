@@ -1,0 +1,125 @@
+#pragma once
+
+// One RFB connection: a network thread that connects (directly or through a
+// repeater), reads with blocking Winsock calls and timeouts, and feeds the
+// protocol engine; the UI thread sends input through the same engine. The
+// engine is not thread-safe, so every call into it holds engineMutex_;
+// output goes out in the order it was made under sendMutex_, taken before
+// engineMutex_ is let go. Nothing here calls a window function other than
+// PostMessageW, so no lock is ever held across a call that waits for the UI.
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rfb/ClientSession.h"
+#include "vncviewer/Framebuffer.h"
+#include "vncviewer/ViewerOptions.h"
+
+namespace viewer {
+
+struct ConnectionSettings {
+    ServerAddress address;  // the server, or the repeater
+    std::optional<std::array<std::uint8_t, kRepeaterIdSize>> repeaterId;
+    std::optional<std::string> password;
+    std::string encoderName = "Auto";
+    int jpegQuality = 8;
+    bool cursorShape = true;
+};
+
+enum class LinkState { Connecting, Connected, Failed };
+
+struct LinkStatus {
+    LinkState state = LinkState::Connecting;
+    std::string message;      // why it failed, for the user
+    std::string desktopName;
+    int width = 0;
+    int height = 0;
+    std::vector<rfb::Screen> screens;
+};
+
+class Connection final : private rfb::SessionListener {
+public:
+    // Posts the messages of ViewerMessages.h to `window`.
+    Connection(HWND window, ConnectionSettings settings);
+    ~Connection() override;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Start();
+    // Ends the connection and waits for the network thread.
+    void Stop();
+
+    // UI thread: client messages (dropped unless connected).
+    void SendKey(std::uint32_t keysym, bool down);
+    void SendPointer(int x, int y, std::uint8_t buttons);
+    void SendCutText(const std::string& latin1);
+    void ChangeEncodings(const std::string& encoderName, int jpegQuality, bool cursorShape);
+
+    LinkStatus Status();
+    // The union of the rectangles changed since the last call.
+    rfb::Rect TakeDamage();
+    std::vector<std::string> TakeCutTexts();
+    std::optional<rfb::CursorShape> TakeCursor();
+    // True once the first update after the handshake is drawn, or the
+    // connection failed; waits at most `milliseconds` for that.
+    bool WaitUntilSettled(DWORD milliseconds);
+
+    // Calls `use` with the framebuffer (null before the first) while the
+    // engine cannot draw into it or replace it.
+    template <class Use>
+    void WithFramebuffer(Use&& use) {
+        std::lock_guard<std::mutex> lock(engineMutex_);
+        use(framebuffer_.get());
+    }
+
+private:
+    // rfb::SessionListener, called on the network thread with engineMutex_ held.
+    std::optional<std::string> GetPassword() override;
+    rfb::PixelBuffer ResizeFramebuffer(int width, int height) override;
+    void OnConnected(const rfb::ServerInfo& info) override;
+    void OnScreensChanged(const std::vector<rfb::Screen>& screens) override;
+    void OnDamage(const rfb::Rect& rect) override;
+    void OnUpdateEnd() override;
+    void OnCutText(std::string_view latin1) override;
+    void OnCursor(const rfb::CursorShape& shape) override;
+
+    void Run();
+    bool ConnectSocket();
+    void Receive();
+    void Fail(const std::string& message);
+    // Sends what the engine has to send; lets `engineLock` go before sending.
+    void Flush(std::unique_lock<std::mutex>& engineLock);
+    void Post(UINT message);
+
+    HWND window_;
+    ConnectionSettings settings_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    HANDLE settled_;  // manual-reset event
+
+    std::mutex sendMutex_;
+    SOCKET socket_ = INVALID_SOCKET;  // changed under sendMutex_ only
+
+    std::mutex engineMutex_;
+    std::unique_ptr<rfb::JpegDecoder> jpeg_;  // the network thread's (COM)
+    std::unique_ptr<rfb::ClientSession> session_;
+    std::shared_ptr<DibFramebuffer> framebuffer_;
+    LinkStatus status_;
+    rfb::Rect damage_;
+    bool damagePosted_ = false;
+    bool firstUpdateSeen_ = false;
+    std::vector<std::string> cutTexts_;
+    std::optional<rfb::CursorShape> cursor_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,27 @@
+#include "vncviewer/Framebuffer.h"
+
+#include <cstring>
+
+namespace viewer {
+
+std::shared_ptr<DibFramebuffer> DibFramebuffer::Create(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down: row 0 first, as the core counts
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        if (bitmap) ::DeleteObject(bitmap);
+        return nullptr;
+    }
+    std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    return std::shared_ptr<DibFramebuffer>(new DibFramebuffer(bitmap, static_cast<std::uint32_t*>(bits), width, height));
+}
+
+DibFramebuffer::~DibFramebuffer() { ::DeleteObject(bitmap_); }
+
+}  // namespace viewer

@@ -1,0 +1,128 @@
+#include "vncviewer/SettingsDialog.h"
+
+#include <iterator>
+
+namespace viewer {
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZeltoViewerSettings";
+constexpr int kOk = IDOK;
+constexpr int kCancel = IDCANCEL;
+constexpr const wchar_t* kEncodings[] = {L"Auto", L"Tight", L"Zrle", L"Hextile", L"Zlib", L"Raw"};
+
+int Scaled(HWND window, int value) { return MulDiv(value, static_cast<int>(::GetDpiForWindow(window)), 96); }
+
+}  // namespace
+
+void SettingsDialog::Show(HWND anchor, const ViewerSettings& current, ApplyFunction apply) {
+    apply_ = std::move(apply);
+    if (!window_) Create(anchor);
+    if (!window_) return;
+    Fill(current);
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+}
+
+void SettingsDialog::Close() {
+    if (window_) ::DestroyWindow(window_);
+    window_ = nullptr;
+    if (font_) ::DeleteObject(font_);
+    font_ = nullptr;
+}
+
+void SettingsDialog::Create(HWND anchor) {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &SettingsDialog::Procedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClassName;
+        return ::RegisterClassExW(&windowClass) != 0;
+    }();
+    if (!registered) return;
+    RECT anchorRect{};
+    ::GetWindowRect(anchor, &anchorRect);
+    window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kClassName, L"Viewer settings",
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU, anchorRect.left + 40, anchorRect.top + 40, 10, 10,
+                                nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    if (!window_) return;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ::GetDpiForWindow(window_));
+    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    auto s = [this](int v) { return Scaled(window_, v); };
+    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id) {
+        HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(w), s(h), window_,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        return control;
+    };
+    make(L"STATIC", L"Encoding:", SS_LEFT, 12, 15, 90, 20, 0);
+    encoding_ = make(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 110, 12, 170, 200, 101);
+    make(L"STATIC", L"JPEG quality:", SS_LEFT, 12, 47, 90, 20, 0);
+    quality_ = make(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 110, 44, 170, 260, 102);
+    viewOnly_ = make(L"BUTTON", L"View only (send no keys or mouse)", BS_AUTOCHECKBOX | WS_TABSTOP, 12, 78, 268, 22, 103);
+    scale_ = make(L"BUTTON", L"Scale the picture to the window", BS_AUTOCHECKBOX | WS_TABSTOP, 12, 104, 268, 22, 104);
+    make(L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 104, 140, 84, 26, kOk);
+    make(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 196, 140, 84, 26, kCancel);
+    for (const wchar_t* name : kEncodings) ::SendMessageW(encoding_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    ::SendMessageW(quality_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Lossless (no JPEG)"));
+    for (int level = 0; level <= 9; ++level) {
+        const std::wstring text = std::to_wstring(level) + (level == 0 ? L" (smallest)" : level == 9 ? L" (best)" : L"");
+        ::SendMessageW(quality_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    RECT frame{0, 0, s(292), s(178)};
+    ::AdjustWindowRectExForDpi(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME,
+                               ::GetDpiForWindow(window_));
+    ::SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SettingsDialog::Fill(const ViewerSettings& settings) {
+    int index = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kEncodings)); ++i) {
+        if (::lstrcmpiW(kEncodings[i], settings.encoding.c_str()) == 0) index = i;
+    }
+    ::SendMessageW(encoding_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(quality_, CB_SETCURSEL, static_cast<WPARAM>(settings.jpegQuality < 0 ? 0 : settings.jpegQuality + 1), 0);
+    ::SendMessageW(viewOnly_, BM_SETCHECK, settings.viewOnly ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageW(scale_, BM_SETCHECK, settings.scale ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+ViewerSettings SettingsDialog::Read() const {
+    ViewerSettings settings;
+    const LRESULT encoding = ::SendMessageW(encoding_, CB_GETCURSEL, 0, 0);
+    settings.encoding = kEncodings[(encoding >= 0 && encoding < static_cast<LRESULT>(std::size(kEncodings))) ? encoding : 0];
+    const LRESULT quality = ::SendMessageW(quality_, CB_GETCURSEL, 0, 0);
+    settings.jpegQuality = quality <= 0 ? -1 : static_cast<int>(quality) - 1;
+    settings.viewOnly = ::SendMessageW(viewOnly_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    settings.scale = ::SendMessageW(scale_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return settings;
+}
+
+LRESULT CALLBACK SettingsDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<SettingsDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_COMMAND:
+            if (self && (LOWORD(wParam) == kOk || LOWORD(wParam) == kCancel)) {
+                if (LOWORD(wParam) == kOk && self->apply_) self->apply_(self->Read());
+                ::ShowWindow(window, SW_HIDE);
+                return 0;
+            }
+            break;
+        case WM_CLOSE: ::ShowWindow(window, SW_HIDE); return 0;
+        case WM_NCDESTROY: ::SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
+        default: break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace viewer

@@ -1,0 +1,190 @@
+#include "vncviewer/ViewerOptions.h"
+
+#include <algorithm>
+
+#include "common/Utf.h"
+
+namespace viewer {
+namespace {
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
+}
+
+enum class Option {
+    None,
+    Proxy, Password, User, Encoding, DsmPlugin, ClassName, InfoMsg, Quality,
+    NoJpeg, NoStatus, DirectX, NoBorder, NoToolbar, ViewOnly, NoCursorShape, NoRemoteCursor,
+    DisableClipboard, JapKeyboard,
+};
+
+struct NamedOption {
+    std::u16string_view name;
+    Option option;
+};
+
+constexpr NamedOption kOptions[] = {
+    {u"-proxy", Option::Proxy},
+    {u"-password", Option::Password},
+    {u"-user", Option::User},
+    {u"-encoding", Option::Encoding},
+    {u"-dsmplugin", Option::DsmPlugin},
+    {u"-classname", Option::ClassName},
+    {u"-InfoMsg", Option::InfoMsg},
+    {u"-quality", Option::Quality},
+    {u"-nojpeg", Option::NoJpeg},
+    {u"-nostatus", Option::NoStatus},
+    {u"-directx", Option::DirectX},
+    {u"-noborder", Option::NoBorder},
+    {u"-notoolbar", Option::NoToolbar},
+    {u"-viewOnly", Option::ViewOnly},
+    {u"-nocursorshape", Option::NoCursorShape},
+    {u"-noremotecursor", Option::NoRemoteCursor},
+    {u"-disableclipboard", Option::DisableClipboard},
+    {u"-JapKeyboard", Option::JapKeyboard},
+};
+
+Option OptionNamed(std::u16string_view word) {
+    for (const NamedOption& named : kOptions) {
+        if (SameName(word, named.name)) return named.option;
+    }
+    return Option::None;
+}
+
+bool IsOptionWord(std::u16string_view word) { return !word.empty() && word.front() == u'-'; }
+
+// Digits only, in range: the number; otherwise nothing.
+std::optional<unsigned> SmallNumber(std::u16string_view text, unsigned limit) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    unsigned value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - u'0');
+    }
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
+    ViewerOptions options;
+    bool haveServer = false;
+    bool wantRepeaterId = false;
+    std::size_t i = 0;
+    // The value of an option: the next word, unless that is one of the
+    // options (then the value was empty and the line skipped it).
+    auto value = [&]() -> std::u16string {
+        if (i + 1 < words.size() && OptionNamed(words[i + 1]) == Option::None) return words[++i];
+        return {};
+    };
+    for (; i < words.size(); ++i) {
+        const std::u16string& word = words[i];
+        const Option option = OptionNamed(word);
+        if (option == Option::None) {
+            if (IsOptionWord(word)) continue;  // unknown option
+            if (wantRepeaterId) {
+                options.repeaterId = word;
+                wantRepeaterId = false;
+            } else if (!haveServer) {
+                options.server = word;
+                haveServer = true;
+            }
+            continue;
+        }
+        switch (option) {
+            case Option::Proxy:
+                options.useRepeater = true;
+                options.repeater = value();
+                wantRepeaterId = true;
+                break;
+            case Option::Password: options.password = value(); break;
+            case Option::User: options.user = value(); break;
+            case Option::Encoding: options.encoding = value(); break;
+            case Option::DsmPlugin:
+                options.encryptionPlugin = true;
+                options.encryptionPluginName = value();
+                break;
+            case Option::ClassName: options.className = value(); break;
+            case Option::InfoMsg: options.infoMessage = value(); break;
+            case Option::Quality: {
+                const std::optional<unsigned> level = SmallNumber(value(), 9);
+                if (level) options.jpegQuality = static_cast<int>(*level);
+                break;
+            }
+            case Option::NoJpeg: options.jpegQuality = -1; break;
+            case Option::ViewOnly: options.viewOnly = true; break;
+            case Option::NoCursorShape: options.cursor = CursorMode::InPicture; break;
+            case Option::NoRemoteCursor: options.cursor = CursorMode::Hidden; break;
+            case Option::DisableClipboard: options.clipboard = false; break;
+            case Option::JapKeyboard: options.japaneseKeyboard = true; break;
+            case Option::NoStatus:
+            case Option::DirectX:
+            case Option::NoBorder:
+            case Option::NoToolbar:
+            case Option::None: break;  // accepted; nothing to change
+        }
+    }
+    return options;
+}
+
+std::optional<ServerAddress> ParseServerAddress(std::u16string_view text) {
+    std::u16string_view host = text;
+    std::u16string_view port;
+    bool literalPort = false;
+    if (!text.empty() && text.front() == u'[') {
+        const std::size_t close = text.find(u']');
+        if (close == std::u16string_view::npos) return std::nullopt;
+        host = text.substr(1, close - 1);
+        std::u16string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != u':') return std::nullopt;
+            rest.remove_prefix(1);
+            if (!rest.empty() && rest.front() == u':') {
+                literalPort = true;
+                rest.remove_prefix(1);
+            }
+            port = rest;
+            if (port.empty()) return std::nullopt;
+        }
+    } else {
+        const std::size_t doubleColon = text.find(u"::");
+        const std::size_t colon = text.find(u':');
+        if (doubleColon != std::u16string_view::npos && doubleColon == colon) {
+            host = text.substr(0, colon);
+            port = text.substr(colon + 2);
+            literalPort = true;
+            if (port.empty()) return std::nullopt;
+        } else if (colon != std::u16string_view::npos) {
+            host = text.substr(0, colon);
+            port = text.substr(colon + 1);
+            if (port.empty()) return std::nullopt;
+        }
+    }
+    if (host.empty()) return std::nullopt;
+    ServerAddress address;
+    address.host = Utf16ToUtf8(host);
+    if (!port.empty()) {
+        const std::optional<unsigned> number = SmallNumber(port, 65535);
+        if (!number) return std::nullopt;
+        address.port = static_cast<std::uint16_t>((!literalPort && *number < 100) ? 5900 + *number : *number);
+    }
+    return address;
+}
+
+std::optional<std::array<std::uint8_t, kRepeaterIdSize>> RepeaterIdBlock(std::u16string_view id) {
+    if (id.empty() || id.size() + 3 >= kRepeaterIdSize) return std::nullopt;
+    std::array<std::uint8_t, kRepeaterIdSize> block{};
+    block[0] = 'I';
+    block[1] = 'D';
+    block[2] = ':';
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (id[i] < u'0' || id[i] > u'9') return std::nullopt;
+        block[3 + i] = static_cast<std::uint8_t>(id[i]);
+    }
+    return block;
+}
+
+}  // namespace viewer

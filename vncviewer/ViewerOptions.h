@@ -1,0 +1,78 @@
+#pragma once
+
+// The viewer's command line, read into plain values. Portable, so the rules
+// are table-tested natively; the program hands it CommandLineToArgvW's words.
+//
+// Words:
+//   server                 the first bare word: host, host:N, host::port, [v6]:N
+//   -proxy REPEATER ID     connect through a repeater; ID is the next bare word
+//   -password P  -user U  -encoding E  -dsmplugin NAME  -classname C  -InfoMsg T
+//   -quality N (0..9)  -nojpeg   (the JPEG level for Tight; lossless without JPEG)
+//   switches: -nostatus -directx -noborder -notoolbar -viewOnly -nocursorshape
+//             -noremotecursor -disableclipboard -JapKeyboard
+// Option names are matched without regard to letter case. An option that
+// takes a value and is followed by another option name (or by nothing) has
+// an empty value: "-password  -nostatus" is an empty password. Unknown
+// options are ignored (only the word itself), and so are bare words after
+// the server.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+enum class CursorMode {
+    Local,       // the server sends the cursor's shape; it is the local cursor
+    InPicture,   // -nocursorshape: the server draws the cursor into the picture
+    Hidden,      // -noremotecursor: no remote cursor at all, the local arrow
+};
+
+struct ViewerOptions {
+    std::u16string server;            // as given, possibly empty
+    bool useRepeater = false;
+    std::u16string repeater;          // -proxy's first value
+    std::u16string repeaterId;        // -proxy's second value
+    std::optional<std::u16string> password;
+    std::u16string user;
+    std::u16string encoding;          // the editor's encoder name
+    bool encryptionPlugin = false;    // -dsmplugin given (with any name)
+    std::u16string encryptionPluginName;
+    std::u16string className;
+    std::u16string infoMessage;
+    int jpegQuality = 8;              // -1: no JPEG
+    bool viewOnly = false;
+    CursorMode cursor = CursorMode::Local;
+    bool clipboard = true;
+    bool japaneseKeyboard = false;
+    bool operator==(const ViewerOptions&) const = default;
+};
+
+ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words);
+
+// Where to connect. The port rule of VNC viewers: "host" is port 5900,
+// "host:N" with N below 100 is display N (port 5900 + N), "host:N" with a
+// larger N is port N, "host::N" is always port N; an IPv6 address goes in
+// brackets ("[::1]:1"). Returns nothing for an empty host or a port that is
+// no number from 0 to 65535.
+struct ServerAddress {
+    std::string host;  // UTF-8, for the resolver
+    std::uint16_t port = 5900;
+    bool operator==(const ServerAddress&) const = default;
+};
+std::optional<ServerAddress> ParseServerAddress(std::u16string_view text);
+
+// What a viewer sends a repeater before the RFB handshake: "ID:" and the
+// number, zero-padded to 250 bytes. Nothing when the ID is empty, is not all
+// ASCII digits or does not fit.
+inline constexpr std::size_t kRepeaterIdSize = 250;
+std::optional<std::array<std::uint8_t, kRepeaterIdSize>> RepeaterIdBlock(std::u16string_view id);
+
+// The first bytes some repeaters send a viewer before the server's own
+// version (a version no server has): they are skipped.
+inline constexpr std::string_view kRepeaterGreeting = "RFB 000.000\n";
+
+}  // namespace viewer

@@ -1,0 +1,111 @@
+#pragma once
+
+// The viewer's window: shows the remote desktop from the connection's DIB
+// section, sends keyboard, mouse and clipboard to the server, and speaks the
+// hosting contract (WM_COPYDATA requests for the aspect ratio, the screen
+// count and the screen shown; WM_SYSCOMMAND 110, 1007, 50100, 50110, 50112;
+// WM_CLOSE). It keeps working as a child of another process's window with
+// its caption stripped: it never assumes it is top-level.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vncviewer/Connection.h"
+#include "vncviewer/SettingsDialog.h"
+#include "vncviewer/ViewGeometry.h"
+#include "vncviewer/ViewerOptions.h"
+
+namespace viewer {
+
+// The WM_SYSCOMMAND codes the host sends.
+inline constexpr WPARAM kCommandCtrlAltDel = 110;
+inline constexpr WPARAM kCommandSettings = 1007;
+inline constexpr WPARAM kCommandFileTransfer = 50100;
+inline constexpr WPARAM kCommandSnapshot = 50110;
+inline constexpr WPARAM kCommandChat = 50112;
+
+// Set only by tests: the folder snapshots go to instead of Pictures.
+inline constexpr wchar_t kSnapshotFolderVariable[] = L"ZELTO_VIEWER_SNAPSHOT_DIR";
+
+class ViewerWindow {
+public:
+    explicit ViewerWindow(ViewerOptions options);
+    ~ViewerWindow();
+    ViewerWindow(const ViewerWindow&) = delete;
+    ViewerWindow& operator=(const ViewerWindow&) = delete;
+
+    // Registers the class named by the options and shows the window; false
+    // when that fails (the class name is taken, for instance).
+    bool Create(int showCommand);
+    HWND Window() const { return window_; }
+    HWND SettingsWindow() const { return settings_.Window(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void StartConnection();
+    void OnStatus();
+    void OnDamage();
+    void OnCutText();
+    void OnCursor();
+    void OnClipboardChanged();
+
+    void Paint();
+    void Relayout();
+    rfb::Rect ShownArea() const;
+    std::int32_t CurrentAspect() const;
+    void AnswerAspect(bool always);
+    void AnswerScreenCount();
+    bool OnCopyData(HWND sender, const COPYDATASTRUCT* data);
+    bool OnSysCommand(WPARAM command);
+
+    void OnKey(WPARAM virtualKey, LPARAM flags, bool down);
+    std::uint32_t CharacterKeysym(unsigned virtualKey, unsigned scanCode);
+    void ReleaseAllKeys();
+    void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void SendCtrlAltDel();
+    void TakeSnapshot();
+    void ShowSettings();
+    void ApplySettings(const ViewerSettings& settings);
+
+    void Say(const std::wstring& text);  // a passing line at the bottom
+    void SetError(const std::wstring& text);
+    HCURSOR CurrentCursor() const;
+
+    ViewerOptions options_;
+    std::wstring className_;
+    HWND window_ = nullptr;
+    std::unique_ptr<Connection> connection_;
+    LinkStatus status_;
+    ViewLayout layout_;
+    std::optional<std::size_t> screenIndex_;  // none: the whole desktop, until the host picks a screen
+    ViewerSettings settingsValues_;
+    SettingsDialog settings_;
+
+    HWND host_ = nullptr;  // where aspect answers go
+    std::int32_t aspectSent_ = 0;
+    bool sizedToDesktop_ = false;
+
+    std::wstring statusLine_;
+    std::wstring errorText_;
+
+    std::map<unsigned, std::uint32_t> pressedKeys_;  // key id -> keysym sent down
+    std::uint8_t buttons_ = 0;
+    int wheelRest_ = 0;
+    int horizontalWheelRest_ = 0;
+    Point lastPointer_;
+
+    HCURSOR remoteCursor_ = nullptr;  // owned
+    bool remoteCursorHidden_ = false;
+    HCURSOR dotCursor_ = nullptr;     // owned
+
+    std::string lastClipboard_;  // the text last sent or received, not echoed back
+};
+
+}  // namespace viewer
