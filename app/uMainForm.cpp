@@ -136,6 +136,13 @@ TMainForm::~TMainForm() {
     // cards go. Waits for at most one probe and one pause step.
     SizeThread.reset();
     PollingThread.reset();
+    // The tabs go before the page control; taking their pages out must not
+    // run this window's switch handlers while the tabs are half gone.
+    pageControl_->onChanging = nullptr;
+    pageControl_->onChange = nullptr;
+    pageControl_->onProgramChanging = nullptr;
+    pageControl_->onProgramChange = nullptr;
+    while (!tabSheets_.empty()) tabSheets_.pop_back();
     SettingsManager::RefuseWritesForThisRun(u"");
     SectionNames.clear();
     // No entry may point to a card once the dashboard is gone.
@@ -323,7 +330,7 @@ void TMainForm::LaunchViewer(const std::u16string& name) {
 
 TabSheet* TMainForm::SheetOfPage(int pageIndex) const {
     for (const auto& sheet : tabSheets_) {
-        if (sheet->PageIndex() == pageIndex) return sheet.get();
+        if (sheet && sheet->PageIndex() == pageIndex) return sheet.get();
     }
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include "ui/GdiPlus.h"
 #include "ui/PopupMenu.h"
 #include "ui/StyleManager.h"
+#include "viewer/EmbeddedWindow.h"
 #include "viewer/FitGeometry.h"
 #include "viewer/Tabsheetlist.h"
 #include "viewer/Topbarpanel.h"
@@ -340,4 +341,28 @@ TEST_F(HostingTest, ClosingASessionFromItsTabMenuWhileItsViewerIsInItsCard) {
     // Released, not destroyed with the panel: the viewer ends by itself.
     EXPECT_TRUE(viewers.WaitForEvent("exit").has_value());
     form.FormClose();
+}
+
+TEST_F(HostingTest, TheWindowGoesAwayWithSessionTabsActiveAndItsViewersSurviveIt) {
+    Save(u"A", Direct(u"a.lan"));
+    Save(u"B", Direct(u"b.lan"));
+    HWND viewerA = nullptr;
+    HWND viewerB = nullptr;
+    {
+        TMainForm form;
+        form.Show();
+        Card(u"A").RelativePanel2Click();
+        Card(u"B").RelativePanel2Click();  // B's tab is active; A's is its neighbour
+        viewerA = Sheet(u"A").ViewerWindow();
+        viewerB = Sheet(u"B").ViewerWindow();
+        form.Pages().SelectByUser(0);
+        form.Pages().SelectByUser(Sheet(u"B").PageIndex());
+    }
+    // The window went without closing them: they are released, not destroyed with it.
+    EXPECT_TRUE(::IsWindow(viewerA));
+    EXPECT_TRUE(::IsWindow(viewerB));
+    EXPECT_EQ(ParentOf(viewerA), ::GetDesktopWindow());
+    EXPECT_TRUE(TabSheetList::Instance().IsEmpty());
+    SendViewerClose(viewerA);
+    SendViewerClose(viewerB);
 }
