@@ -153,7 +153,10 @@ void Form::Relayout() {
     ::GetClientRect(Hwnd(), &client);
     LayoutChildren(nullptr, LayoutArea(Rect{0, 0, client.right, client.bottom}));
     AfterLayout();
-    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+    // Moved and hidden controls leave spots behind them, on the form and on
+    // the panels they sit on; the panels clip their children, so only
+    // repainting the whole tree covers every spot.
+    ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 int Form::DesignHeightOfAlignedControls() const {
