@@ -349,7 +349,7 @@ LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC: {
             const LRESULT brush = Form::OnMessage(message, wParam, lParam);
             if (reinterpret_cast<HWND>(lParam) == lblNameProblem->Hwnd()) {
-                ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().strike.Ref());
+                ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().errorText.Ref());
             }
             return brush;
         }

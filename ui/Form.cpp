@@ -279,8 +279,10 @@ LRESULT Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             Control* control = FindControl(id);
             if (!control) break;
-            const bool click = code == BN_CLICKED;
+            // A drawn check box reports a quick second click as a double click.
+            const bool click = code == BN_CLICKED || (code == BN_DOUBLECLICKED && control->DrawnByStyle());
             const bool change = code == EN_CHANGE || code == CBN_SELCHANGE || code == CBN_EDITCHANGE;
+            if (click) control->ToggleForClick();
             if (click && control->onClick) control->onClick();
             if (change && control->onChange) control->onChange();
             return 0;
