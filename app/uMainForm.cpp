@@ -36,6 +36,12 @@ constexpr Color kTitleText = Rgb(1, 1, 1);
 constexpr Color kTitleTextInactive = Rgb(153, 153, 153);
 constexpr Color kTitleButtonHover = Rgb(244, 244, 244);
 constexpr Color kTitleButtonPressed = Rgb(234, 234, 234);
+// The close button lights red, as Windows' own does, with a white glyph.
+constexpr Color kCloseButtonHover = Rgb(0xC4, 0x2B, 0x1C);
+constexpr Color kCloseButtonPressed = Rgb(0xC9, 0x40, 0x32);
+constexpr Color kCloseGlyphLit = Rgb(255, 255, 255);
+constexpr TitleBarButton kTitleButtons[] = {TitleBarButton::Menu, TitleBarButton::Minimize, TitleBarButton::Maximize,
+                                            TitleBarButton::Close};
 
 constexpr std::u16string_view kDashboardCaption = u"Sessions    ";
 constexpr std::u16string_view kUnreadableAtStartRefusal =
@@ -335,38 +341,58 @@ TitleBarMetrics TMainForm::Metrics() const {
     return m;
 }
 
-Rect TMainForm::ButtonRect(TitleButton button) const {
+Rect TMainForm::ButtonRect(TitleBarButton button) const {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
     const Size size{client.right, client.bottom};
     switch (button) {
-        case TitleButton::Menu: return ScaledRect(kMenuButton, Dpi());
-        case TitleButton::Minimize: return MinimizeButtonRect(size, Metrics());
-        case TitleButton::Maximize: return MaximizeButtonRect(size, Metrics());
-        case TitleButton::Close: return CloseButtonRect(size, Metrics());
-        case TitleButton::None: break;
+        case TitleBarButton::Menu: return ScaledRect(kMenuButton, Dpi());
+        case TitleBarButton::Minimize: return MinimizeButtonRect(size, Metrics());
+        case TitleBarButton::Maximize: return MaximizeButtonRect(size, Metrics());
+        case TitleBarButton::Close: return CloseButtonRect(size, Metrics());
+        case TitleBarButton::None: break;
     }
     return {};
 }
 
-TMainForm::TitleButton TMainForm::ButtonAt(Point point) const {
-    for (TitleButton button : {TitleButton::Menu, TitleButton::Minimize, TitleButton::Maximize, TitleButton::Close}) {
+TitleBarButton TMainForm::ButtonAt(Point point) const {
+    for (TitleBarButton button : kTitleButtons) {
         if (ButtonRect(button).Contains(point)) return button;
     }
-    return TitleButton::None;
+    return TitleBarButton::None;
 }
 
 void TMainForm::InvalidateTitleBar() {
+    // Painted whole in WM_PAINT, through a buffer: no erase before it.
     RECT client;
     ::GetClientRect(Hwnd(), &client);
     const RECT bar{0, 0, client.right, Scale(kTitleBarHeight)};
     ::InvalidateRect(Hwnd(), &bar, FALSE);
 }
 
+void TMainForm::OnTitlePointer(PointerEvent event, Point point) {
+    const TitleBarButton under = event == PointerEvent::Leave || event == PointerEvent::CaptureLost
+                                     ? TitleBarButton::None
+                                     : ButtonAt(point);
+    const TitleButtonsStep step = StepTitleButtons(titleButtons_, event, under);
+    titleButtons_ = step.next;
+    if (step.takeCapture) ::SetCapture(Hwnd());
+    if (step.releaseCapture && ::GetCapture() == Hwnd()) ::ReleaseCapture();
+    if (step.repaint) InvalidateTitleBar();
+    switch (step.clicked) {
+        case TitleBarButton::Menu: MenuVirtualImageClick(); break;
+        case TitleBarButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
+        case TitleBarButton::Maximize: ::ShowWindow(Hwnd(), ::IsZoomed(Hwnd()) ? SW_RESTORE : SW_MAXIMIZE); break;
+        case TitleBarButton::Close: ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); break;
+        case TitleBarButton::None: break;
+    }
+}
+
 void TMainForm::PaintBackground(HDC dc, const RECT& client) {
+    // Below the title bar; the bar itself is painted in WM_PAINT.
     const Palette& palette = StyleManager::Instance().Active();
-    FillColor(dc, Rect{client.left, client.top, client.right, client.bottom}, palette.window);
-    PaintTitleBar(dc, client);
+    FillColor(dc, Rect{client.left, std::min<int>(client.bottom, Scale(kTitleBarHeight)), client.right, client.bottom},
+              palette.window);
 }
 
 void TMainForm::PaintTitleBar(HDC dc, const RECT& client) {
@@ -374,38 +400,56 @@ void TMainForm::PaintTitleBar(HDC dc, const RECT& client) {
     FillColor(dc, bar, kTitleBackground);
     const Color text = active_ ? kTitleText : kTitleTextInactive;
 
-    for (TitleButton button : {TitleButton::Menu, TitleButton::Minimize, TitleButton::Maximize, TitleButton::Close}) {
-        const Rect r = ButtonRect(button);
-        if (button == pressedButton_ && button == hoverButton_) {
-            FillColor(dc, r, kTitleButtonPressed);
-        } else if (button == hoverButton_) {
-            FillColor(dc, r, kTitleButtonHover);
-        }
+    Color glyphOf[5] = {text, text, text, text, text};  // by TitleBarButton
+    for (TitleBarButton button : kTitleButtons) {
+        const TitleButtonLook look = LookOf(titleButtons_, button);
+        if (look == TitleButtonLook::Normal) continue;
+        const bool close = button == TitleBarButton::Close;
+        const bool pressed = look == TitleButtonLook::Pressed;
+        FillColor(dc, ButtonRect(button),
+                  close ? (pressed ? kCloseButtonPressed : kCloseButtonHover)
+                        : (pressed ? kTitleButtonPressed : kTitleButtonHover));
+        if (close) glyphOf[static_cast<int>(button)] = kCloseGlyphLit;
     }
-    const Rect menu = ButtonRect(TitleButton::Menu);
+    const Rect menu = ButtonRect(TitleBarButton::Menu);
+    const Color menuGlyph = glyphOf[static_cast<int>(TitleBarButton::Menu)];
     DrawArtwork(dc, Artwork::MenuButton, RECT{menu.left, menu.top, menu.right, menu.bottom},
-                ArtworkColors{text.Ref(), text.Ref(), text.Ref()});
+                ArtworkColors{menuGlyph.Ref(), menuGlyph.Ref(), menuGlyph.Ref()});
 
     // The caption buttons' glyphs: thin lines, 10 pixels at 96 DPI.
-    UniquePen pen(::CreatePen(PS_SOLID, std::max(1, Scale(1)), text.Ref()));
-    SelectInDc selectPen(dc, pen.Get());
     SelectInDc selectBrush(dc, ::GetStockObject(NULL_BRUSH));
     const int glyph = Scale(10);
     const auto centre = [](const Rect& r) { return Point{r.left + r.Width() / 2, r.top + r.Height() / 2}; };
-    const Point min = centre(ButtonRect(TitleButton::Minimize));
-    Line(dc, min.x - glyph / 2, min.y, min.x + glyph / 2, min.y);
-    const Point max = centre(ButtonRect(TitleButton::Maximize));
-    if (::IsZoomed(Hwnd())) {
-        const int s = glyph - Scale(2);
-        ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2 + Scale(2), max.x - glyph / 2 + s, max.y - glyph / 2 + Scale(2) + s);
-        Line(dc, max.x - glyph / 2 + Scale(2), max.y - glyph / 2, max.x + glyph / 2, max.y - glyph / 2);
-        Line(dc, max.x + glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2 - Scale(2));
-    } else {
-        ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2);
+    const auto pen = [&](TitleBarButton button) {
+        return UniquePen(::CreatePen(PS_SOLID, std::max(1, Scale(1)), glyphOf[static_cast<int>(button)].Ref()));
+    };
+    {
+        UniquePen minPen = pen(TitleBarButton::Minimize);
+        SelectInDc selectPen(dc, minPen.Get());
+        const Point min = centre(ButtonRect(TitleBarButton::Minimize));
+        Line(dc, min.x - glyph / 2, min.y, min.x + glyph / 2, min.y);
     }
-    const Point close = centre(ButtonRect(TitleButton::Close));
-    Line(dc, close.x - glyph / 2, close.y - glyph / 2, close.x + glyph / 2 + 1, close.y + glyph / 2 + 1);
-    Line(dc, close.x + glyph / 2, close.y - glyph / 2, close.x - glyph / 2 - 1, close.y + glyph / 2 + 1);
+    {
+        UniquePen maxPen = pen(TitleBarButton::Maximize);
+        SelectInDc selectPen(dc, maxPen.Get());
+        const Point max = centre(ButtonRect(TitleBarButton::Maximize));
+        if (::IsZoomed(Hwnd())) {
+            const int s = glyph - Scale(2);
+            ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2 + Scale(2), max.x - glyph / 2 + s,
+                        max.y - glyph / 2 + Scale(2) + s);
+            Line(dc, max.x - glyph / 2 + Scale(2), max.y - glyph / 2, max.x + glyph / 2, max.y - glyph / 2);
+            Line(dc, max.x + glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2 - Scale(2));
+        } else {
+            ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2);
+        }
+    }
+    {
+        UniquePen closePen = pen(TitleBarButton::Close);
+        SelectInDc selectPen(dc, closePen.Get());
+        const Point close = centre(ButtonRect(TitleBarButton::Close));
+        Line(dc, close.x - glyph / 2, close.y - glyph / 2, close.x + glyph / 2 + 1, close.y + glyph / 2 + 1);
+        Line(dc, close.x + glyph / 2, close.y - glyph / 2, close.x - glyph / 2 - 1, close.y + glyph / 2 + 1);
+    }
 
     SelectInDc font(dc, FontFor(FontSpec{L"Segoe UI", 12, false}));
     ::SetBkMode(dc, TRANSPARENT);
@@ -455,38 +499,41 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
                 trackingMouse_ = ::TrackMouseEvent(&track) != FALSE;
             }
-            const TitleButton hover = ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            if (hover != hoverButton_) {
-                hoverButton_ = hover;
-                InvalidateTitleBar();
-            }
+            OnTitlePointer(PointerEvent::Move, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         }
         case WM_MOUSELEAVE:
             trackingMouse_ = false;
-            hoverButton_ = TitleButton::None;
-            InvalidateTitleBar();
+            OnTitlePointer(PointerEvent::Leave, Point{});
             return 0;
         case WM_LBUTTONDOWN:
-            pressedButton_ = ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            if (pressedButton_ != TitleButton::None) ::SetCapture(Hwnd());
-            InvalidateTitleBar();
+            OnTitlePointer(PointerEvent::Down, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
-        case WM_LBUTTONUP: {
-            const TitleButton pressed = pressedButton_;
-            pressedButton_ = TitleButton::None;
-            if (::GetCapture() == Hwnd()) ::ReleaseCapture();
-            InvalidateTitleBar();
-            if (pressed == TitleButton::None || pressed != ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
-                return 0;
+        case WM_LBUTTONUP:
+            OnTitlePointer(PointerEvent::Up, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != Hwnd()) OnTitlePointer(PointerEvent::CaptureLost, Point{});
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = ::BeginPaint(Hwnd(), &paint);
+            RECT client;
+            ::GetClientRect(Hwnd(), &client);
+            const RECT bar{0, 0, client.right, std::min<LONG>(client.bottom, Scale(kTitleBarHeight))};
+            RECT dirty;
+            if (::IntersectRect(&dirty, &bar, &paint.rcPaint)) {
+                BufferedPaint buffer(dc, bar);
+                PaintTitleBar(buffer.Dc(), client);
             }
-            switch (pressed) {
-                case TitleButton::Menu: MenuVirtualImageClick(); break;
-                case TitleButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
-                case TitleButton::Maximize: ::ShowWindow(Hwnd(), ::IsZoomed(Hwnd()) ? SW_RESTORE : SW_MAXIMIZE); break;
-                case TitleButton::Close: ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); break;
-                case TitleButton::None: break;
-            }
+            ::EndPaint(Hwnd(), &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT: {
+            RECT client;
+            ::GetClientRect(Hwnd(), &client);
+            PaintBackground(reinterpret_cast<HDC>(wParam), client);
+            PaintTitleBar(reinterpret_cast<HDC>(wParam), client);
             return 0;
         }
         case WM_SIZE:

@@ -71,8 +71,6 @@ protected:
     void AfterLayout() override;
 
 private:
-    enum class TitleButton { None, Menu, Minimize, Maximize, Close };
-
     void FitClientAroundTitleBar();
     void BuildControls();
     void ApplyStoredStyle(const std::u16string& stored);
@@ -81,10 +79,11 @@ private:
     void LoadCards(SettingsManager& store);
     void SetSplitViewOpened(bool opened);
     TitleBarMetrics Metrics() const;
-    TitleButton ButtonAt(Point point) const;
-    Rect ButtonRect(TitleButton button) const;
+    TitleBarButton ButtonAt(Point point) const;
+    Rect ButtonRect(TitleBarButton button) const;
     void PaintTitleBar(HDC dc, const RECT& client);
     void InvalidateTitleBar();
+    void OnTitlePointer(PointerEvent event, Point point);
     void RefuseWhileLocked() const;
 
     Control* splitView_ = nullptr;
@@ -97,8 +96,7 @@ private:
     std::unique_ptr<DashboardView> dashboard_;
     int dashboardPage_ = -1;
 
-    TitleButton hoverButton_ = TitleButton::None;
-    TitleButton pressedButton_ = TitleButton::None;
+    TitleButtonsState titleButtons_;
     bool trackingMouse_ = false;
     bool active_ = true;
     bool pointerOverChooser_ = false;

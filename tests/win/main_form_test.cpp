@@ -156,6 +156,66 @@ TEST_F(MainWindowTest, TheMenuButtonTogglesTheSidePanelAndANarrowWindowClosesIt)
     EXPECT_TRUE(form.SplitViewOpened());
 }
 
+namespace {
+
+// The colour the window shows at a point of its client area, as painted (not
+// painted afresh for the question).
+Color ShownColor(HWND window, Point point) {
+    PumpMessages();
+    ::UpdateWindow(window);
+    WindowDc dc(window);
+    const COLORREF c = ::GetPixel(dc.Get(), point.x, point.y);
+    return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+void Mouse(HWND window, UINT message, Point point) {
+    ::SendMessageW(window, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(point.x, point.y));
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TitleBarButtonsLightUnderThePointerAndAPressLetsGoWhenThePointerLeaves) {
+    TMainForm form;
+    form.Show();
+    RECT client;
+    ::GetClientRect(form.Hwnd(), &client);
+    const int button = form.Scale(46);
+    // Near the top left corner of each button, clear of its glyph.
+    const Point close{client.right - button + form.Scale(4), form.Scale(4)};
+    const Point minimize{client.right - 3 * button + form.Scale(4), form.Scale(4)};
+    const Point menu{form.Scale(10), form.Scale(5)};
+    const Point caption{client.right / 3, form.Scale(20)};
+    const Color white = Rgb(255, 255, 255);
+    ASSERT_EQ(ShownColor(form.Hwnd(), close), white);
+
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, close);
+    EXPECT_EQ(ShownColor(form.Hwnd(), close), Rgb(0xC4, 0x2B, 0x1C));
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, minimize);
+    EXPECT_EQ(ShownColor(form.Hwnd(), close), white);
+    EXPECT_EQ(ShownColor(form.Hwnd(), minimize), Rgb(244, 244, 244));
+    ::SendMessageW(form.Hwnd(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(ShownColor(form.Hwnd(), minimize), white);
+
+    // The menu button pressed, then the pointer leaves it: the press shows
+    // only while the pointer is on it, and a release elsewhere does nothing.
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, menu);
+    Mouse(form.Hwnd(), WM_LBUTTONDOWN, menu);
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), Rgb(234, 234, 234));
+    EXPECT_EQ(::GetCapture(), form.Hwnd());
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, caption);
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), white);
+    Mouse(form.Hwnd(), WM_LBUTTONUP, caption);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FALSE(form.SplitViewOpened());
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), white);
+
+    // Pressed and released on it: a click.
+    Mouse(form.Hwnd(), WM_LBUTTONDOWN, menu);
+    Mouse(form.Hwnd(), WM_LBUTTONUP, menu);
+    EXPECT_TRUE(form.SplitViewOpened());
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), Rgb(244, 244, 244));
+}
+
 TEST_F(MainWindowTest, RemovingASessionErasesItsSectionAndItsCard) {
     WriteConfig(u"[One]\r\nhost=1\r\n[Two]\r\nhost=2\r\n[Three]\r\nhost=3\r\n");
     TMainForm form;
