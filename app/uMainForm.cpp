@@ -47,8 +47,9 @@ constexpr std::u16string_view kDashboardCaption = u"Sessions    ";
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
     u"to change sessions.";
-constexpr std::u16string_view kLockedFileMessage =
-    u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
+constexpr std::u16string_view kLockedFileNotice =
+    u"The configuration file is encrypted. Restart the program and enter the master password to see and change "
+    u"sessions.";
 
 Rect ScaledRect(const Rect& r, unsigned dpi) {
     return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi), ScaleForDpi(r.bottom, dpi)};
@@ -79,7 +80,12 @@ TMainForm::TMainForm() {
     ApplyStoredStyle(store.ReadTheme());
     ShowUnreadableFileNotice(store);
     SetSplitViewOpened(false);  // the side panel is closed at every start
-    if (store.IsEncrypted()) AskForMasterPassword(store);
+    if (store.IsEncrypted()) {
+        AskForMasterPassword(store);
+        // Without the password no session can be shown: say why the
+        // dashboard is empty.
+        if (MasterPassword.empty()) dashboard_->SetNotice(std::u16string(kLockedFileNotice));
+    }
 
     // The size thread starts here once the viewer hosting is part of the
     // program. The poll thread sleeps two seconds before its first walk:
@@ -274,7 +280,7 @@ void TMainForm::RefuseWhileLocked() const {
     // After a cancelled start-up prompt the sessions in the file are
     // encrypted under a password the program does not hold: a save or a
     // re-key now would destroy them.
-    if (MasterPassword.empty() && SettingsManager().IsEncrypted()) throw AppError(std::u16string(kLockedFileMessage));
+    RefuseChangesWhileLocked(MasterPassword);
 }
 
 void TMainForm::btnPaswordClick() {
@@ -298,6 +304,7 @@ void TMainForm::btnPaswordClick() {
 }
 
 void TMainForm::AddSessionClick() {
+    RefuseWhileLocked();  // before the user types a whole session in vain
     TAddCard editor(Hwnd(), MasterPassword);
     if (editor.ShowModal() != ModalResult::Ok) return;
     SettingsManager store;

@@ -60,6 +60,12 @@ void AddStyle(const Control& control, LONG_PTR style) {
 
 }  // namespace
 
+void RefuseChangesWhileLocked(const std::u16string& masterPassword) {
+    if (masterPassword.empty() && SettingsManager().IsEncrypted()) {
+        throw AppError(std::u16string(kEncryptedWithoutPasswordMessage));
+    }
+}
+
 TAddCard::TAddCard(HWND owner, std::u16string masterPassword) : masterPassword_(std::move(masterPassword)) {
     CreateForm(owner, u"New session", kClientSize, FontSpec{L"Segoe UI", 14, false});
     BuildControls();

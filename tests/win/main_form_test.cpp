@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "LoopbackOnlyProbe.h"
@@ -576,26 +577,41 @@ TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) 
     form.Show();
     EXPECT_TRUE(form.MasterPassword.empty());
     EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+    // The dashboard says why it is empty.
+    EXPECT_EQ(form.Dashboard().Notice(),
+              u"The configuration file is encrypted. Restart the program and enter the master password to see and "
+              u"change sessions.");
     const std::vector<std::uint8_t> file = ReadBytes(folder.ConfigPath());
 
     const std::u16string locked =
         u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
     form.btnPasword().Click();
     {
-        // The editor refuses to save and stays open.
-        DialogScript editor({[](Form& dialog) {
-            auto& editor = dynamic_cast<TAddCard&>(dialog);
-            editor.CustomName->SetText(u"New");
-            editor.Save->Click();
-            EXPECT_EQ(editor.Result(), Form::ModalResult::None);
-            editor.EndModal(Form::ModalResult::Cancel);
-        }});
-        form.AddSessionClick();
-        EXPECT_EQ(editor.Played(), 1u);
+        // The editor is refused before it opens, from the tile and from a
+        // card alike: the user types nothing in vain.
+        DialogScript editor({[](Form& dialog) { dialog.EndModal(Form::ModalResult::Cancel); }});
+        for (const auto& open : std::vector<std::function<void()>>{
+                 [&] { form.AddSessionClick(); },
+                 [&] { form.CreateCard(u"Shown anyway", SampleSession(u"c"), true).imgSettingsClick(); }}) {
+            try {
+                open();
+                ADD_FAILURE() << "the editor was not refused";
+            } catch (const AppError& error) {
+                EXPECT_EQ(error.Message(), locked);
+            }
+        }
+        EXPECT_EQ(editor.Played(), 0u);
     }
-    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked, locked}));
+    {
+        // Should an editor be open anyway, its Save refuses too.
+        TAddCard editor(form.Hwnd(), form.MasterPassword);
+        editor.CustomName->SetText(u"New");
+        EXPECT_THROW(editor.SaveClick(), AppError);
+        EXPECT_EQ(editor.Result(), Form::ModalResult::None);
+    }
+    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked}));
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
-    EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+    EXPECT_EQ(form.Dashboard().FlowCount(), 1u);  // only the card made by hand above
 
     form.VCLStylesCB().SetText(u"Glossy");
     form.VCLStylesCBChange();  // the style is plain: it may still be stored
