@@ -6,6 +6,9 @@
 #include <windowsx.h>
 // clang-format on
 
+#include <algorithm>
+#include <string>
+
 #include "common/AppError.h"
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
@@ -126,8 +129,16 @@ void TMainForm::FitClientAroundTitleBar() {
     ::GetClientRect(Hwnd(), &client);
     const int frameWidth = (window.right - window.left) - client.right;
     const int frameHeight = (window.bottom - window.top) - client.bottom;
-    ::SetWindowPos(Hwnd(), nullptr, 0, 0, Scale(kClientSize.width) + frameWidth, Scale(kClientSize.height) + frameHeight,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // At a high DPI on a small screen the design size can exceed the screen:
+    // the window then takes the work area of its monitor.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const Rect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+    const Rect bounds = CentreInWorkArea(
+        Size{Scale(kClientSize.width) + frameWidth, Scale(kClientSize.height) + frameHeight}, work);
+    ::SetWindowPos(Hwnd(), nullptr, bounds.left, bounds.top, bounds.Width(), bounds.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TMainForm::BuildControls() {
@@ -240,6 +251,46 @@ void TMainForm::FormCreate() {
     StyleManager& styles = StyleManager::Instance();
     for (const std::u16string& name : styles.StyleNames()) stylesCombo_->AddItem(name);
     stylesCombo_->SetText(styles.ActiveName());
+    FitStyleChooser();
+}
+
+void TMainForm::FitStyleChooser() {
+    // The longest style name ("Windows10 SlateGray") must show whole, in the
+    // box and in its list, at every DPI. The side panel keeps its width: the
+    // box may reach into its right margin as far as the panel allows, the
+    // list is as wide as the name needs.
+    HWND combo = stylesCombo_->Hwnd();
+    int widest = 0;
+    {
+        WindowDc dc(combo);
+        SelectInDc font(dc.Get(), FontFor(stylesCombo_->font));
+        const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+            if (length <= 0) continue;
+            std::wstring item(static_cast<std::size_t>(length) + 1, L'\0');
+            ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+            SIZE extent{};
+            ::GetTextExtentPoint32W(dc.Get(), item.c_str(), static_cast<int>(length), &extent);
+            widest = std::max<int>(widest, extent.cx);
+        }
+    }
+    const unsigned dpi = Dpi();
+    const int edges = 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, dpi) + Scale(8);  // frame and the text's padding
+    const int dropButton = ::GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
+    // The list: the text, its padding and room for a scroll bar.
+    ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + edges + dropButton), 0);
+
+    // The box, in design pixels: its designed right margin (24) gives way,
+    // down to 4, where the name needs it.
+    constexpr int kDesignRightMargin = 24;
+    constexpr int kLeastRightMargin = 4;
+    const int navWidthAt96 = kSplitViewWidth - navPanel_->placement.margins.left;
+    const int designWidthAt96 = navWidthAt96 - stylesCombo_->placement.margins.left - kDesignRightMargin;
+    const int neededAt96 = (widest + edges + dropButton) * 96 / static_cast<int>(dpi) + 1;
+    const int extraAt96 = std::clamp(neededAt96 - designWidthAt96, 0, kDesignRightMargin - kLeastRightMargin);
+    stylesCombo_->placement.margins.right = kDesignRightMargin - extraAt96;
+    Relayout();
 }
 
 void TMainForm::Show(int showCommand) {
@@ -551,6 +602,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const LRESULT result = Form::OnMessage(message, wParam, lParam);
             pageControl_->SetDpi(Dpi());
             dashboard_->SetDpi(Dpi());
+            FitStyleChooser();
             return result;
         }
         case WM_SETCURSOR: {

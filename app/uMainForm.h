@@ -73,6 +73,7 @@ protected:
 private:
     void FitClientAroundTitleBar();
     void BuildControls();
+    void FitStyleChooser();
     void ApplyStoredStyle(const std::u16string& stored);
     void ShowUnreadableFileNotice(SettingsManager& store);
     void AskForMasterPassword(SettingsManager& store);

@@ -217,6 +217,70 @@ TEST_F(MainWindowTest, TitleBarButtonsLightUnderThePointerAndAPressLetsGoWhenThe
     EXPECT_EQ(ShownColor(form.Hwnd(), menu), Rgb(244, 244, 244));
 }
 
+TEST_F(MainWindowTest, TheFirstSizeIsTheDesignedClientInsideTheWorkArea) {
+    TMainForm form;
+    RECT window;
+    RECT client;
+    ::GetWindowRect(form.Hwnd(), &window);
+    ::GetClientRect(form.Hwnd(), &client);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(form.Hwnd(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    if (form.Scale(1126) + frameWidth <= work.right - work.left) {
+        EXPECT_EQ(client.right, form.Scale(1126));
+    }
+    if (form.Scale(637) + frameHeight <= work.bottom - work.top) {
+        EXPECT_EQ(client.bottom, form.Scale(637));
+    }
+}
+
+TEST_F(MainWindowTest, TheStyleChooserShowsTheLongestStyleNameWhole) {
+    TMainForm form;
+    form.FormCreate();
+    form.Show();
+    form.MenuVirtualImageClick();  // the side panel open
+    Control& chooser = form.VCLStylesCB();
+    HWND combo = chooser.Hwnd();
+    int widest = 0;
+    {
+        WindowDc dc(combo);
+        SelectInDc font(dc.Get(), reinterpret_cast<HFONT>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+        for (const std::u16string& name : StyleManager::Instance().StyleNames()) {
+            const std::wstring wide = ToWide(name);
+            SIZE extent{};
+            ::GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &extent);
+            widest = std::max<int>(widest, extent.cx);
+        }
+    }
+    ASSERT_GT(widest, 0);
+    // The list is wide enough for the longest name beside a scroll bar.
+    const int scrollBar = ::GetSystemMetricsForDpi(SM_CXVSCROLL, form.Dpi());
+    EXPECT_GE(::SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), widest + scrollBar);
+    // The box shows it beside its drop button where the side panel has the
+    // room (its right margin gives way down to 4 pixels); where the font is
+    // wider than the panel allows, the box takes all that room and the list
+    // shows the name whole.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetComboBoxInfo(combo, &info));
+    RECT box;
+    RECT panel;
+    ::GetWindowRect(combo, &box);
+    ::GetWindowRect(form.SplitView().Hwnd(), &panel);
+    EXPECT_LE(box.right, panel.right - form.Scale(4));
+    if (info.rcItem.right - info.rcItem.left < widest) {
+        EXPECT_EQ(box.right, panel.right - form.Scale(4)) << "the name is cut while the box could be wider";
+    }
+    EXPECT_EQ(form.SplitView().Bounds().Width(), form.Scale(200));  // the panel keeps its width
+}
+
 TEST_F(MainWindowTest, RemovingASessionErasesItsSectionAndItsCard) {
     WriteConfig(u"[One]\r\nhost=1\r\n[Two]\r\nhost=2\r\n[Three]\r\nhost=3\r\n");
     TMainForm form;
