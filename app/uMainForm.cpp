@@ -6,6 +6,9 @@
 #include <windowsx.h>
 // clang-format on
 
+#include <algorithm>
+#include <string>
+
 #include "common/AppError.h"
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
@@ -41,12 +44,19 @@ constexpr Color kTitleText = Rgb(1, 1, 1);
 constexpr Color kTitleTextInactive = Rgb(153, 153, 153);
 constexpr Color kTitleButtonHover = Rgb(244, 244, 244);
 constexpr Color kTitleButtonPressed = Rgb(234, 234, 234);
+// The close button lights red, as Windows' own does, with a white glyph.
+constexpr Color kCloseButtonHover = Rgb(0xC4, 0x2B, 0x1C);
+constexpr Color kCloseButtonPressed = Rgb(0xC9, 0x40, 0x32);
+constexpr Color kCloseGlyphLit = Rgb(255, 255, 255);
+constexpr TitleBarButton kTitleButtons[] = {TitleBarButton::Menu, TitleBarButton::Minimize, TitleBarButton::Maximize,
+                                            TitleBarButton::Close};
 
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
     u"to change sessions.";
-constexpr std::u16string_view kLockedFileMessage =
-    u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
+constexpr std::u16string_view kLockedFileNotice =
+    u"The configuration file is encrypted. Restart the program and enter the master password to see and change "
+    u"sessions.";
 
 Rect ScaledRect(const Rect& r, unsigned dpi) {
     return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi), ScaleForDpi(r.bottom, dpi)};
@@ -77,7 +87,12 @@ TMainForm::TMainForm() {
     ApplyStoredStyle(store.ReadTheme());
     ShowUnreadableFileNotice(store);
     SetSplitViewOpened(false);  // the side panel is closed at every start
-    if (store.IsEncrypted()) AskForMasterPassword(store);
+    if (store.IsEncrypted()) {
+        AskForMasterPassword(store);
+        // Without the password no session can be shown: say why the
+        // dashboard is empty.
+        if (MasterPassword.empty()) Dashboard().SetNotice(std::u16string(kLockedFileNotice));
+    }
 
     // The size thread keeps embedded viewers fitted. The poll thread sleeps
     // two seconds before its first walk: the cards are there by then.
@@ -159,8 +174,16 @@ void TMainForm::FitClientAroundTitleBar() {
     ::GetClientRect(Hwnd(), &client);
     const int frameWidth = (window.right - window.left) - client.right;
     const int frameHeight = (window.bottom - window.top) - client.bottom;
-    ::SetWindowPos(Hwnd(), nullptr, 0, 0, Scale(kClientSize.width) + frameWidth, Scale(kClientSize.height) + frameHeight,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // At a high DPI on a small screen the design size can exceed the screen:
+    // the window then takes the work area of its monitor.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(Hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const Rect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+    const Rect bounds = CentreInWorkArea(
+        Size{Scale(kClientSize.width) + frameWidth, Scale(kClientSize.height) + frameHeight}, work);
+    ::SetWindowPos(Hwnd(), nullptr, bounds.left, bounds.top, bounds.Width(), bounds.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TMainForm::BuildControls() {
@@ -296,6 +319,46 @@ void TMainForm::FormCreate() {
     StyleManager& styles = StyleManager::Instance();
     for (const std::u16string& name : styles.StyleNames()) stylesCombo_->AddItem(name);
     stylesCombo_->SetText(styles.ActiveName());
+    FitStyleChooser();
+}
+
+void TMainForm::FitStyleChooser() {
+    // The longest style name ("Windows10 SlateGray") must show whole, in the
+    // box and in its list, at every DPI. The side panel keeps its width: the
+    // box may reach into its right margin as far as the panel allows, the
+    // list is as wide as the name needs.
+    HWND combo = stylesCombo_->Hwnd();
+    int widest = 0;
+    {
+        WindowDc dc(combo);
+        SelectInDc font(dc.Get(), FontFor(stylesCombo_->font));
+        const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+            if (length <= 0) continue;
+            std::wstring item(static_cast<std::size_t>(length) + 1, L'\0');
+            ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+            SIZE extent{};
+            ::GetTextExtentPoint32W(dc.Get(), item.c_str(), static_cast<int>(length), &extent);
+            widest = std::max<int>(widest, extent.cx);
+        }
+    }
+    const unsigned dpi = Dpi();
+    const int edges = 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, dpi) + Scale(8);  // frame and the text's padding
+    const int dropButton = ::GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
+    // The list: the text, its padding and room for a scroll bar.
+    ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + edges + dropButton), 0);
+
+    // The box, in design pixels: its designed right margin (24) gives way,
+    // down to 4, where the name needs it.
+    constexpr int kDesignRightMargin = 24;
+    constexpr int kLeastRightMargin = 4;
+    const int navWidthAt96 = kSplitViewWidth - navPanel_->placement.margins.left;
+    const int designWidthAt96 = navWidthAt96 - stylesCombo_->placement.margins.left - kDesignRightMargin;
+    const int neededAt96 = (widest + edges + dropButton) * 96 / static_cast<int>(dpi) + 1;
+    const int extraAt96 = std::clamp(neededAt96 - designWidthAt96, 0, kDesignRightMargin - kLeastRightMargin);
+    stylesCombo_->placement.margins.right = kDesignRightMargin - extraAt96;
+    Relayout();
 }
 
 void TMainForm::Show(int showCommand) {
@@ -478,7 +541,7 @@ void TMainForm::RefuseWhileLocked() const {
     // After a cancelled start-up prompt the sessions in the file are
     // encrypted under a password the program does not hold: a save or a
     // re-key now would destroy them.
-    if (MasterPassword.empty() && SettingsManager().IsEncrypted()) throw AppError(std::u16string(kLockedFileMessage));
+    RefuseChangesWhileLocked(MasterPassword);
 }
 
 void TMainForm::btnPaswordClick() {
@@ -502,6 +565,7 @@ void TMainForm::btnPaswordClick() {
 }
 
 void TMainForm::AddSessionClick() {
+    RefuseWhileLocked();  // before the user types a whole session in vain
     TAddCard editor(Hwnd(), MasterPassword);
     if (editor.ShowModal() != ModalResult::Ok) return;
     ShowSavedSession(editor.SavedSessionName());
@@ -567,38 +631,58 @@ TitleBarMetrics TMainForm::Metrics() const {
     return m;
 }
 
-Rect TMainForm::ButtonRect(TitleButton button) const {
+Rect TMainForm::ButtonRect(TitleBarButton button) const {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
     const Size size{client.right, client.bottom};
     switch (button) {
-        case TitleButton::Menu: return ScaledRect(kMenuButton, Dpi());
-        case TitleButton::Minimize: return MinimizeButtonRect(size, Metrics());
-        case TitleButton::Maximize: return MaximizeButtonRect(size, Metrics());
-        case TitleButton::Close: return CloseButtonRect(size, Metrics());
-        case TitleButton::None: break;
+        case TitleBarButton::Menu: return ScaledRect(kMenuButton, Dpi());
+        case TitleBarButton::Minimize: return MinimizeButtonRect(size, Metrics());
+        case TitleBarButton::Maximize: return MaximizeButtonRect(size, Metrics());
+        case TitleBarButton::Close: return CloseButtonRect(size, Metrics());
+        case TitleBarButton::None: break;
     }
     return {};
 }
 
-TMainForm::TitleButton TMainForm::ButtonAt(Point point) const {
-    for (TitleButton button : {TitleButton::Menu, TitleButton::Minimize, TitleButton::Maximize, TitleButton::Close}) {
+TitleBarButton TMainForm::ButtonAt(Point point) const {
+    for (TitleBarButton button : kTitleButtons) {
         if (ButtonRect(button).Contains(point)) return button;
     }
-    return TitleButton::None;
+    return TitleBarButton::None;
 }
 
 void TMainForm::InvalidateTitleBar() {
+    // Painted whole in WM_PAINT, through a buffer: no erase before it.
     RECT client;
     ::GetClientRect(Hwnd(), &client);
     const RECT bar{0, 0, client.right, Scale(kTitleBarHeight)};
     ::InvalidateRect(Hwnd(), &bar, FALSE);
 }
 
+void TMainForm::OnTitlePointer(PointerEvent event, Point point) {
+    const TitleBarButton under = event == PointerEvent::Leave || event == PointerEvent::CaptureLost
+                                     ? TitleBarButton::None
+                                     : ButtonAt(point);
+    const TitleButtonsStep step = StepTitleButtons(titleButtons_, event, under);
+    titleButtons_ = step.next;
+    if (step.takeCapture) ::SetCapture(Hwnd());
+    if (step.releaseCapture && ::GetCapture() == Hwnd()) ::ReleaseCapture();
+    if (step.repaint) InvalidateTitleBar();
+    switch (step.clicked) {
+        case TitleBarButton::Menu: MenuVirtualImageClick(); break;
+        case TitleBarButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
+        case TitleBarButton::Maximize: ::ShowWindow(Hwnd(), ::IsZoomed(Hwnd()) ? SW_RESTORE : SW_MAXIMIZE); break;
+        case TitleBarButton::Close: ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); break;
+        case TitleBarButton::None: break;
+    }
+}
+
 void TMainForm::PaintBackground(HDC dc, const RECT& client) {
+    // Below the title bar; the bar itself is painted in WM_PAINT.
     const Palette& palette = StyleManager::Instance().Active();
-    FillColor(dc, Rect{client.left, client.top, client.right, client.bottom}, palette.window);
-    PaintTitleBar(dc, client);
+    FillColor(dc, Rect{client.left, std::min<int>(client.bottom, Scale(kTitleBarHeight)), client.right, client.bottom},
+              palette.window);
 }
 
 void TMainForm::PaintTitleBar(HDC dc, const RECT& client) {
@@ -606,38 +690,56 @@ void TMainForm::PaintTitleBar(HDC dc, const RECT& client) {
     FillColor(dc, bar, kTitleBackground);
     const Color text = active_ ? kTitleText : kTitleTextInactive;
 
-    for (TitleButton button : {TitleButton::Menu, TitleButton::Minimize, TitleButton::Maximize, TitleButton::Close}) {
-        const Rect r = ButtonRect(button);
-        if (button == pressedButton_ && button == hoverButton_) {
-            FillColor(dc, r, kTitleButtonPressed);
-        } else if (button == hoverButton_) {
-            FillColor(dc, r, kTitleButtonHover);
-        }
+    Color glyphOf[5] = {text, text, text, text, text};  // by TitleBarButton
+    for (TitleBarButton button : kTitleButtons) {
+        const TitleButtonLook look = LookOf(titleButtons_, button);
+        if (look == TitleButtonLook::Normal) continue;
+        const bool close = button == TitleBarButton::Close;
+        const bool pressed = look == TitleButtonLook::Pressed;
+        FillColor(dc, ButtonRect(button),
+                  close ? (pressed ? kCloseButtonPressed : kCloseButtonHover)
+                        : (pressed ? kTitleButtonPressed : kTitleButtonHover));
+        if (close) glyphOf[static_cast<int>(button)] = kCloseGlyphLit;
     }
-    const Rect menu = ButtonRect(TitleButton::Menu);
+    const Rect menu = ButtonRect(TitleBarButton::Menu);
+    const Color menuGlyph = glyphOf[static_cast<int>(TitleBarButton::Menu)];
     DrawArtwork(dc, Artwork::MenuButton, RECT{menu.left, menu.top, menu.right, menu.bottom},
-                ArtworkColors{text.Ref(), text.Ref(), text.Ref()});
+                ArtworkColors{menuGlyph.Ref(), menuGlyph.Ref(), menuGlyph.Ref()});
 
     // The caption buttons' glyphs: thin lines, 10 pixels at 96 DPI.
-    UniquePen pen(::CreatePen(PS_SOLID, std::max(1, Scale(1)), text.Ref()));
-    SelectInDc selectPen(dc, pen.Get());
     SelectInDc selectBrush(dc, ::GetStockObject(NULL_BRUSH));
     const int glyph = Scale(10);
     const auto centre = [](const Rect& r) { return Point{r.left + r.Width() / 2, r.top + r.Height() / 2}; };
-    const Point min = centre(ButtonRect(TitleButton::Minimize));
-    Line(dc, min.x - glyph / 2, min.y, min.x + glyph / 2, min.y);
-    const Point max = centre(ButtonRect(TitleButton::Maximize));
-    if (::IsZoomed(Hwnd())) {
-        const int s = glyph - Scale(2);
-        ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2 + Scale(2), max.x - glyph / 2 + s, max.y - glyph / 2 + Scale(2) + s);
-        Line(dc, max.x - glyph / 2 + Scale(2), max.y - glyph / 2, max.x + glyph / 2, max.y - glyph / 2);
-        Line(dc, max.x + glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2 - Scale(2));
-    } else {
-        ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2);
+    const auto pen = [&](TitleBarButton button) {
+        return UniquePen(::CreatePen(PS_SOLID, std::max(1, Scale(1)), glyphOf[static_cast<int>(button)].Ref()));
+    };
+    {
+        UniquePen minPen = pen(TitleBarButton::Minimize);
+        SelectInDc selectPen(dc, minPen.Get());
+        const Point min = centre(ButtonRect(TitleBarButton::Minimize));
+        Line(dc, min.x - glyph / 2, min.y, min.x + glyph / 2, min.y);
     }
-    const Point close = centre(ButtonRect(TitleButton::Close));
-    Line(dc, close.x - glyph / 2, close.y - glyph / 2, close.x + glyph / 2 + 1, close.y + glyph / 2 + 1);
-    Line(dc, close.x + glyph / 2, close.y - glyph / 2, close.x - glyph / 2 - 1, close.y + glyph / 2 + 1);
+    {
+        UniquePen maxPen = pen(TitleBarButton::Maximize);
+        SelectInDc selectPen(dc, maxPen.Get());
+        const Point max = centre(ButtonRect(TitleBarButton::Maximize));
+        if (::IsZoomed(Hwnd())) {
+            const int s = glyph - Scale(2);
+            ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2 + Scale(2), max.x - glyph / 2 + s,
+                        max.y - glyph / 2 + Scale(2) + s);
+            Line(dc, max.x - glyph / 2 + Scale(2), max.y - glyph / 2, max.x + glyph / 2, max.y - glyph / 2);
+            Line(dc, max.x + glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2 - Scale(2));
+        } else {
+            ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2);
+        }
+    }
+    {
+        UniquePen closePen = pen(TitleBarButton::Close);
+        SelectInDc selectPen(dc, closePen.Get());
+        const Point close = centre(ButtonRect(TitleBarButton::Close));
+        Line(dc, close.x - glyph / 2, close.y - glyph / 2, close.x + glyph / 2 + 1, close.y + glyph / 2 + 1);
+        Line(dc, close.x + glyph / 2, close.y - glyph / 2, close.x - glyph / 2 - 1, close.y + glyph / 2 + 1);
+    }
 
     SelectInDc font(dc, FontFor(FontSpec{L"Segoe UI", 12, false}));
     ::SetBkMode(dc, TRANSPARENT);
@@ -687,38 +789,41 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
                 trackingMouse_ = ::TrackMouseEvent(&track) != FALSE;
             }
-            const TitleButton hover = ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            if (hover != hoverButton_) {
-                hoverButton_ = hover;
-                InvalidateTitleBar();
-            }
+            OnTitlePointer(PointerEvent::Move, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         }
         case WM_MOUSELEAVE:
             trackingMouse_ = false;
-            hoverButton_ = TitleButton::None;
-            InvalidateTitleBar();
+            OnTitlePointer(PointerEvent::Leave, Point{});
             return 0;
         case WM_LBUTTONDOWN:
-            pressedButton_ = ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            if (pressedButton_ != TitleButton::None) ::SetCapture(Hwnd());
-            InvalidateTitleBar();
+            OnTitlePointer(PointerEvent::Down, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
-        case WM_LBUTTONUP: {
-            const TitleButton pressed = pressedButton_;
-            pressedButton_ = TitleButton::None;
-            if (::GetCapture() == Hwnd()) ::ReleaseCapture();
-            InvalidateTitleBar();
-            if (pressed == TitleButton::None || pressed != ButtonAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
-                return 0;
+        case WM_LBUTTONUP:
+            OnTitlePointer(PointerEvent::Up, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != Hwnd()) OnTitlePointer(PointerEvent::CaptureLost, Point{});
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = ::BeginPaint(Hwnd(), &paint);
+            RECT client;
+            ::GetClientRect(Hwnd(), &client);
+            const RECT bar{0, 0, client.right, std::min<LONG>(client.bottom, Scale(kTitleBarHeight))};
+            RECT dirty;
+            if (::IntersectRect(&dirty, &bar, &paint.rcPaint)) {
+                BufferedPaint buffer(dc, bar);
+                PaintTitleBar(buffer.Dc(), client);
             }
-            switch (pressed) {
-                case TitleButton::Menu: MenuVirtualImageClick(); break;
-                case TitleButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
-                case TitleButton::Maximize: ::ShowWindow(Hwnd(), ::IsZoomed(Hwnd()) ? SW_RESTORE : SW_MAXIMIZE); break;
-                case TitleButton::Close: ::PostMessageW(Hwnd(), WM_CLOSE, 0, 0); break;
-                case TitleButton::None: break;
-            }
+            ::EndPaint(Hwnd(), &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT: {
+            RECT client;
+            ::GetClientRect(Hwnd(), &client);
+            PaintBackground(reinterpret_cast<HDC>(wParam), client);
+            PaintTitleBar(reinterpret_cast<HDC>(wParam), client);
             return 0;
         }
         case WM_SIZE:
@@ -729,6 +834,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const LRESULT result = Form::OnMessage(message, wParam, lParam);
             pageControl_->SetDpi(Dpi());
             dashboardPage_->SetDpi(Dpi());
+            FitStyleChooser();
             return result;
         }
         case WM_SETCURSOR: {

@@ -100,8 +100,6 @@ protected:
     HWND FirstFocus() const override;
 
 private:
-    enum class TitleButton { None, Menu, Minimize, Maximize, Close };
-
     bool OnShortcut(const KeyPress& press);
     TabPage PageOf(int pageIndex) const;
     TabSheet* MenuTabSheet() const;
@@ -112,16 +110,18 @@ private:
     void FocusActiveViewer();
     void FitClientAroundTitleBar();
     void BuildControls();
+    void FitStyleChooser();
     void ApplyStoredStyle(const std::u16string& stored);
     void ShowUnreadableFileNotice(SettingsManager& store);
     void AskForMasterPassword(SettingsManager& store);
     void LoadCards(SettingsManager& store);
     void SetSplitViewOpened(bool opened);
     TitleBarMetrics Metrics() const;
-    TitleButton ButtonAt(Point point) const;
-    Rect ButtonRect(TitleButton button) const;
+    TitleBarButton ButtonAt(Point point) const;
+    Rect ButtonRect(TitleBarButton button) const;
     void PaintTitleBar(HDC dc, const RECT& client);
     void InvalidateTitleBar();
+    void OnTitlePointer(PointerEvent event, Point point);
     void RefuseWhileLocked() const;
     // After the session editor saved a new session: its card, or the card of
     // the stored session it replaced, shows the saved values.
@@ -137,8 +137,7 @@ private:
     std::unique_ptr<DashboardPage> dashboardPage_;
     int dashboardPageIndex_ = -1;
 
-    TitleButton hoverButton_ = TitleButton::None;
-    TitleButton pressedButton_ = TitleButton::None;
+    TitleButtonsState titleButtons_;
     bool trackingMouse_ = false;
     bool active_ = true;
     bool pointerOverChooser_ = false;

@@ -60,6 +60,12 @@ void AddStyle(const Control& control, LONG_PTR style) {
 
 }  // namespace
 
+void RefuseChangesWhileLocked(const std::u16string& masterPassword) {
+    if (masterPassword.empty() && SettingsManager().IsEncrypted()) {
+        throw AppError(std::u16string(kEncryptedWithoutPasswordMessage));
+    }
+}
+
 TAddCard::TAddCard(HWND owner, std::u16string masterPassword) : masterPassword_(std::move(masterPassword)) {
     CreateForm(owner, u"New session", kClientSize, FontSpec{L"Segoe UI", 14, false});
     BuildControls();
@@ -351,7 +357,7 @@ LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC: {
             const LRESULT brush = Form::OnMessage(message, wParam, lParam);
             if (reinterpret_cast<HWND>(lParam) == lblNameProblem->Hwnd()) {
-                ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().strike.Ref());
+                ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().errorText.Ref());
             }
             return brush;
         }

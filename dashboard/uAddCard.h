@@ -15,6 +15,11 @@
 inline constexpr std::u16string_view kEncryptedWithoutPasswordMessage =
     u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
 
+// Throws AppError with the message above while the file is encrypted and no
+// master password was given: the editor is refused before it opens, not after
+// the user has typed a whole session, and so is setting a password.
+void RefuseChangesWhileLocked(const std::u16string& masterPassword);
+
 // The session editor: creates a session, or changes a stored one after
 // LoadFrom. Created for one modal run; Save writes the session to the
 // configuration file and closes with OK, Cancel closes without writing.

@@ -102,6 +102,7 @@ void TfrmCard::imgSettingsClick() {
     // The password as it is now: it may have been set or changed since this
     // card was made.
     const std::u16string masterPassword = host_.MasterPassword ? host_.MasterPassword() : std::u16string();
+    RefuseChangesWhileLocked(masterPassword);
     if (!passwordLoaded) {
         SettingsManager store;
         if (store.LoadSession(name_, masterPassword)) CardSettings.password = store.Settings().password;

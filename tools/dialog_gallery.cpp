@@ -40,6 +40,19 @@ void LetPaint(HWND window) {
     }
 }
 
+// Runs the waiting messages without asking for any repaint: what the window
+// shows then is what the user would see after an action.
+void LetSettle() {
+    for (int round = 0; round < 8; ++round) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(60);
+    }
+}
+
 // Copies the window, frame included, from the screen and saves it.
 bool SaveWindowPng(HWND window, const std::wstring& path) {
     RECT frame;
@@ -82,6 +95,8 @@ SessionSettings RepeaterSession() {
 struct Shot {
     const wchar_t* name;
     std::function<std::unique_ptr<Form>()> make;
+    // An action on the shown dialog, pictured as it repaints itself after it.
+    std::function<void(Form&)> afterShown = nullptr;
 };
 
 }  // namespace
@@ -101,12 +116,29 @@ int wmain(int argc, wchar_t** argv) {
     StartUiDispatcher();
 
     SessionSettings stored = RepeaterSession();
+    SessionSettings storedDirect = RepeaterSession();
+    storedDirect.useRepeater = false;
     const Shot shots[] = {
         {L"editor-direct", [] { return std::make_unique<TAddCard>(nullptr, u""); }},
         {L"editor-repeater",
          [&stored] {
              auto editor = std::make_unique<TAddCard>(nullptr, u"");
              editor->LoadFrom(&stored);
+             return editor;
+         }},
+        {L"editor-switched-to-repeater", [] { return std::make_unique<TAddCard>(nullptr, u""); },
+         [](Form& form) { dynamic_cast<TAddCard&>(form).rbRepeater->Click(); }},
+        {L"editor-switched-back-to-direct", [] { return std::make_unique<TAddCard>(nullptr, u""); },
+         [](Form& form) {
+             auto& editor = dynamic_cast<TAddCard&>(form);
+             editor.rbRepeater->Click();
+             LetSettle();
+             editor.rbDirect->Click();
+         }},
+        {L"editor-locked-name",
+         [&storedDirect] {
+             auto editor = std::make_unique<TAddCard>(nullptr, u"");
+             editor->LoadFrom(&storedDirect);
              return editor;
          }},
         {L"editor-bad-name",
@@ -135,7 +167,8 @@ int wmain(int argc, wchar_t** argv) {
         {L"password-set", [] { return std::make_unique<TPasswordDialog>(nullptr, pmSet); }},
         {L"password-enter", [] { return std::make_unique<TPasswordDialog>(nullptr, pmEnter); }},
     };
-    const wchar_t* styles[] = {L"Windows10", L"Glossy", L"Windows", L"Windows10 SlateGray"};
+    const wchar_t* styles[] = {L"Windows",      L"Aqua Light Slate", L"Glossy",
+                               L"Tablet Light", L"Windows10",        L"Windows10 Blue", L"Windows10 SlateGray"};
 
     int failures = 0;
     for (const wchar_t* style : styles) {
@@ -149,6 +182,10 @@ int wmain(int argc, wchar_t** argv) {
             ::ShowWindow(form->Hwnd(), SW_SHOW);
             ::SetForegroundWindow(form->Hwnd());
             LetPaint(form->Hwnd());
+            if (shot.afterShown) {
+                shot.afterShown(*form);
+                LetSettle();
+            }
             std::wstring file = style;
             for (wchar_t& c : file) {
                 if (c == L' ') c = L'_';

@@ -112,7 +112,13 @@ Control::Control(Form& form, ControlKind kind, int id, Control* parent)
     }
     const NativeClass native = NativeClassFor(kind);
     DWORD style = native.style;
-    if (kind == ControlKind::PushButton && !SystemStyle()) style = (style & ~BS_PUSHBUTTON) | BS_OWNERDRAW;
+    // The styles draw buttons, check boxes and radio buttons themselves: the
+    // native ones stay light in a dark style.
+    const bool checkable = kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
+    if ((kind == ControlKind::PushButton || checkable) && !SystemStyle()) {
+        style = (style & ~BS_TYPEMASK) | BS_OWNERDRAW;
+        drawnByStyle_ = checkable;
+    }
     HWND window = ::CreateWindowExW(native.exStyle, native.className, L"", style, 0, 0, 10, 10, parentWindow,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
                                     nullptr);
@@ -120,10 +126,7 @@ Control::Control(Form& form, ControlKind kind, int id, Control* parent)
     window_.Reset(window);
     hwnd_ = window;
     if (kind == ControlKind::PasswordEdit) ::SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
-    if ((kind == ControlKind::CheckBox || kind == ControlKind::RadioButton) && !SystemStyle()) {
-        // Themed check boxes ignore the text colour the style gives.
-        ::SetWindowTheme(window, L"", L"");
-    }
+    DrawInStyleColours(*this);
 }
 
 Control::~Control() {
@@ -161,10 +164,35 @@ void Control::SetText(std::u16string_view text) {
     ::SetWindowTextW(Hwnd(), wide.c_str());
 }
 
-bool Control::Checked() const { return ::SendMessageW(Hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool Control::Checked() const {
+    if (drawnByStyle_) return checked_;
+    return ::SendMessageW(Hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 void Control::SetChecked(bool checked) {
-    ::SendMessageW(Hwnd(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (!drawnByStyle_) {
+        ::SendMessageW(Hwnd(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        return;
+    }
+    if (checked_ == checked) return;
+    checked_ = checked;
+    ::InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void Control::ToggleForClick() {
+    if (!drawnByStyle_) return;
+    if (kind_ == ControlKind::CheckBox) {
+        SetChecked(!checked_);
+        return;
+    }
+    // A radio button: checked, and the others beside it (the same parent)
+    // cleared, as an automatic radio button group does.
+    for (const auto& other : form_.controls_) {
+        if (other.get() != this && other->kind_ == ControlKind::RadioButton && other->parent_ == parent_) {
+            other->SetChecked(false);
+        }
+    }
+    SetChecked(true);
 }
 
 void Control::SetCueBanner(std::u16string_view text) {

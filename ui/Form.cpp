@@ -36,15 +36,25 @@ void Form::CreateForm(HWND owner, std::u16string_view caption, Size clientAt96, 
     dpi_ = DpiOf(owner);
     RECT frame{0, 0, Scale(clientAt96.width), Scale(clientAt96.height)};
     ::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi_);
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    // Never larger than the screen, never off it.
-    const int width = std::min<int>(frame.right - frame.left, work.right - work.left);
-    const int height = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
-    RECT around = work;
-    if (owner && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &around);
-    const int x = std::clamp<int>(around.left + ((around.right - around.left) - width) / 2, work.left, work.right - width);
-    const int y = std::clamp<int>(around.top + ((around.bottom - around.top) - height) / 2, work.top, work.bottom - height);
+    // Never larger than the work area of the owner's monitor (the primary
+    // one without an owner), never off it.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    HMONITOR handle = owner ? ::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
+                            : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    ::GetMonitorInfoW(handle, &monitor);
+    const Rect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+    Rect around = work;
+    if (owner && ::IsWindowVisible(owner)) {
+        RECT ownerRect;
+        ::GetWindowRect(owner, &ownerRect);
+        around = Rect{ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom};
+    }
+    const Rect placed = FitIntoWorkArea(CentreInWorkArea(Size{frame.right - frame.left, frame.bottom - frame.top}, around), work);
+    const int x = placed.left;
+    const int y = placed.top;
+    const int width = placed.Width();
+    const int height = placed.Height();
 
     CreateParams params;
     params.className = kFormClass;
@@ -153,7 +163,10 @@ void Form::Relayout() {
     ::GetClientRect(Hwnd(), &client);
     LayoutChildren(nullptr, LayoutArea(Rect{0, 0, client.right, client.bottom}));
     AfterLayout();
-    ::InvalidateRect(Hwnd(), nullptr, TRUE);
+    // Moved and hidden controls leave spots behind them, on the form and on
+    // the panels they sit on; the panels clip their children, so only
+    // repainting the whole tree covers every spot.
+    ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 int Form::DesignHeightOfAlignedControls() const {
@@ -276,8 +289,10 @@ LRESULT Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             Control* control = FindControl(id);
             if (!control) break;
-            const bool click = code == BN_CLICKED;
+            // A drawn check box reports a quick second click as a double click.
+            const bool click = code == BN_CLICKED || (code == BN_DOUBLECLICKED && control->DrawnByStyle());
             const bool change = code == EN_CHANGE || code == CBN_SELCHANGE || code == CBN_EDITCHANGE;
+            if (click) control->ToggleForClick();
             if (click && control->onClick) control->onClick();
             if (change && control->onChange) control->onChange();
             return 0;

@@ -82,9 +82,15 @@ public:
     std::function<void(HDC dc, const Rect& client)> onPaint;
     // Drawn as Windows draws it whatever the style (the style chooser).
     bool systemLook = false;
+    // A check box or radio button the style draws (see Form::DrawButton):
+    // the control keeps its check mark itself.
+    bool DrawnByStyle() const { return drawnByStyle_; }
 
 private:
     friend class Form;
+    // A click on a check box or radio button the style draws: what the
+    // native control would do to the marks.
+    void ToggleForClick();
     Form& form_;
     ControlKind kind_;
     int id_;
@@ -93,6 +99,8 @@ private:
     std::unique_ptr<PanelWindow> panel_;  // or a panel's
     HWND hwnd_ = nullptr;
     bool visible_ = true;
+    bool drawnByStyle_ = false;
+    bool checked_ = false;
     std::u16string hint_;
     Rect bounds_;
     bool hasBackground_ = false;
@@ -164,6 +172,7 @@ private:
     void RefreshStyle();
     LRESULT ColorControl(UINT message, HDC dc, HWND control);
     void DrawButton(const DRAWITEMSTRUCT& item);
+    void DrawCheckMark(const DRAWITEMSTRUCT& item, const Control& control);
 
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::pair<FontSpec, UniqueFont>> fonts_;

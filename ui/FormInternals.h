@@ -25,3 +25,9 @@ private:
 
 // The panel control a native control sits on; null when it sits elsewhere.
 Control* PanelOf(HWND control);
+
+// Native parts that ignore the colours a style gives (an empty edit's cue, a
+// disabled edit's text, a combo box's frame and drop button) are drawn in the
+// active style's colours instead, by subclassing the control; the system
+// style leaves them to Windows.
+void DrawInStyleColours(Control& control);

@@ -35,6 +35,23 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A window's bounds moved and, where they do not fit, shrunk into a work area
+// (a monitor less its task bar): never larger than it, never off it.
+constexpr Rect FitIntoWorkArea(const Rect& window, const Rect& work) {
+    const int width = std::min(window.Width(), work.Width());
+    const int height = std::min(window.Height(), work.Height());
+    const int left = std::clamp(window.left, work.left, work.right - width);
+    const int top = std::clamp(window.top, work.top, work.bottom - height);
+    return Rect::FromSize(left, top, width, height);
+}
+
+// The same, centred in the work area (a window's first place).
+constexpr Rect CentreInWorkArea(Size window, const Rect& work) {
+    return FitIntoWorkArea(Rect::FromSize(work.left + (work.Width() - window.width) / 2,
+                                          work.top + (work.Height() - window.height) / 2, window.width, window.height),
+                           work);
+}
+
 // Space kept free around a control that aligns with margins.
 struct Margins {
     int left = 3;

@@ -1,5 +1,8 @@
 #include "ui/Palette.h"
 
+#include <algorithm>
+#include <cmath>
+
 Color Mix(Color a, Color b, int amount) {
     const auto blend = [amount](std::uint8_t x, std::uint8_t y) {
         return static_cast<std::uint8_t>((x * (255 - amount) + y * amount + 127) / 255);
@@ -8,6 +11,56 @@ Color Mix(Color a, Color b, int amount) {
 }
 
 namespace {
+
+double RelativeLuminance(Color c) {
+    const auto channel = [](std::uint8_t value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+constexpr Color kBlack = Rgb(0, 0, 0);
+constexpr Color kWhite = Rgb(255, 255, 255);
+
+}  // namespace
+
+double ContrastRatio(Color a, Color b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color WithContrast(Color color, Color against, double minimum) {
+    if (ContrastRatio(color, against) >= minimum) return color;
+    const Color target = ContrastRatio(kBlack, against) >= ContrastRatio(kWhite, against) ? kBlack : kWhite;
+    // The smallest step toward the target that is enough: the ratio grows
+    // with the step, so search it.
+    int low = 0;
+    int high = 255;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (ContrastRatio(Mix(color, target, middle), against) >= minimum) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return Mix(color, target, low);
+}
+
+namespace {
+
+// The text colours that are blends of others, moved where needed so that they
+// stay legible on what they are drawn on.
+void DeriveLegibleTexts(Palette& p) {
+    p.mutedText = WithContrast(WithContrast(p.mutedText, p.card), p.cardHover);
+    p.tabText = WithContrast(p.tabText, p.tab);
+    p.cueText = WithContrast(Mix(p.editText, p.edit, 120), p.edit);
+    p.disabledBackground = Mix(p.window, p.text, 16);
+    p.disabledText = WithContrast(Mix(p.text, p.disabledBackground, 120), p.disabledBackground);
+    p.errorText = WithContrast(p.strike, p.window);
+}
 
 // Fills the derived colours of a palette from a few base ones.
 Palette Make(std::u16string_view name, Color window, Color surface, Color text, Color accent, Color panel,
@@ -42,11 +95,12 @@ Palette Make(std::u16string_view name, Color window, Color surface, Color text, 
     p.offline = Mix(text, surface, 120);
     p.strike = Rgb(212, 48, 48);
     p.gradients = gradients;
+    DeriveLegibleTexts(p);
     return p;
 }
 
 Palette AquaLightSlate() {
-    Palette p = Make(u"Aqua Light Slate", Rgb(232, 238, 243), Rgb(221, 230, 238), Rgb(38, 50, 64), Rgb(0, 135, 180),
+    Palette p = Make(u"Aqua Light Slate", Rgb(232, 238, 243), Rgb(221, 230, 238), Rgb(38, 50, 64), Rgb(0, 118, 160),
                      Rgb(52, 73, 94), Rgb(250, 252, 254));
     p.online = Rgb(0, 150, 136);
     return p;
@@ -58,17 +112,18 @@ Palette Glossy() {
     p.accentText = Rgb(10, 20, 40);
     p.online = Rgb(90, 210, 120);
     p.strike = Rgb(255, 96, 96);
+    DeriveLegibleTexts(p);
     return p;
 }
 
 Palette TabletLight() {
-    Palette p = Make(u"Tablet Light", Rgb(246, 246, 246), Rgb(238, 238, 238), Rgb(30, 30, 30), Rgb(0, 120, 215),
+    Palette p = Make(u"Tablet Light", Rgb(246, 246, 246), Rgb(238, 238, 238), Rgb(30, 30, 30), Rgb(0, 118, 212),
                      Rgb(60, 60, 60), Rgb(255, 255, 255));
     return p;
 }
 
 Palette Windows10() {
-    return Make(u"Windows10", Rgb(255, 255, 255), Rgb(243, 243, 243), Rgb(0, 0, 0), Rgb(0, 120, 215),
+    return Make(u"Windows10", Rgb(255, 255, 255), Rgb(243, 243, 243), Rgb(0, 0, 0), Rgb(0, 118, 212),
                 Rgb(31, 31, 31), Rgb(255, 255, 255));
 }
 
@@ -84,10 +139,46 @@ Palette Windows10SlateGray() {
     p.accentText = Rgb(16, 24, 32);
     p.online = Rgb(110, 200, 140);
     p.strike = Rgb(240, 110, 100);
+    DeriveLegibleTexts(p);
     return p;
 }
 
 }  // namespace
+
+Palette SystemPalette(const SystemColors& system) {
+    Palette p;
+    p.name = kSystemStyleName;
+    p.window = system.buttonFace;
+    p.surface = system.window;
+    p.text = system.windowText;
+    p.mutedText = system.grayText;
+    p.accentText = system.highlightText;
+    p.accent = WithContrast(system.highlight, p.accentText);  // the active tab, the default button
+    // The side panel's title is white in every style.
+    p.panel = WithContrast(system.buttonShadow, kWhite);
+    p.panelText = WithContrast(system.buttonHighlight, p.panel);
+    p.card = system.window;
+    p.cardBorder = system.buttonShadow;
+    p.cardHover = Mix(p.card, p.accent, 28);
+    p.tabStrip = p.window;
+    p.tab = p.window;
+    p.tabActive = system.window;
+    p.tabText = system.buttonText;
+    p.tabActiveText = system.windowText;
+    p.button = system.buttonFace;
+    p.buttonHover = Mix(p.button, p.accent, 50);
+    p.buttonPressed = Mix(p.button, p.accent, 90);
+    p.buttonText = WithContrast(WithContrast(system.buttonText, p.button), p.buttonPressed);
+    p.buttonBorder = system.buttonShadow;
+    p.edit = system.window;
+    p.editText = system.windowText;
+    p.editBorder = system.buttonShadow;
+    p.online = Rgb(16, 140, 64);
+    p.offline = system.grayText;
+    p.strike = Rgb(200, 40, 40);
+    DeriveLegibleTexts(p);
+    return p;
+}
 
 const std::vector<const Palette*>& CarriedStyles() {
     static const Palette styles[] = {AquaLightSlate(), Glossy(),         TabletLight(),

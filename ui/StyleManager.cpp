@@ -22,36 +22,17 @@ StyleManager& StyleManager::Instance() {
 StyleManager::StyleManager() : activeName_(kSystemStyleName), active_(SystemPalette()) {}
 
 Palette StyleManager::SystemPalette() {
-    Palette p;
-    p.name = kSystemStyleName;
-    p.window = SystemColor(COLOR_BTNFACE);
-    p.surface = SystemColor(COLOR_WINDOW);
-    p.text = SystemColor(COLOR_WINDOWTEXT);
-    p.mutedText = SystemColor(COLOR_GRAYTEXT);
-    p.accent = SystemColor(COLOR_HIGHLIGHT);
-    p.accentText = SystemColor(COLOR_HIGHLIGHTTEXT);
-    p.panel = SystemColor(COLOR_BTNSHADOW);
-    p.panelText = SystemColor(COLOR_BTNHIGHLIGHT);
-    p.card = SystemColor(COLOR_WINDOW);
-    p.cardBorder = SystemColor(COLOR_BTNSHADOW);
-    p.cardHover = Mix(p.card, p.accent, 28);
-    p.tabStrip = p.window;
-    p.tab = p.window;
-    p.tabActive = SystemColor(COLOR_WINDOW);
-    p.tabText = SystemColor(COLOR_BTNTEXT);
-    p.tabActiveText = SystemColor(COLOR_WINDOWTEXT);
-    p.button = SystemColor(COLOR_BTNFACE);
-    p.buttonHover = Mix(p.button, p.accent, 50);
-    p.buttonPressed = Mix(p.button, p.accent, 90);
-    p.buttonText = SystemColor(COLOR_BTNTEXT);
-    p.buttonBorder = SystemColor(COLOR_BTNSHADOW);
-    p.edit = SystemColor(COLOR_WINDOW);
-    p.editText = SystemColor(COLOR_WINDOWTEXT);
-    p.editBorder = SystemColor(COLOR_BTNSHADOW);
-    p.online = Rgb(16, 140, 64);
-    p.offline = SystemColor(COLOR_GRAYTEXT);
-    p.strike = Rgb(200, 40, 40);
-    return p;
+    SystemColors system;
+    system.buttonFace = SystemColor(COLOR_BTNFACE);
+    system.window = SystemColor(COLOR_WINDOW);
+    system.windowText = SystemColor(COLOR_WINDOWTEXT);
+    system.grayText = SystemColor(COLOR_GRAYTEXT);
+    system.highlight = SystemColor(COLOR_HIGHLIGHT);
+    system.highlightText = SystemColor(COLOR_HIGHLIGHTTEXT);
+    system.buttonShadow = SystemColor(COLOR_BTNSHADOW);
+    system.buttonHighlight = SystemColor(COLOR_BTNHIGHLIGHT);
+    system.buttonText = SystemColor(COLOR_BTNTEXT);
+    return ::SystemPalette(system);
 }
 
 std::vector<std::u16string> StyleManager::StyleNames() const {

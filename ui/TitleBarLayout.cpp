@@ -37,3 +37,44 @@ TitleBarPart HitTestTitleBar(Size window, Point p, const TitleBarMetrics& m) {
     if (m.reserved.Contains(p)) return TitleBarPart::Client;
     return TitleBarPart::Caption;
 }
+
+TitleButtonsStep StepTitleButtons(const TitleButtonsState& state, PointerEvent event, TitleBarButton under) {
+    TitleButtonsStep step;
+    step.next = state;
+    switch (event) {
+        case PointerEvent::Move:
+            step.next.hover = under;
+            break;
+        case PointerEvent::Leave:
+            step.next.hover = TitleBarButton::None;
+            break;
+        case PointerEvent::Down:
+            step.next.hover = under;
+            step.next.pressed = under;
+            step.takeCapture = under != TitleBarButton::None;
+            break;
+        case PointerEvent::Up:
+            if (state.pressed != TitleBarButton::None && under == state.pressed) step.clicked = state.pressed;
+            step.releaseCapture = state.pressed != TitleBarButton::None;
+            step.next.pressed = TitleBarButton::None;
+            step.next.hover = under;
+            break;
+        case PointerEvent::CaptureLost:
+            step.next.pressed = TitleBarButton::None;
+            break;
+    }
+    const TitleBarButton all[] = {TitleBarButton::Menu, TitleBarButton::Minimize, TitleBarButton::Maximize,
+                                  TitleBarButton::Close};
+    for (TitleBarButton button : all) {
+        if (LookOf(state, button) != LookOf(step.next, button)) step.repaint = true;
+    }
+    return step;
+}
+
+TitleButtonLook LookOf(const TitleButtonsState& state, TitleBarButton button) {
+    if (button == TitleBarButton::None) return TitleButtonLook::Normal;
+    if (state.pressed != TitleBarButton::None) {
+        return state.pressed == button && state.hover == button ? TitleButtonLook::Pressed : TitleButtonLook::Normal;
+    }
+    return state.hover == button ? TitleButtonLook::Hover : TitleButtonLook::Normal;
+}

@@ -36,3 +36,41 @@ Rect MaximizeButtonRect(Size window, const TitleBarMetrics& metrics);
 Rect MinimizeButtonRect(Size window, const TitleBarMetrics& metrics);
 
 TitleBarPart HitTestTitleBar(Size window, Point point, const TitleBarMetrics& metrics);
+
+// The buttons a title bar of the program's own shows: the menu button and
+// the three caption buttons.
+enum class TitleBarButton { None, Menu, Minimize, Maximize, Close };
+
+// Hover and press of the title-bar buttons, as the pointer makes them.
+struct TitleButtonsState {
+    TitleBarButton hover = TitleBarButton::None;    // under the pointer
+    TitleBarButton pressed = TitleBarButton::None;  // where the left button went down (the window has the capture)
+    bool operator==(const TitleButtonsState&) const = default;
+};
+
+enum class PointerEvent {
+    Move,         // the pointer moved (over the window, or anywhere while captured)
+    Leave,        // the pointer left the window's client area
+    Down,         // the left button went down
+    Up,           // the left button came up
+    CaptureLost,  // the capture went elsewhere (another window, a menu, Alt+Tab)
+};
+
+// What an event does: the new state, the button that was clicked (released
+// over the button it was pressed on), and what the window must do with the
+// mouse capture and the paint.
+struct TitleButtonsStep {
+    TitleButtonsState next;
+    TitleBarButton clicked = TitleBarButton::None;
+    bool takeCapture = false;
+    bool releaseCapture = false;
+    bool repaint = false;
+};
+
+// under: the button at the pointer for the event (None off the buttons).
+TitleButtonsStep StepTitleButtons(const TitleButtonsState& state, PointerEvent event, TitleBarButton under);
+
+enum class TitleButtonLook { Normal, Hover, Pressed };
+// A pressed button looks pressed only while the pointer is on it, and while
+// one is pressed no other shows hover.
+TitleButtonLook LookOf(const TitleButtonsState& state, TitleBarButton button);

@@ -162,3 +162,30 @@ TEST(Styles, TheSixCarriedStylesByName) {
     EXPECT_EQ(ScaleForDpi(3, 120), 4);
     EXPECT_EQ(Mix(Rgb(0, 0, 0), Rgb(255, 255, 255), 255), Rgb(255, 255, 255));
 }
+
+TEST(WorkArea, AWindowIsShrunkAndMovedIntoTheWorkArea) {
+    // 1600 x 1000 screen less a 40-pixel task bar.
+    const Rect work{0, 0, 1600, 960};
+    // The main window's first size at 150 %: 1126 x 637 client, a frame of
+    // 8 pixels left and right and 8 below: 1705 x 964.
+    const Size at150{ScaleForDpi(1126, 144) + 16, ScaleForDpi(637, 144) + 8};
+    ASSERT_GT(at150.width, work.Width());
+    ASSERT_GT(at150.height, work.Height());
+    struct Case {
+        Rect wanted;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {Rect::FromSize(100, 50, 800, 600), Rect::FromSize(100, 50, 800, 600)},     // fits: unchanged
+        {Rect::FromSize(1200, 700, 800, 600), Rect::FromSize(800, 360, 800, 600)},  // off the corner: moved in
+        {Rect::FromSize(-50, -20, 800, 600), Rect::FromSize(0, 0, 800, 600)},
+        {Rect::FromSize(0, 0, at150.width, 900), Rect::FromSize(0, 0, 1600, 900)},  // too wide: narrowed
+        {Rect::FromSize(-9, -9, at150.width, at150.height), work},                   // too large: fills it
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitIntoWorkArea(c.wanted, work), c.expected);
+    // Centred at first, whatever fits.
+    EXPECT_EQ(CentreInWorkArea(Size{800, 600}, work), Rect::FromSize(400, 180, 800, 600));
+    EXPECT_EQ(CentreInWorkArea(at150, work), work);
+    // A work area that does not start at the origin (a second monitor).
+    EXPECT_EQ(CentreInWorkArea(at150, Rect{1600, 0, 2880, 1024}), (Rect{1600, 30, 2880, 994}));
+}

@@ -17,6 +17,7 @@
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "common/UniqueHandle.h"
+#include "common/Utf.h"
 #include "common/WinString.h"
 #include "dashboard/SessionEditorFields.h"
 #include "dashboard/uAddCard.h"
@@ -564,6 +565,103 @@ TEST_F(SessionEditorTest, RepeaterPutsTheIdRowThenTheRepeaterRowWhereTheHostRowW
     EXPECT_EQ(editor.HostPort->Bounds(), host);
     EXPECT_EQ(editor.EncryptionRow->Bounds(), encryption);
     EXPECT_EQ(editor.IDNumber->Text(), u"ID:1");
+}
+
+namespace {
+
+// What the window shows of its client area, read back from the window as it
+// is, not painted afresh: a printout (WM_PRINT, PrintWindow) would repaint
+// everything and hide a spot that was never repainted.
+std::vector<std::uint32_t> ShownPixels(HWND window) {
+    const RECT client = ClientRect(window);
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
+    MemoryDc dc;
+    if (!bitmap || !dc.Get()) return {};
+    {
+        SelectInDc select(dc.Get(), bitmap.Get());
+        WindowDc shown(window);
+        ::BitBlt(dc.Get(), 0, 0, client.right, client.bottom, shown.Get(), 0, 0, SRCCOPY);
+        ::GdiFlush();
+    }
+    std::vector<std::uint32_t> pixels(bits, bits + client.right * client.bottom);
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// Shows the editor as the user sees it and lets it paint whatever it was
+// asked to: no caret, no focus mark, the pointer elsewhere.
+void ShowAndSettle(TAddCard& editor) {
+    ::SetCursorPos(0, 0);
+    ::ShowWindow(editor.Hwnd(), SW_SHOWNA);
+    for (int round = 0; round < 5; ++round) {
+        ::SetFocus(nullptr);
+        PumpMessages();
+        ::Sleep(20);
+    }
+    PumpMessages();
+}
+
+// Where two captures of the same size differ: how many pixels, and the
+// rectangle around them.
+std::string Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
+    if (a.size() != b.size() || a.empty()) return "captures of different sizes";
+    int count = 0;
+    Rect box{width, 1 << 20, -1, -1};
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++count;
+        const int x = static_cast<int>(i) % width;
+        const int y = static_cast<int>(i) / width;
+        box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+    if (count == 0) return "";
+    return std::to_string(count) + " pixels differ in (" + std::to_string(box.left) + "," + std::to_string(box.top) +
+           ")-(" + std::to_string(box.right) + "," + std::to_string(box.bottom) + ")";
+}
+
+}  // namespace
+
+// Switching the connection kind moves and hides rows: every spot they leave
+// must be repainted, so the open dialog looks exactly like one opened in that
+// mode.
+TEST_F(SessionEditorTest, SwitchingTheConnectionKindRepaintsWhatTheRowsUncover) {
+    struct Case {
+        const char16_t* style;
+        bool backToDirect;
+    };
+    const Case cases[] = {{u"Windows", false}, {u"Windows", true}, {u"Glossy", false}, {u"Glossy", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Utf16ToUtf8(c.style) << (c.backToDirect ? " back to direct" : " to repeater"));
+        StyleManager::Instance().SetStyle(c.style);
+        std::vector<std::uint32_t> switched;
+        int width = 0;
+        {
+            TAddCard editor(nullptr, u"");
+            editor.Relayout();
+            ShowAndSettle(editor);
+            editor.rbRepeater->Click();
+            if (c.backToDirect) {
+                ShowAndSettle(editor);
+                editor.rbDirect->Click();
+            }
+            ShowAndSettle(editor);
+            switched = ShownPixels(editor.Hwnd());
+            width = ClientRect(editor.Hwnd()).right;
+        }
+        TAddCard fresh(nullptr, u"");
+        if (!c.backToDirect) {
+            fresh.rbRepeater->SetChecked(true);
+            fresh.rbDirect->SetChecked(false);
+            fresh.rbRepeaterClick();
+        }
+        fresh.Relayout();
+        ShowAndSettle(fresh);
+        const std::vector<std::uint32_t> opened = ShownPixels(fresh.Hwnd());
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(Differences(switched, opened, width), "");
+    }
+    StyleManager::Instance().SetStyle(u"Windows");
 }
 
 TEST_F(SessionEditorTest, UseEncryptionEnablesThePluginCombo) {

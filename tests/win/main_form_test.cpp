@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "LoopbackOnlyProbe.h"
@@ -158,6 +159,130 @@ TEST_F(MainWindowTest, TheMenuButtonTogglesTheSidePanelAndANarrowWindowClosesIt)
     EXPECT_FALSE(form.SplitViewOpened());
     form.MenuVirtualImageClick();  // it can be opened again at that width
     EXPECT_TRUE(form.SplitViewOpened());
+}
+
+namespace {
+
+// The colour the window shows at a point of its client area, as painted (not
+// painted afresh for the question).
+Color ShownColor(HWND window, Point point) {
+    PumpMessages();
+    ::UpdateWindow(window);
+    WindowDc dc(window);
+    const COLORREF c = ::GetPixel(dc.Get(), point.x, point.y);
+    return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+void Mouse(HWND window, UINT message, Point point) {
+    ::SendMessageW(window, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(point.x, point.y));
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TitleBarButtonsLightUnderThePointerAndAPressLetsGoWhenThePointerLeaves) {
+    TMainForm form;
+    form.Show();
+    RECT client;
+    ::GetClientRect(form.Hwnd(), &client);
+    const int button = form.Scale(46);
+    // Near the top left corner of each button, clear of its glyph.
+    const Point close{client.right - button + form.Scale(4), form.Scale(4)};
+    const Point minimize{client.right - 3 * button + form.Scale(4), form.Scale(4)};
+    const Point menu{form.Scale(10), form.Scale(5)};
+    const Point caption{client.right / 3, form.Scale(20)};
+    const Color white = Rgb(255, 255, 255);
+    ASSERT_EQ(ShownColor(form.Hwnd(), close), white);
+
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, close);
+    EXPECT_EQ(ShownColor(form.Hwnd(), close), Rgb(0xC4, 0x2B, 0x1C));
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, minimize);
+    EXPECT_EQ(ShownColor(form.Hwnd(), close), white);
+    EXPECT_EQ(ShownColor(form.Hwnd(), minimize), Rgb(244, 244, 244));
+    ::SendMessageW(form.Hwnd(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(ShownColor(form.Hwnd(), minimize), white);
+
+    // The menu button pressed, then the pointer leaves it: the press shows
+    // only while the pointer is on it, and a release elsewhere does nothing.
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, menu);
+    Mouse(form.Hwnd(), WM_LBUTTONDOWN, menu);
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), Rgb(234, 234, 234));
+    EXPECT_EQ(::GetCapture(), form.Hwnd());
+    Mouse(form.Hwnd(), WM_MOUSEMOVE, caption);
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), white);
+    Mouse(form.Hwnd(), WM_LBUTTONUP, caption);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FALSE(form.SplitViewOpened());
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), white);
+
+    // Pressed and released on it: a click.
+    Mouse(form.Hwnd(), WM_LBUTTONDOWN, menu);
+    Mouse(form.Hwnd(), WM_LBUTTONUP, menu);
+    EXPECT_TRUE(form.SplitViewOpened());
+    EXPECT_EQ(ShownColor(form.Hwnd(), menu), Rgb(244, 244, 244));
+}
+
+TEST_F(MainWindowTest, TheFirstSizeIsTheDesignedClientInsideTheWorkArea) {
+    TMainForm form;
+    RECT window;
+    RECT client;
+    ::GetWindowRect(form.Hwnd(), &window);
+    ::GetClientRect(form.Hwnd(), &client);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(form.Hwnd(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    if (form.Scale(1126) + frameWidth <= work.right - work.left) {
+        EXPECT_EQ(client.right, form.Scale(1126));
+    }
+    if (form.Scale(637) + frameHeight <= work.bottom - work.top) {
+        EXPECT_EQ(client.bottom, form.Scale(637));
+    }
+}
+
+TEST_F(MainWindowTest, TheStyleChooserShowsTheLongestStyleNameWhole) {
+    TMainForm form;
+    form.FormCreate();
+    form.Show();
+    form.MenuVirtualImageClick();  // the side panel open
+    Control& chooser = form.VCLStylesCB();
+    HWND combo = chooser.Hwnd();
+    int widest = 0;
+    {
+        WindowDc dc(combo);
+        SelectInDc font(dc.Get(), reinterpret_cast<HFONT>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+        for (const std::u16string& name : StyleManager::Instance().StyleNames()) {
+            const std::wstring wide = ToWide(name);
+            SIZE extent{};
+            ::GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &extent);
+            widest = std::max<int>(widest, extent.cx);
+        }
+    }
+    ASSERT_GT(widest, 0);
+    // The list is wide enough for the longest name beside a scroll bar.
+    const int scrollBar = ::GetSystemMetricsForDpi(SM_CXVSCROLL, form.Dpi());
+    EXPECT_GE(::SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), widest + scrollBar);
+    // The box shows it beside its drop button where the side panel has the
+    // room (its right margin gives way down to 4 pixels); where the font is
+    // wider than the panel allows, the box takes all that room and the list
+    // shows the name whole.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetComboBoxInfo(combo, &info));
+    RECT box;
+    RECT panel;
+    ::GetWindowRect(combo, &box);
+    ::GetWindowRect(form.SplitView().Hwnd(), &panel);
+    EXPECT_LE(box.right, panel.right - form.Scale(4));
+    if (info.rcItem.right - info.rcItem.left < widest) {
+        EXPECT_EQ(box.right, panel.right - form.Scale(4)) << "the name is cut while the box could be wider";
+    }
+    EXPECT_EQ(form.SplitView().Bounds().Width(), form.Scale(200));  // the panel keeps its width
 }
 
 TEST_F(MainWindowTest, RemovingASessionErasesItsSectionAndItsCard) {
@@ -520,26 +645,41 @@ TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) 
     form.Show();
     EXPECT_TRUE(form.MasterPassword.empty());
     EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+    // The dashboard says why it is empty.
+    EXPECT_EQ(form.Dashboard().Notice(),
+              u"The configuration file is encrypted. Restart the program and enter the master password to see and "
+              u"change sessions.");
     const std::vector<std::uint8_t> file = ReadBytes(folder.ConfigPath());
 
     const std::u16string locked =
         u"The configuration file is encrypted. Restart the program and enter the master password to change sessions.";
     form.btnPasword().Click();
     {
-        // The editor refuses to save and stays open.
-        DialogScript editor({[](Form& dialog) {
-            auto& editor = dynamic_cast<TAddCard&>(dialog);
-            editor.CustomName->SetText(u"New");
-            editor.Save->Click();
-            EXPECT_EQ(editor.Result(), Form::ModalResult::None);
-            editor.EndModal(Form::ModalResult::Cancel);
-        }});
-        form.AddSessionClick();
-        EXPECT_EQ(editor.Played(), 1u);
+        // The editor is refused before it opens, from the tile and from a
+        // card alike: the user types nothing in vain.
+        DialogScript editor({[](Form& dialog) { dialog.EndModal(Form::ModalResult::Cancel); }});
+        for (const auto& open : std::vector<std::function<void()>>{
+                 [&] { form.AddSessionClick(); },
+                 [&] { form.CreateCard(u"Shown anyway", SampleSession(u"c"), true).imgSettingsClick(); }}) {
+            try {
+                open();
+                ADD_FAILURE() << "the editor was not refused";
+            } catch (const AppError& error) {
+                EXPECT_EQ(error.Message(), locked);
+            }
+        }
+        EXPECT_EQ(editor.Played(), 0u);
     }
-    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked, locked}));
+    {
+        // Should an editor be open anyway, its Save refuses too.
+        TAddCard editor(form.Hwnd(), form.MasterPassword);
+        editor.CustomName->SetText(u"New");
+        EXPECT_THROW(editor.SaveClick(), AppError);
+        EXPECT_EQ(editor.Result(), Form::ModalResult::None);
+    }
+    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked}));
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
-    EXPECT_EQ(form.Dashboard().FlowCount(), 0u);
+    EXPECT_EQ(form.Dashboard().FlowCount(), 1u);  // only the card made by hand above
 
     form.VCLStylesCB().SetText(u"Glossy");
     form.VCLStylesCBChange();  // the style is plain: it may still be stored

@@ -266,7 +266,7 @@ TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) 
     form.Show();
     Card(u"A").RelativePanel2Click();
     ContractBehaviour hangs;
-    hangs.hangOnCloseMs = 4000;
+    hangs.hangOnCloseMs = 8000;  // far longer than a close request may take
     viewers.SetBehaviour(hangs);
     form.Pages().SelectByUser(0);
     Card(u"B").RelativePanel2Click();
