@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -139,6 +140,25 @@ int wmain(int argc, wchar_t** argv) {
     const double perStep = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kSteps;
     std::printf("          scrolling: %.2f ms per painted step (offset now %d of %d)\n", perStep, view.ScrollOffset(),
                 view.ContentHeight());
+
+    // Finding a session by typing: each keystroke filters every card and
+    // paints the result.
+    if (count > 0) {
+        const std::u16string typed = BenchSessionName(count / 2);
+        double longest = 0;
+        double total = 0;
+        for (std::size_t length = 1; length <= typed.size(); ++length) {
+            const auto keyStart = std::chrono::steady_clock::now();
+            view.SetSearchText(typed.substr(0, length));
+            ::UpdateWindow(view.Hwnd());
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - keyStart).count();
+            longest = std::max(longest, ms);
+            total += ms;
+        }
+        std::printf("          search: %.2f ms per keystroke on average, %.2f ms at most (%zu keys, %zu cards left)\n",
+                    total / static_cast<double>(typed.size()), longest, typed.size(), view.FlowCount());
+    }
     StopUiDispatcher();
     return 0;
 }

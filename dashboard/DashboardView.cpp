@@ -177,6 +177,7 @@ TfrmCard& DashboardView::AdoptCard(std::unique_ptr<TfrmCard> card) {
     // just made it.
     flowIndex_[&adopted] = static_cast<int>(flow_.size()) + 1;
     flow_.push_back(&adopted);
+    appliedQuery_.clear();  // the flow now holds a card the search did not choose
     return adopted;
 }
 
@@ -213,13 +214,16 @@ void DashboardView::SetSearchText(std::u16string text) {
 }
 
 void DashboardView::ApplySearch() {
-    // A pass over the cards' texts; no window is touched per card.
+    // A pass over the cards' folded texts; no window is touched per card.
+    // A query that only grew keeps to the cards the shorter one left.
     const std::u16string query = SearchQuery(search_);
+    const bool narrowing = !appliedQuery_.empty() && query.size() > appliedQuery_.size() &&
+                           query.find(appliedQuery_) != std::u16string::npos;
+    const std::vector<TfrmCard*> candidates = narrowing ? flow_ : order_;
+    appliedQuery_ = query;
     flow_.clear();
-    for (TfrmCard* card : order_) {
-        if (MatchesSearch(MakeSearchable(card->SessionName(), HostLineOf(card->CardSettings)), query)) {
-            flow_.push_back(card);
-        }
+    for (TfrmCard* card : candidates) {
+        if (MatchesSearch(card->Searchable(), query)) flow_.push_back(card);
     }
     RebuildFlowIndex();
     focus_ = flow_.empty() ? 0 : 1;
@@ -500,6 +504,7 @@ Rect DashboardView::CardBounds(const TfrmCard& card) const {
 }
 
 void DashboardView::InvalidateCard(const TfrmCard& card) {
+    appliedQuery_.clear();  // the card's texts may have changed: the next search looks at every card
     const Rect r = CardBounds(card);
     if (r.Width() == 0) return;
     const RECT rect{r.left, r.top, r.right, r.bottom};

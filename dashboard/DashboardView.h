@@ -139,6 +139,7 @@ private:
     int scrollY_ = 0;
     std::u16string notice_;
     std::u16string search_;
+    std::u16string appliedQuery_;  // the folded query flow_ was last filtered by
     std::u16string undoText_;
     std::function<void()> undo_;
     int focus_ = 0;

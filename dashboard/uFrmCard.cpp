@@ -34,6 +34,7 @@ TfrmCard::~TfrmCard() = default;
 
 void TfrmCard::SetSessionName(const std::u16string& name) {
     name_ = name;
+    searchable_.reset();
     Invalidate();
 }
 
@@ -42,7 +43,13 @@ void TfrmCard::LoadSettings(const SessionSettings& settings) {
     CardSettingsChanged();
 }
 
+const SearchableSession& TfrmCard::Searchable() const {
+    if (!searchable_) searchable_ = MakeSearchable(name_, HostLineOf(CardSettings));
+    return *searchable_;
+}
+
 void TfrmCard::CardSettingsChanged() {
+    searchable_.reset();
     // The poll thread probes the host text it finds in the card list.
     CardList::Instance().UpdateHostText(name_, this, CardSettings.host);
     RefreshView();

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "dashboard/CardLayout.h"
+#include "dashboard/SessionFilter.h"
 #include "storage/SessionSettings.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Handles.h"
@@ -50,6 +52,8 @@ public:
     void LoadSettings(const SessionSettings& settings);
     void RefreshView();
     std::u16string GetHostText() const;
+    // The name and the address line folded for finding, kept until they change.
+    const SearchableSession& Searchable() const;
     void SetOnline(bool online);
     // The session's viewer runs on inside the card's preview panel. The
     // viewer must be back in its tab before HidePreview: no preview panel is
@@ -82,4 +86,5 @@ private:
     CardState state_;
     UniqueWindow previewPanel_;
     EmbeddedWindow* previewed_ = nullptr;  // while in preview
+    mutable std::optional<SearchableSession> searchable_;
 };
