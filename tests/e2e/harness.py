@@ -136,13 +136,14 @@ class Window:
     foreground: bool
     buttons: int = 0
     button_size: tuple = (0, 0)
+    checked: bool = False
 
     @staticmethod
     def from_json(item):
         return Window(item["hwnd"], item["parent"], item["root"], item["owner"], item["pid"], item["tid"],
                       item["class"], item["text"], tuple(item["rect"]), tuple(item["client"]), item["visible"],
                       item["enabled"], int(item["style"], 16), item["focus"], item["foreground"],
-                      item.get("buttons", 0), tuple(item.get("button_size", (0, 0))))
+                      item.get("buttons", 0), tuple(item.get("button_size", (0, 0))), item.get("checked", False))
 
     @property
     def width(self):
