@@ -316,9 +316,16 @@ def contract_viewer(paths):
         pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
         mark = tab_mark_point(j, pages)
         j.click(*mark, button=3)
-        time.sleep(0.5)
+        # Close, Remove toolbar, Add toolbar > (Top, Left). The keyboard would
+        # go to the embedded viewer, which holds the focus: the mouse picks
+        # the items, each the same height in the menu's window.
+        menu = j.wait(lambda: j.probe().find(cls="#32768"), 10, "the tab menu")[0]
         j.screenshot("tab-menu")
-        j.key("Down", "Down", "Down", "Right", "Down", "Return")  # Add toolbar > Left
+        j.click(*menu_item_point(menu, 2, 3))
+        submenu = j.wait(lambda: [w for w in j.probe().find(cls="#32768") if w.hwnd != menu.hwnd], 10,
+                         "the 'Add toolbar' submenu")[0]
+        j.screenshot("tab-submenu")
+        j.click(*menu_item_point(submenu, 1, 2))
 
         def toolbar_left():
             tree = j.probe()
@@ -365,6 +372,13 @@ def contract_viewer(paths):
             check(events("close", viewer_pid), f"viewer {viewer_pid} ended without a close request")
         check(not [w for w in j.probe().find(visible=None) if w.cls.startswith("vnc_")],
               "viewer windows are left after the program closed")
+
+
+def menu_item_point(menu, index, count):
+    """The centre of item `index` of a pop-up menu of `count` plain items."""
+    left, top, right, bottom = menu.client
+    height = (bottom - top) / count
+    return ((left + right) // 2, int(top + height * index + height / 2))
 
 
 def tab_mark_point(journey, pages):

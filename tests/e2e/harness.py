@@ -372,8 +372,10 @@ class Journey:
         """The RGB bytes of a screen rectangle (left, top, right, bottom)."""
         left, top, right, bottom = rect
         result = subprocess.run(["import", "-display", self.display, "-window", "root",
-                                 "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "rgb:-"],
+                                 "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "-depth", "8", "rgb:-"],
                                 capture_output=True, check=True, timeout=30)
+        if len(result.stdout) != (right - left) * (bottom - top) * 3:
+            raise JourneyFailed(f"a grab of {rect} gave {len(result.stdout)} bytes")
         return result.stdout
 
     def read_config(self):
