@@ -433,15 +433,26 @@ def own_viewer(paths):
             return (tree, viewer) if viewer and viewer.text == "E2E-Desk - vncviewer" else None
 
         tree, viewer = j.wait(connected, 30, "our viewer connected (window title 'E2E-Desk - vncviewer')")
-        time.sleep(1.0)
+        # The viewer answers the host's aspect-ratio request once it knows the
+        # desktop; the host then fits it.
+        seen = []
+
+        def fitted():
+            found = connected()
+            if found:
+                seen[:] = [found[1]]
+                if abs(found[1].width / found[1].height - 800 / 500) < 0.02:
+                    return found
+            return None
+
+        found = wait_until(fitted, 15, 0.5)
+        check(found, f"the viewer's window never took the server's shape 800:500; last seen {seen}")
+        tree, viewer = found
         j.screenshot("desk-open")
         chain = tree.ancestors(viewer)
         check(viewer.root == main.hwnd and chain[0].cls == "ZeltoVNCManagerHostPanel",
               f"our viewer is not embedded in the host panel: {viewer}; ancestors {[str(w) for w in chain]}")
         host = chain[0]
-        aspect = viewer.width / viewer.height
-        check(abs(aspect - 800 / 500) < 0.02,
-              f"the viewer's window is {viewer.width} x {viewer.height} ({aspect:.3f}), not the server's 1.6")
         check(host.rect[0] <= viewer.rect[0] and viewer.rect[2] <= host.rect[2] and host.rect[1] <= viewer.rect[1]
               and viewer.rect[3] <= host.rect[3], f"the viewer {viewer} does not fit in its host panel {host}")
         check(viewer.width == host.width or viewer.height == host.height,
@@ -460,6 +471,10 @@ def own_viewer(paths):
         xwd = screen.with_suffix(".xwd")
         subprocess.run(["xwd", "-root", "-silent", "-out", str(xwd)], env=server_env, check=True, timeout=30)
         subprocess.run(["convert", f"xwd:{xwd}", "-alpha", "off", f"png24:{screen}"], check=True, timeout=30)
+        colours = subprocess.run(["identify", "-format", "%k", str(screen)], capture_output=True, text=True,
+                                 timeout=30).stdout.strip()
+        check(colours.isdigit() and int(colours) > 100, f"the server's screen {screen} shows {colours} colours, not "
+                                                         "the test picture")
         result = subprocess.run(["compare", "-metric", "AE", str(snapshot), str(screen), "null:"], capture_output=True,
                                 text=True, timeout=60)
         differing = result.stderr.strip()
