@@ -458,6 +458,15 @@ def own_viewer(paths):
         check(viewer.width == host.width or viewer.height == host.height,
               f"the viewer {viewer} does not fill its host panel {host} in either direction")
 
+        # ---- The tab's own pixels against the server's screen: not yet. ------
+        # Wine 8 gives a child window of another process no drawable, so the
+        # tab shows nothing of the viewer's picture (the screenshot shows the
+        # host panel's background where the viewer is). When the viewer hands
+        # its frames to the host panel under Wine, the comparison belongs
+        # here: grab viewer.rect, compare with the server's screen scaled to
+        # that size. Until then the snapshot below stands for the picture.
+        # -----------------------------------------------------------------------
+
         # Snapshot: after Ctrl-Alt-Del, Settings, a separator, Chat, File
         # Transfer and screen 1.
         bar = tree.one(cls="ToolbarWindow32", root=main.hwnd)
@@ -561,6 +570,8 @@ def hand_written_files(paths):
     (Windows-1252) file with umlauts, and one with bare CR line ends."""
     with Journey("hand_written_files", paths) as j:
         j.install(viewer=None)
+        check(j.ansi_code_page == 1252, f"the prefix's ANSI code page is {j.ansi_code_page}; the ANSI fixture is "
+                                        "written in Windows-1252")
         cases = [
             ("ansi_cp1252.ini", [(1, ["Büro", "127.0.0.1:5911"], "Jürgen"), (2, ["Größe", "127.0.0.1:5912"], None)]),
             ("cr_only.ini", [(1, ["Alpha", "127.0.0.1:5921"], None), (2, ["Beta", "127.0.0.1:5922"], "beta-user")]),

@@ -267,6 +267,7 @@ class Journey:
         expected = {"appdata": windows_path(self.appdata), "pictures": windows_path(self.pictures)}
         if {k: folders[k].lower() for k in expected} != {k: v.lower() for k, v in expected.items()}:
             raise JourneyFailed(f"the prefix's shell folders are {folders}, not {expected}")
+        self.ansi_code_page = folders["acp"]
 
     def start(self, args, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)

@@ -12,8 +12,9 @@
 //                       show; "focus" marks the keyboard focus of the
 //                       window's thread. Toolbars add "buttons" (count) and
 //                       "button_size":[w,h]; buttons add "checked".
-//   probe.exe folders   {"appdata","pictures"}: where this prefix keeps the
-//                       roaming application data and the pictures.
+//   probe.exe folders   {"appdata","pictures","acp"}: where this prefix keeps
+//                       the roaming application data and the pictures, and
+//                       its ANSI code page.
 //
 // Handles are hexadecimal without prefix, like the contract viewer's log.
 
@@ -155,7 +156,7 @@ int PrintFolders() {
     if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &pictures))) picturesPath = pictures;
     ::CoTaskMemFree(pictures);
     const std::string line = "{\"appdata\":" + Json(haveAppData ? appData : L"") + ",\"pictures\":" + Json(picturesPath) +
-                             "}\n";
+                             ",\"acp\":" + std::to_string(::GetACP()) + "}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return haveAppData ? 0 : 1;
 }
