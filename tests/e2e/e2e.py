@@ -50,6 +50,10 @@ def item_drawn(journey, dashboard, index):
     return not rows_uniform(journey.grab(rect), rect[2] - rect[0])
 
 
+def wait_drawn(journey, dashboard, index, what):
+    journey.wait(lambda: item_drawn(journey, dashboard, index), 10, what, step=0.5)
+
+
 def status_picture(journey, dashboard, index):
     """The card's status picture, inside the panel's rounded corner."""
     left, top, right, bottom = dashboard.card_part(index, CARD_STATUS)
@@ -116,7 +120,7 @@ def first_start(paths):
               f"expected one main window captioned 'ZeltoVNC  Manager', saw {[str(f) for f in forms]}")
         dashboard = Dashboard(tree)
         j.screenshot("first-start")
-        check(item_drawn(j, dashboard, 0), "the 'Create new session' tile is not drawn")
+        wait_drawn(j, dashboard, 0, "'Create new session' tile")
         # Everything right of and below the tile is bare background.
         left, top, right, bottom = dashboard.client
         tile = dashboard.item_rect(0)
@@ -168,16 +172,20 @@ def create_session(paths):
         j.wait_for_main_window()
         j.park_mouse()
         tree, main, dashboard = main_and_dashboard(j)
+        wait_drawn(j, dashboard, 0, "'Create new session' tile")
         check(not item_drawn(j, dashboard, 1), "a card is drawn before any session exists")
 
         def make(open_editor, name, host):
             open_editor()
             tree = j.wait(lambda: (lambda t: t if editor(t, main) else None)(j.probe()), 15, "session editor")
-            j.type(name)
+            if name.isascii():
+                j.type(name)
+            else:
+                j.paste(name)
             j.key("Tab")
             j.type(host)
-            edits = editor_edits(tree, editor(tree, main))
-            typed = [w.text for w in editor_edits(j.probe(), editor(tree, main))][:2]
+            edits = editor_edits(j.probe(), editor(tree, main))
+            typed = [w.text for w in edits][:2]
             check(typed == [name, host], f"the editor's name and host read {typed} after typing "
                                          f"({[str(e) for e in edits]})")
             j.screenshot(f"editor-{name}")
@@ -186,11 +194,11 @@ def create_session(paths):
 
         make(lambda: j.key("ctrl+n"), "Lab Server", "127.0.0.1:5901")
         j.park_mouse()
-        check(item_drawn(j, dashboard, 1), "no card after saving 'Lab Server'")
+        wait_drawn(j, dashboard, 1, "card after saving 'Lab Server'")
         tile = centre(dashboard.item_rect(0))
         make(lambda: j.click(*tile), "Büro 2", "127.0.0.1:5902")
         j.park_mouse()
-        check(item_drawn(j, dashboard, 2), "no second card after saving 'Büro 2'")
+        wait_drawn(j, dashboard, 2, "second card after saving 'Büro 2'")
         j.screenshot("two-cards")
 
         sections = ini_sections(j.read_config())
@@ -206,7 +214,8 @@ def create_session(paths):
         j.wait_for_main_window()
         j.park_mouse()
         tree, main, dashboard = main_and_dashboard(j)
-        check(item_drawn(j, dashboard, 1) and item_drawn(j, dashboard, 2), "after a restart the cards are missing")
+        wait_drawn(j, dashboard, 1, "first card after a restart")
+        check(item_drawn(j, dashboard, 2), "after a restart the second card is missing")
         check(not item_drawn(j, dashboard, 3), "after a restart there is a third card")
         j.screenshot("restart")
         for index, (name, host) in enumerate((("Lab Server", "127.0.0.1:5901"), ("Büro 2", "127.0.0.1:5902")), 1):
@@ -550,7 +559,8 @@ def master_password(paths):
         main = j.wait_for_main_window()
         j.park_mouse()
         tree, main, dashboard = main_and_dashboard(j)
-        check(item_drawn(j, dashboard, 1) and item_drawn(j, dashboard, 2), "the right password shows no cards")
+        wait_drawn(j, dashboard, 1, "first card after the right password")
+        check(item_drawn(j, dashboard, 2), "the right password shows no second card")
         j.screenshot("right-password")
         texts, _ = read_card_in_editor(j, main, 2)
         check(texts[:2] == ["Beta", "127.0.0.1:5902"], f"card 2's editor shows {texts[:2]} after the right password")
@@ -584,6 +594,7 @@ def hand_written_files(paths):
             j.wait_for_main_window()
             j.park_mouse()
             _, main, dashboard = main_and_dashboard(j)
+            wait_drawn(j, dashboard, 1, f"first card of {fixture}")
             check(not item_drawn(j, dashboard, len(cards) + 1), f"{fixture}: more cards than sessions")
             j.screenshot(fixture.replace(".ini", ""))
             for index, expected, user in cards:

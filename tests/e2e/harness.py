@@ -421,6 +421,18 @@ class Journey:
         self.xdotool("type", "--delay", 60, text)
         time.sleep(0.2)
 
+    def paste(self, text):
+        """Text that is not on the keyboard (xdotool would remap a key for
+        each such character, which Wine notices only sometimes), through the
+        clipboard and Ctrl+V."""
+        clip = self.start(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE)
+        clip.stdin.write(text.encode("utf-8"))
+        clip.stdin.close()
+        time.sleep(0.5)
+        self.key("ctrl+v")
+        time.sleep(0.3)
+        self.stop(clip)
+
     def park_mouse(self):
         """Away from every card, so that no hover colour changes a picture."""
         self.xdotool("mousemove", SCREEN[0] - 2, SCREEN[1] - 2)
