@@ -11,16 +11,16 @@ for a look afterwards.
 """
 import argparse
 import pathlib
-import re
+import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from harness import (CARD_STATUS, Dashboard, Journey, JourneyFailed, TAB_HEIGHT, UdpEchoResponder,  # noqa: E402
-                     centre, free_display, free_port, ini_sections, log, remove_prefix, run_journeys, setup_prefix,
-                     title_bar_point, wait_until)
+from harness import (CARD_STATUS, TAB_HEIGHT, Dashboard, Journey, JourneyFailed, UdpEchoResponder,  # noqa: E402
+                     can_connect, centre, free_display, free_port, ini_sections, log, remove_prefix, run_journeys,
+                     setup_prefix, title_bar_point, wait_until)
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 SESSION_KEYS = ["host", "repeater", "idNumber", "encryptionPlugin", "useEncryption", "user", "password", "encoder",
@@ -419,7 +419,7 @@ def own_viewer(paths):
         j.start(["Xvnc", f":{display}", "-geometry", "800x500", "-depth", "24", "-desktop", "E2E-Desk",
                  "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth", "-interface", "127.0.0.1",
                  "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"])
-        j.wait(lambda: _can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
+        j.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
         server_env = dict(j.env(), DISPLAY=f":{display}")
         picture = j.folder / "server-picture.png"
         subprocess.run(["convert", "-size", "800x500", "gradient:#2050ff-#ffe020", "-fill", "#e01010",
@@ -501,15 +501,6 @@ def own_viewer(paths):
         j.click(*title_bar_point(main, "close"))
         j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
         j.wait(lambda: not j.probe().find(cls="vnc_Desk", visible=None), 10, "our viewer to end with the program")
-
-
-def _can_connect(port):
-    import socket
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-            return True
-    except OSError:
-        return False
 
 
 def master_password(paths):
@@ -611,6 +602,8 @@ JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, co
 
 
 def main():
+    # A run that is ended (CTest's time limit) still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     for option in ("manager", "own-viewer", "contract-viewer", "probe", "work", "prefix"):
         parser.add_argument(f"--{option}", required=True)

@@ -59,6 +59,14 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def can_connect(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+            return True
+    except OSError:
+        return False
+
+
 def free_display(first=400, last=500):
     for number in range(first, last):
         if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
