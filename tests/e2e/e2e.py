@@ -412,19 +412,22 @@ def own_viewer(paths):
     exactly the server's screen."""
     with Journey("own_viewer", paths) as j:
         password = "s3cret!"
+        # A shape unlike the local screen's (1600 x 1000), which the viewer
+        # reports until it knows the desktop.
+        width, height = 720, 540
         display, port = free_display(), free_port()
         password_file = j.folder / "vncpasswd"
         password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(password + "\n").encode(),
                                                  capture_output=True, check=True, timeout=30).stdout)
-        j.start(["Xvnc", f":{display}", "-geometry", "800x500", "-depth", "24", "-desktop", "E2E-Desk",
+        j.start(["Xvnc", f":{display}", "-geometry", f"{width}x{height}", "-depth", "24", "-desktop", "E2E-Desk",
                  "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth", "-interface", "127.0.0.1",
                  "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"])
         j.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
         server_env = dict(j.env(), DISPLAY=f":{display}")
         picture = j.folder / "server-picture.png"
-        subprocess.run(["convert", "-size", "800x500", "gradient:#2050ff-#ffe020", "-fill", "#e01010",
-                        "-draw", "rectangle 40,30 300,200", "-fill", "white", "-draw", "circle 600,320 660,320",
-                        "-fill", "black", "-draw", "line 0,499 799,0", str(picture)], check=True, timeout=30)
+        subprocess.run(["convert", "-size", f"{width}x{height}", "gradient:#2050ff-#ffe020", "-fill", "#e01010",
+                        "-draw", "rectangle 40,30 300,200", "-fill", "white", "-draw", "circle 560,360 620,360",
+                        "-fill", "black", "-draw", f"line 0,{height - 1} {width - 1},0", str(picture)], check=True, timeout=30)
         subprocess.run(["display", "-window", "root", str(picture)], env=server_env, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -450,12 +453,12 @@ def own_viewer(paths):
             found = connected()
             if found:
                 seen[:] = [found[1]]
-                if abs(found[1].width / found[1].height - 800 / 500) < 0.02:
+                if abs(found[1].width / found[1].height - width / height) < 0.02:
                     return found
             return None
 
         found = wait_until(fitted, 15, 0.5)
-        check(found, f"the viewer's window never took the server's shape 800:500; last seen {seen}")
+        check(found, f"the viewer's window never took the server's shape {width}:{height}; last seen {seen}")
         tree, viewer = found
         j.screenshot("desk-open")
         chain = tree.ancestors(viewer)
@@ -479,9 +482,9 @@ def own_viewer(paths):
         # Snapshot: after Ctrl-Alt-Del, Settings, a separator, Chat, File
         # Transfer and screen 1.
         bar = tree.one(cls="ToolbarWindow32", root=main.hwnd)
-        width, height = bar.button_size
+        button_width, button_height = bar.button_size
         separator = 8
-        j.click(bar.rect[0] + 5 * width + separator + width // 2, bar.rect[1] + height // 2)
+        j.click(bar.rect[0] + 5 * button_width + separator + button_width // 2, bar.rect[1] + button_height // 2)
         snapshot = j.wait(lambda: sorted(j.pictures.glob("vnc_Desk_*.png")), 15,
                           f"snapshot PNG in the Pictures folder {j.pictures}")[0]
         time.sleep(0.5)  # written in full
