@@ -1,0 +1,641 @@
+#!/usr/bin/env python3
+"""The journeys a user makes with ZeltoVNC Manager, end to end.
+
+Usage: e2e.py --manager EXE --own-viewer EXE --contract-viewer EXE --probe EXE
+              --work DIR --prefix DIR  (make-prefix | remove-prefix | JOURNEY... | all)
+
+make-prefix makes the throw-away Wine prefix the journeys share,
+remove-prefix removes it; `all` makes it, runs every journey and removes it.
+A journey leaves its folder (WORK/<journey>: config.ini, screenshots, logs)
+for a look afterwards.
+"""
+import argparse
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+from harness import (CARD_STATUS, TAB_HEIGHT, Dashboard, Journey, JourneyFailed, UdpEchoResponder,  # noqa: E402
+                     can_connect, centre, free_display, free_port, ini_sections, log, remove_prefix, run_journeys,
+                     setup_prefix, title_bar_point, wait_until)
+
+FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
+SESSION_KEYS = ["host", "repeater", "idNumber", "encryptionPlugin", "useEncryption", "user", "password", "encoder",
+                "viewOnly", "cursorType", "disableClipboard", "alternativeKeybaord", "notification", "useRepeater"]
+
+
+def check(condition, message):
+    if not condition:
+        raise JourneyFailed(message)
+
+
+# ---- what the screen shows ------------------------------------------------------------
+
+def rows_uniform(pixels, width):
+    """Whether every pixel row of an RGB crop has one colour (the dashboard's
+    background, plain or a vertical gradient): nothing is drawn there."""
+    row = width * 3
+    for start in range(0, len(pixels), row):
+        line = pixels[start:start + row]
+        if line != line[:3] * width:
+            return False
+    return True
+
+
+def item_drawn(journey, dashboard, index):
+    rect = dashboard.item_rect(index)
+    return not rows_uniform(journey.grab(rect), rect[2] - rect[0])
+
+
+def wait_drawn(journey, dashboard, index, what):
+    journey.wait(lambda: item_drawn(journey, dashboard, index), 10, what, step=0.5)
+
+
+def status_picture(journey, dashboard, index):
+    """The card's status picture, inside the panel's rounded corner."""
+    left, top, right, bottom = dashboard.card_part(index, CARD_STATUS)
+    return journey.grab((left + 4, top + 4, right, bottom))
+
+
+# ---- the program's windows ----------------------------------------------------------------
+
+def main_and_dashboard(journey):
+    tree = journey.probe()
+    main = journey.main_window(tree)
+    check(main is not None, "no main window:\n" + tree.dump())
+    return tree, main, Dashboard(tree)
+
+
+def editor(tree, main):
+    """The session editor: a form of ours, owned by the main window."""
+    return next((w for w in tree.find(cls="ZeltoVNCManagerForm") if w.hwnd != main.hwnd and w.text == "New session"),
+                None)
+
+
+def editor_edits(tree, form):
+    """The editor's one-line edits from the top: name, host (or repeater
+    fields), user, password, ..."""
+    edits = [w for w in tree.find(cls="Edit", root=form.hwnd) if tree.by_handle(w.parent).cls != "ComboBox"]
+    return sorted(edits, key=lambda w: (w.rect[1], w.rect[0]))
+
+
+def open_editor_of_card(journey, main, index):
+    """From the dashboard with the keyboard: the arrows to the card, its menu
+    (Shift+F10), "Edit". Returns the editor's window tree."""
+    journey.key("Home", *["Right"] * index, "shift+F10")
+    time.sleep(0.3)
+    journey.key("Down", "Down", "Return")
+    return journey.wait(lambda: (lambda t: t if editor(t, main) else None)(journey.probe()), 15,
+                        f"session editor for card {index}")
+
+
+def read_card_in_editor(journey, main, index):
+    tree = open_editor_of_card(journey, main, index)
+    form = editor(tree, main)
+    edits = editor_edits(tree, form)
+    journey.screenshot(f"editor-card-{index}")
+    checks = {w.text: w.checked for w in tree.find(cls="Button", root=form.hwnd)}
+    journey.key("Escape")
+    journey.wait(lambda: editor(journey.probe(), main) is None, 10, "editor to close on Escape")
+    return [w.text for w in edits], checks
+
+
+# ---- journeys ----------------------------------------------------------------------------
+
+def first_start(paths):
+    """No configuration file: the caption, only the "Create new session" tile;
+    a style chosen in the side panel is stored and used at the next start."""
+    with Journey("first_start", paths) as j:
+        j.install(viewer=None)
+        check(not j.config.exists(), "the journey's folder already holds a config.ini")
+        program = j.start_program()
+        j.wait_for_main_window()
+        j.park_mouse()
+        tree = j.probe()
+        forms = tree.find(cls="ZeltoVNCManagerForm")
+        check(len(forms) == 1 and forms[0].text == "ZeltoVNC  Manager",
+              f"expected one main window captioned 'ZeltoVNC  Manager', saw {[str(f) for f in forms]}")
+        dashboard = Dashboard(tree)
+        j.screenshot("first-start")
+        wait_drawn(j, dashboard, 0, "'Create new session' tile")
+        # Everything right of and below the tile is bare background.
+        left, top, right, bottom = dashboard.client
+        tile = dashboard.item_rect(0)
+        for rest in ((tile[2], tile[1], right, bottom), (left, tile[3], right, bottom)):
+            check(rows_uniform(j.grab(rest), rest[2] - rest[0]), f"something besides the tile is drawn in {rest}")
+        background_point = (right - 5, bottom - 5)
+        background_before = j.grab(background_point + (background_point[0] + 1, background_point[1] + 1))
+
+        # The side panel (menu button at the title bar's left), its style chooser.
+        main = j.main_window(tree)
+        j.click(*title_bar_point(main, "menu"))
+        tree = j.probe()
+        chooser = tree.one(cls="ComboBox", root=main.hwnd)
+        check(chooser is not None, "the side panel shows no style chooser:\n" + tree.dump())
+        j.screenshot("side-panel")
+        j.click(*centre(chooser.rect))      # drops the list down
+        j.type("Glossy")                    # the list finds the style as it is typed
+        j.key("Return")
+        stored = j.wait(lambda: j.config.exists() and ini_sections(j.read_config()).get("theme", {}).get("theme"),
+                        10, "style in config.ini")
+        check(stored == "Glossy", f"config.ini stores theme={stored!r}, expected Glossy")
+        j.park_mouse()
+        background_chosen = j.grab(background_point + (background_point[0] + 1, background_point[1] + 1))
+        check(background_chosen != background_before, "the dashboard did not change its colours with the style")
+        j.screenshot("glossy-chosen")
+
+        j.click(*title_bar_point(j.main_window(), "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+
+        program = j.start_program()
+        j.wait_for_main_window()
+        j.park_mouse()
+        tree = j.probe()
+        chooser = tree.one(cls="ComboBox", root=j.main_window(tree).hwnd, visible=None)
+        check(chooser is not None and chooser.text == "Glossy",
+              f"after a restart the style chooser shows {chooser.text if chooser else None!r}, expected Glossy")
+        check(j.grab(background_point + (background_point[0] + 1, background_point[1] + 1)) == background_chosen,
+              "after a restart the dashboard is not painted in the chosen style")
+        j.screenshot("restart-glossy")
+        j.close_program(program)
+
+
+def create_session(paths):
+    """Sessions made in the editor (Ctrl+N, and a click on the tile) get
+    cards, survive a restart, and are stored with all fourteen keys."""
+    with Journey("create_session", paths) as j:
+        j.install(viewer=None)
+        program = j.start_program()
+        j.wait_for_main_window()
+        j.park_mouse()
+        tree, main, dashboard = main_and_dashboard(j)
+        wait_drawn(j, dashboard, 0, "'Create new session' tile")
+        check(not item_drawn(j, dashboard, 1), "a card is drawn before any session exists")
+
+        def make(open_editor, name, host):
+            open_editor()
+            tree = j.wait(lambda: (lambda t: t if editor(t, main) else None)(j.probe()), 15, "session editor")
+            if name.isascii():
+                j.type(name)
+            else:
+                j.paste(name)
+            j.key("Tab")
+            j.type(host)
+            edits = editor_edits(j.probe(), editor(tree, main))
+            typed = [w.text for w in edits][:2]
+            check(typed == [name, host], f"the editor's name and host read {typed} after typing "
+                                         f"({[str(e) for e in edits]})")
+            j.screenshot(f"editor-{name}")
+            j.key("Return")  # Save is the default button
+            j.wait(lambda: editor(j.probe(), main) is None, 15, "editor to close after Save")
+
+        make(lambda: j.key("ctrl+n"), "Lab Server", "127.0.0.1:5901")
+        j.park_mouse()
+        wait_drawn(j, dashboard, 1, "card after saving 'Lab Server'")
+        tile = centre(dashboard.item_rect(0))
+        make(lambda: j.click(*tile), "Büro 2", "127.0.0.1:5902")
+        j.park_mouse()
+        wait_drawn(j, dashboard, 2, "second card after saving 'Büro 2'")
+        j.screenshot("two-cards")
+
+        sections = ini_sections(j.read_config())
+        for name, host in (("Lab Server", "127.0.0.1:5901"), ("Büro 2", "127.0.0.1:5902")):
+            check(name in sections, f"config.ini has no section [{name}]: {list(sections)}")
+            check(sorted(sections[name]) == sorted(SESSION_KEYS),
+                  f"[{name}] holds {list(sections[name])}, expected the fourteen keys {SESSION_KEYS}")
+            check(sections[name]["host"] == host, f"[{name}] host={sections[name]['host']!r}, expected {host}")
+        check(j.config.read_bytes()[:2] == b"\xff\xfe", "a new config.ini is not UTF-16LE with BOM")
+        j.close_program(program)
+
+        program = j.start_program()
+        j.wait_for_main_window()
+        j.park_mouse()
+        tree, main, dashboard = main_and_dashboard(j)
+        wait_drawn(j, dashboard, 1, "first card after a restart")
+        check(item_drawn(j, dashboard, 2), "after a restart the second card is missing")
+        check(not item_drawn(j, dashboard, 3), "after a restart there is a third card")
+        j.screenshot("restart")
+        for index, (name, host) in enumerate((("Lab Server", "127.0.0.1:5901"), ("Büro 2", "127.0.0.1:5902")), 1):
+            texts, _ = read_card_in_editor(j, main, index)
+            check(texts[:2] == [name, host], f"card {index}'s editor shows {texts[:2]}, expected {[name, host]}")
+        j.close_program(program)
+
+
+def alive_check(paths):
+    """A card whose server answers the alive check turns online within about
+    17 s; when the responder stops, a later walk turns it offline. Beside
+    it, a card whose port is silent (always offline) and one whose
+    responder keeps answering (always online) show the two pictures."""
+    with Journey("alive_check", paths) as j:
+        answering, steady = UdpEchoResponder(), UdpEchoResponder()
+        silent = free_port()
+        try:
+            j.write_config("[Answering]\nhost=127.0.0.1:%d\n[Silent]\nhost=127.0.0.1:%d\n[Steady]\nhost=127.0.0.1:%d\n"
+                           % (answering.port, silent, steady.port))
+            j.install(viewer=None)
+            program = j.start_program()
+            j.wait_for_main_window()
+            started = time.monotonic()
+            j.park_mouse()
+            _, _, dashboard = main_and_dashboard(j)
+            pictures = lambda: [status_picture(j, dashboard, i) for i in (1, 2, 3)]  # noqa: E731
+
+            def online():
+                a, s, c = pictures()
+                return a == c and a != s
+
+            j.wait(online, 20, "online picture on the answering card (same as the steady card's, unlike the "
+                               "silent card's)", step=0.5)
+            log(f"online after {time.monotonic() - started:.1f} s; responder answered {answering.answered} time(s)")
+            check(answering.answered >= 1, "the card turned online without asking its server")
+            j.screenshot("online")
+
+            answering.stop()
+            stopped = time.monotonic()
+
+            def offline():
+                a, s, c = pictures()
+                return a == s and a != c
+
+            j.wait(offline, 35, "offline picture on the card after its responder stopped", step=0.5)
+            log(f"offline {time.monotonic() - stopped:.1f} s after the responder stopped")
+            j.screenshot("offline")
+            j.close_program(program)
+        finally:
+            answering.stop()
+            steady.stop()
+
+
+def contract_viewer(paths):
+    """A click on a card starts the viewer (the contract viewer) with the
+    session's command line and embeds its window in a tab; the toolbar's
+    Ctrl-Alt-Del and Close reach it; the tab menu moves the toolbar to the
+    left; closing the main window closes every viewer."""
+    with Journey("contract_viewer", paths) as j:
+        j.write_config("[Alpha]\nhost=127.0.0.1:5999\nviewOnly=1\nencoder=Zrle\n"
+                       "[Beta]\nhost=127.0.0.1:5998\n[Gamma]\nhost=127.0.0.1:5997\n")
+        j.install(viewer="contract")
+        program = j.start_program()
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+
+        def viewer_window(class_name):
+            tree = j.probe()
+            found = tree.find(cls=class_name)
+            return (tree, found[0]) if len(found) == 1 else None
+
+        def events(name, pid=None):
+            return [e for e in j.contract_events() if e[1] == name and (pid is None or e[0] == pid)]
+
+        # Open Alpha with a click on its card.
+        j.click(*dashboard.card_name_centre(1))
+        tree, alpha = j.wait(lambda: viewer_window("vnc_Alpha"), 20, "viewer window of class vnc_Alpha")
+        j.wait(lambda: events("copydata"), 10, "the host's first request to the viewer")
+        time.sleep(0.5)
+        j.screenshot("alpha-open")
+        pid = events("window")[0][0]
+        argv = [e[2].split(" ", 1)[1] if " " in e[2] else "" for e in events("argv", pid)]
+        expected = ["vncviewer.exe", "127.0.0.1:5999", "-password", "-nostatus", "-directx", "-noborder",
+                    "-notoolbar", "-classname", "vnc_Alpha", "-viewOnly", "-encoding", "Zrle"]
+        check(argv == expected, f"the viewer's argv is {argv}, expected {expected}")
+        cmdline = events("cmdline", pid)[0][2]
+        check("-password  -nostatus" in cmdline, f"an empty password should leave two blanks: {cmdline!r}")
+
+        chain = tree.ancestors(alpha)
+        check(alpha.root == main.hwnd and chain and chain[-1].hwnd == main.hwnd,
+              f"the viewer window is not inside the main window: {alpha}; ancestors {[str(w) for w in chain]}")
+        check(chain[0].cls == "ZeltoVNCManagerHostPanel", f"the viewer's parent is {chain[0]}, not the host panel")
+        check(alpha.pid != main.pid, "the viewer window belongs to the program's own process")
+
+        # The toolbar along the top of the tab page: Ctrl-Alt-Del is its first button.
+        bar = tree.one(cls="ToolbarWindow32", root=main.hwnd)
+        panel = tree.one(cls="ZeltoVNCManagerViewerToolbar", root=main.hwnd)
+        check(bar is not None and panel is not None, "no viewer toolbar in the tab:\n" + tree.dump())
+        check(panel.width > panel.height and alpha.rect[1] >= panel.rect[3],
+              f"the toolbar should run along the top, above the viewer: {panel}, viewer {alpha}")
+        width, height = bar.button_size
+        j.click(bar.rect[0] + width // 2, bar.rect[1] + height // 2)
+        j.wait(lambda: [e for e in events("syscommand", pid) if e[2] == "110"], 10,
+               "Ctrl-Alt-Del (WM_SYSCOMMAND 110) at the viewer")
+
+        # The tab menu: its mark at the right end of the session's tab.
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+        mark = tab_mark_point(j, pages)
+        j.click(*mark, button=3)
+        # Close, Remove toolbar, Add toolbar > (Top, Left). The keyboard would
+        # go to the embedded viewer, which holds the focus: the mouse picks
+        # the items, each the same height in the menu's window.
+        menu = j.wait(lambda: j.probe().find(cls="#32768"), 10, "the tab menu")[0]
+        j.screenshot("tab-menu")
+        j.click(*menu_item_point(menu, 2, 3))
+        submenu = j.wait(lambda: [w for w in j.probe().find(cls="#32768") if w.hwnd != menu.hwnd], 10,
+                         "the 'Add toolbar' submenu")[0]
+        j.screenshot("tab-submenu")
+        j.click(*menu_item_point(submenu, 1, 2))
+
+        def toolbar_left():
+            tree = j.probe()
+            panel = tree.one(cls="ZeltoVNCManagerViewerToolbar", root=main.hwnd)
+            viewer = tree.one(cls="vnc_Alpha")
+            if panel and viewer and panel.height > panel.width and viewer.rect[0] >= panel.rect[2]:
+                return tree
+            return None
+
+        tree = j.wait(toolbar_left, 10, "toolbar along the left of the viewer after the tab menu's Left")
+        j.screenshot("toolbar-left")
+
+        # Close: the last button; along the left the buttons stand one below
+        # the other, separators left out, the hidden screen 2 and 3 too.
+        bar = tree.one(cls="ToolbarWindow32", root=main.hwnd)
+        width, height = bar.button_size
+        shown = ["Ctrl-Alt-Del", "Settings", "Chat", "File Transfer", "screen 1", "Snapshot", "Close"]
+        j.click(bar.rect[0] + width // 2, bar.rect[1] + height * shown.index("Close") + height // 2)
+        j.wait(lambda: events("close", pid), 10, "close request at the viewer after the toolbar's Close")
+        j.wait(lambda: events("exit", pid), 10, "the viewer's end after Close")
+        j.wait(lambda: not j.probe().find(cls="vnc_Alpha", visible=None), 10, "the viewer window to go")
+        j.screenshot("alpha-closed")
+
+        # Two sessions open at once; then the main window's close button.
+        j.wait(lambda: j.probe().one(cls="ZeltoVNCManagerDashboard"), 10, "the dashboard back in front")
+        j.click(*dashboard.card_name_centre(2))
+        j.wait(lambda: viewer_window("vnc_Beta"), 20, "viewer window vnc_Beta")
+        j.click(pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)  # the dashboard's tab, first in the strip
+        j.wait(lambda: j.probe().one(cls="ZeltoVNCManagerDashboard"), 10, "the dashboard after a click on its tab")
+        j.click(*dashboard.card_name_centre(3))
+        j.wait(lambda: viewer_window("vnc_Gamma"), 20, "viewer window vnc_Gamma")
+        time.sleep(0.5)
+        tree = j.probe()
+        for name in ("vnc_Beta", "vnc_Gamma"):
+            window = tree.one(cls=name, visible=None)
+            check(window is not None and window.root == main.hwnd, f"{name} is not inside the main window: {window}")
+        j.screenshot("beta-gamma-open")
+        pids = {e[0] for e in events("window")} - {pid}
+        check(len(pids) == 2, f"expected two more viewers, the log names {pids}")
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after the main window's close button")
+        for viewer_pid in pids:
+            j.wait(lambda: events("exit", viewer_pid), 10, f"viewer {viewer_pid} to end with the program")
+            check(events("close", viewer_pid), f"viewer {viewer_pid} ended without a close request")
+        check(not [w for w in j.probe().find(visible=None) if w.cls.startswith("vnc_")],
+              "viewer windows are left after the program closed")
+
+
+def menu_item_point(menu, index, count):
+    """The centre of item `index` of a pop-up menu of `count` plain items."""
+    left, top, right, bottom = menu.client
+    height = (bottom - top) / count
+    return ((left + right) // 2, int(top + height * index + height / 2))
+
+
+def tab_mark_point(journey, pages):
+    """A point in the menu mark of the right-most tab: the strip's last
+    pixel column, scanning from the right, that differs from the empty
+    strip (the tab's fill or the mark drawn at its right end)."""
+    left, top, right, _ = pages.client
+    strip = journey.grab((left, top, right, top + TAB_HEIGHT))
+    width = right - left
+    empty = strip[(width - 1) * 3:width * 3]
+    for x in range(width - 2, -1, -1):
+        column = [strip[(y * width + x) * 3:(y * width + x) * 3 + 3] for y in range(TAB_HEIGHT)]
+        if any(pixel != empty for pixel in column):
+            return (left + x - 2, top + TAB_HEIGHT // 2)
+    raise JourneyFailed("no tab found in the tab strip")
+
+
+def own_viewer(paths):
+    """Our own viewer against a real Xvnc with a VNC password: it connects,
+    is embedded, answers the aspect ratio (its window in the tab has the
+    server's shape), and its snapshot (the toolbar's Snapshot) holds
+    exactly the server's screen."""
+    with Journey("own_viewer", paths) as j:
+        password = "s3cret!"
+        # A shape unlike the local screen's (1600 x 1000), which the viewer
+        # reports until it knows the desktop.
+        width, height = 720, 540
+        display, port = free_display(), free_port()
+        password_file = j.folder / "vncpasswd"
+        password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(password + "\n").encode(),
+                                                 capture_output=True, check=True, timeout=30).stdout)
+        j.start(["Xvnc", f":{display}", "-geometry", f"{width}x{height}", "-depth", "24", "-desktop", "E2E-Desk",
+                 "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth", "-interface", "127.0.0.1",
+                 "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"])
+        j.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
+        server_env = dict(j.env(), DISPLAY=f":{display}")
+        picture = j.folder / "server-picture.png"
+        subprocess.run(["convert", "-size", f"{width}x{height}", "gradient:#2050ff-#ffe020", "-fill", "#e01010",
+                        "-draw", "rectangle 40,30 300,200", "-fill", "white", "-draw", "circle 560,360 620,360",
+                        "-fill", "black", "-draw", f"line 0,{height - 1} {width - 1},0", str(picture)], check=True, timeout=30)
+        subprocess.run(["display", "-window", "root", str(picture)], env=server_env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        # A password in the clear, as a hand-written file may hold it.
+        j.write_config(f"[Desk]\nhost=127.0.0.1:{port}\npassword={password}\nencoder=Zrle\n")
+        j.install(viewer="own")
+        program = j.start_program()
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        j.click(*dashboard.card_name_centre(1))
+
+        def connected():
+            tree = j.probe()
+            viewer = tree.one(cls="vnc_Desk")
+            return (tree, viewer) if viewer and viewer.text == "E2E-Desk - vncviewer" else None
+
+        tree, viewer = j.wait(connected, 30, "our viewer connected (window title 'E2E-Desk - vncviewer')")
+        # The viewer answers the host's aspect-ratio request once it knows the
+        # desktop; the host then fits it.
+        seen = []
+
+        def fitted():
+            found = connected()
+            if found:
+                seen[:] = [found[1]]
+                if abs(found[1].width / found[1].height - width / height) < 0.02:
+                    return found
+            return None
+
+        found = wait_until(fitted, 15, 0.5)
+        check(found, f"the viewer's window never took the server's shape {width}:{height}; last seen {seen}")
+        tree, viewer = found
+        j.screenshot("desk-open")
+        chain = tree.ancestors(viewer)
+        check(viewer.root == main.hwnd and chain[0].cls == "ZeltoVNCManagerHostPanel",
+              f"our viewer is not embedded in the host panel: {viewer}; ancestors {[str(w) for w in chain]}")
+        host = chain[0]
+        check(host.rect[0] <= viewer.rect[0] and viewer.rect[2] <= host.rect[2] and host.rect[1] <= viewer.rect[1]
+              and viewer.rect[3] <= host.rect[3], f"the viewer {viewer} does not fit in its host panel {host}")
+        check(viewer.width == host.width or viewer.height == host.height,
+              f"the viewer {viewer} does not fill its host panel {host} in either direction")
+
+        # ---- The tab's own pixels against the server's screen: not yet. ------
+        # Wine 8 gives a child window of another process no drawable, so the
+        # tab shows nothing of the viewer's picture (the screenshot shows the
+        # host panel's background where the viewer is). When the viewer hands
+        # its frames to the host panel under Wine, the comparison belongs
+        # here: grab viewer.rect, compare with the server's screen scaled to
+        # that size. Until then the snapshot below stands for the picture.
+        # -----------------------------------------------------------------------
+
+        # Snapshot: after Ctrl-Alt-Del, Settings, a separator, Chat, File
+        # Transfer and screen 1.
+        bar = tree.one(cls="ToolbarWindow32", root=main.hwnd)
+        button_width, button_height = bar.button_size
+        separator = 8
+        j.click(bar.rect[0] + 5 * button_width + separator + button_width // 2, bar.rect[1] + button_height // 2)
+        snapshot = j.wait(lambda: sorted(j.pictures.glob("vnc_Desk_*.png")), 15,
+                          f"snapshot PNG in the Pictures folder {j.pictures}")[0]
+        time.sleep(0.5)  # written in full
+        screen = j.folder / "server-screen.png"
+        xwd = screen.with_suffix(".xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", str(xwd)], env=server_env, check=True, timeout=30)
+        subprocess.run(["convert", f"xwd:{xwd}", "-alpha", "off", f"png24:{screen}"], check=True, timeout=30)
+        colours = subprocess.run(["identify", "-format", "%k", str(screen)], capture_output=True, text=True,
+                                 timeout=30).stdout.strip()
+        check(colours.isdigit() and int(colours) > 100, f"the server's screen {screen} shows {colours} colours, not "
+                                                         "the test picture")
+        result = subprocess.run(["compare", "-metric", "AE", str(snapshot), str(screen), "null:"], capture_output=True,
+                                text=True, timeout=60)
+        differing = result.stderr.strip()
+        check(differing == "0", f"the snapshot {snapshot} differs from the server's screen {screen} "
+                                f"in {differing} pixels")
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+        j.wait(lambda: not j.probe().find(cls="vnc_Desk", visible=None), 10, "our viewer to end with the program")
+
+
+def master_password(paths):
+    """A master password set in the side panel encrypts the file; the next
+    start asks for it: the right one shows the cards, a wrong one ends the
+    program and leaves the file as it was."""
+    with Journey("master_password", paths) as j:
+        j.write_config("[Alpha]\nhost=127.0.0.1:5901\n[Beta]\nhost=127.0.0.1:5902\nuser=beta-user\n")
+        j.install(viewer=None)
+        program = j.start_program()
+        main = j.wait_for_main_window()
+        j.click(*title_bar_point(main, "menu"))
+        button = j.wait(lambda: j.probe().one(cls="Button", text="Set password", root=main.hwnd), 10,
+                        "'Set password' in the side panel")
+        j.click(*centre(button.rect))
+
+        def dialog(tree):
+            return next((w for w in tree.find(cls="ZeltoVNCManagerForm") if w.text == "ZeltoVNC Manager"), None)
+
+        j.wait(lambda: dialog(j.probe()), 10, "password dialog")
+        secret = "Open sesame 7"
+        j.type(secret)
+        j.key("Tab")
+        j.type(secret)
+        j.screenshot("set-password")
+        j.key("Return")
+        j.wait(lambda: ini_sections(j.read_config()).get("ZeltoViewer", {}).get("e", "ZeltoVNC Manager configuration")
+               != "ZeltoVNC Manager configuration", 15, "an encrypted marker in config.ini")
+        text = j.read_config()
+        check("127.0.0.1:5901" not in text and "beta-user" not in text,
+              "config.ini still holds session values in the clear:\n" + text)
+        j.wait(lambda: dialog(j.probe()) is None, 10, "password dialog to close")
+        j.close_program(program)
+
+        def start_at_prompt():
+            program = j.start_program()
+            tree = j.wait(lambda: (lambda t: t if dialog(t) else None)(j.probe()), 30, "the master password prompt")
+            main = j.main_window(tree)
+            check(main is None, f"the main window shows before the password is given: {main}")
+            time.sleep(0.3)
+            return program
+
+        program = start_at_prompt()
+        j.screenshot("prompt")
+        j.type(secret)
+        j.key("Return")
+        main = j.wait_for_main_window()
+        j.park_mouse()
+        tree, main, dashboard = main_and_dashboard(j)
+        wait_drawn(j, dashboard, 1, "first card after the right password")
+        check(item_drawn(j, dashboard, 2), "the right password shows no second card")
+        j.screenshot("right-password")
+        texts, _ = read_card_in_editor(j, main, 2)
+        check(texts[:2] == ["Beta", "127.0.0.1:5902"], f"card 2's editor shows {texts[:2]} after the right password")
+        j.close_program(program)
+
+        digest = j.config_digest()
+        program = start_at_prompt()
+        j.type("wrong " + secret)
+        j.key("Return")
+        j.wait(lambda: program.poll() is not None, 20, "program end after a wrong password")
+        check(j.main_window() is None, "a main window is left after the wrong password")
+        check(j.config_digest() == digest, "config.ini changed after a wrong password")
+
+
+def hand_written_files(paths):
+    """Files written by hand read as their writer meant them: an ANSI
+    (Windows-1252) file with umlauts, and one with bare CR line ends."""
+    with Journey("hand_written_files", paths) as j:
+        j.install(viewer=None)
+        check(j.ansi_code_page == 1252, f"the prefix's ANSI code page is {j.ansi_code_page}; the ANSI fixture is "
+                                        "written in Windows-1252")
+        cases = [
+            ("ansi_cp1252.ini", [(1, ["Büro", "127.0.0.1:5911"], "Jürgen"), (2, ["Größe", "127.0.0.1:5912"], None)]),
+            ("cr_only.ini", [(1, ["Alpha", "127.0.0.1:5921"], None), (2, ["Beta", "127.0.0.1:5922"], "beta-user")]),
+        ]
+        for fixture, cards in cases:
+            data = (FIXTURES / fixture).read_bytes()
+            j.config.parent.mkdir(parents=True, exist_ok=True)
+            j.config.write_bytes(data)
+            program = j.start_program()
+            j.wait_for_main_window()
+            j.park_mouse()
+            _, main, dashboard = main_and_dashboard(j)
+            wait_drawn(j, dashboard, 1, f"first card of {fixture}")
+            check(not item_drawn(j, dashboard, len(cards) + 1), f"{fixture}: more cards than sessions")
+            j.screenshot(fixture.replace(".ini", ""))
+            for index, expected, user in cards:
+                check(item_drawn(j, dashboard, index), f"{fixture}: no card {index}")
+                texts, _ = read_card_in_editor(j, main, index)
+                check(texts[:2] == expected, f"{fixture}: card {index}'s editor shows {texts[:2]}, expected {expected}")
+                if user is not None:
+                    check(user in texts, f"{fixture}: card {index}'s editor shows no user {user!r}: {texts}")
+            j.close_program(program)
+
+
+JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
+                                      master_password, hand_written_files)}
+
+
+def main():
+    # A run that is ended (CTest's time limit) still stops what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for option in ("manager", "own-viewer", "contract-viewer", "probe", "work", "prefix"):
+        parser.add_argument(f"--{option}", required=True)
+    parser.add_argument("what", nargs="+")
+    paths = parser.parse_args()
+    for option in ("manager", "own_viewer", "contract_viewer", "probe", "work", "prefix"):
+        setattr(paths, option, pathlib.Path(getattr(paths, option)).resolve())
+    if paths.what == ["make-prefix"]:
+        started = time.monotonic()
+        setup_prefix(paths.prefix)
+        log(f"prefix {paths.prefix} made in {time.monotonic() - started:.1f} s")
+        return 0
+    if paths.what == ["remove-prefix"]:
+        remove_prefix(paths.prefix)
+        return 0
+    selected = list(JOURNEYS) if paths.what == ["all"] else paths.what
+    unknown = [name for name in selected if name not in JOURNEYS]
+    if unknown:
+        parser.error(f"unknown journeys {unknown}; known: {list(JOURNEYS)}")
+    if paths.what == ["all"]:
+        setup_prefix(paths.prefix)
+    elif not (paths.prefix / ".e2e-ready").exists():
+        parser.error(f"no prefix at {paths.prefix}: run make-prefix first")
+    try:
+        return run_journeys(JOURNEYS, selected, paths)
+    finally:
+        if paths.what == ["all"]:
+            remove_prefix(paths.prefix)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
