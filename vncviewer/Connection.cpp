@@ -180,14 +180,18 @@ void Connection::Receive() {
     std::string greeting;  // a repeater's own first bytes, looked at before the server's
     bool greetingChecked = !settings_.repeaterId;
     const auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
-    // Reads go on while data is there and wait only when there is none: a
-    // wait for every read costs far more than the read itself (under Wine a
-    // round trip to its server each), and a frame arrives in many reads.
-    u_long nonBlocking = 1;
-    ::ioctlsocket(socket_, FIONBIO, &nonBlocking);
+    bool running = false;  // the handshake is over
     while (!stop_) {
-        const int received = ::recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
-        if (received < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+        // During the handshake reads wait in short steps, for its time-out.
+        // Once the session runs they simply block: Stop() shuts the socket
+        // down to end them, and a wait before every read would cost far more
+        // than the read (under Wine a round trip to its server each, and a
+        // frame arrives in many reads).
+        if (!running) {
+            std::lock_guard<std::mutex> lock(engineMutex_);
+            running = status_.state == LinkState::Connected;
+        }
+        if (!running) {
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(socket_, &readable);
@@ -197,17 +201,19 @@ void Connection::Receive() {
                 Fail("The connection failed: " + SocketErrorText(::WSAGetLastError()) + ".");
                 return;
             }
-            if (ready > 0) continue;
-            std::lock_guard<std::mutex> lock(engineMutex_);
-            if (status_.state == LinkState::Connecting && std::chrono::steady_clock::now() > handshakeEnd) {
-                status_.state = LinkState::Failed;
-                status_.message = "The server " + Endpoint(settings_.address) + " did not answer.";
-                Post(kMsgStatus);
-                ::SetEvent(settled_);
-                return;
+            if (ready == 0) {
+                std::lock_guard<std::mutex> lock(engineMutex_);
+                if (status_.state == LinkState::Connecting && std::chrono::steady_clock::now() > handshakeEnd) {
+                    status_.state = LinkState::Failed;
+                    status_.message = "The server " + Endpoint(settings_.address) + " did not answer.";
+                    Post(kMsgStatus);
+                    ::SetEvent(settled_);
+                    return;
+                }
+                continue;
             }
-            continue;
         }
+        const int received = ::recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
         if (stop_) return;
         std::unique_lock<std::mutex> lock(engineMutex_);
         try {
@@ -264,11 +270,6 @@ void Connection::Flush(std::unique_lock<std::mutex>& engineLock) {
     while (sent < output.size() && socket_ != INVALID_SOCKET) {
         const int n = ::send(socket_, reinterpret_cast<const char*>(output.data() + sent),
                              static_cast<int>(std::min<std::size_t>(output.size() - sent, 1 << 20)), 0);
-        // The socket does not block once the session runs: a full send
-        // buffer is waited out, within the send time-out.
-        if (n < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK && WaitForSocket(socket_, true, kSendTimeoutMs, stop_)) {
-            continue;
-        }
         if (n <= 0) {
             // The reading side hears of the broken connection and reports it.
             ::shutdown(socket_, SD_BOTH);
