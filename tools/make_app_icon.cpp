@@ -9,7 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -32,11 +33,11 @@ std::vector<std::uint8_t> ImageOf(int size) {
     return EncodeAsPng(bitmap);
 }
 
-bool WriteFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = ::_wfopen(path.c_str(), L"wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !bytes.empty() && file.good();
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         images.push_back(std::move(image));
     }
-    if (!WriteFile(argv[1], IconFile(images))) {
+    if (!WriteFile(std::filesystem::path(argv[1]), IconFile(images))) {
         std::fwprintf(stderr, L"could not write %ls\n", argv[1]);
         return 1;
     }

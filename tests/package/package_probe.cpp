@@ -30,11 +30,19 @@ std::wstring FileName(const std::wstring& path) {
 }
 
 void CheckVersion(const std::wstring& path, const std::wstring& version) {
-    unsigned major = 0, minor = 0, patch = 0;
-    if (std::swscanf(version.c_str(), L"%u.%u.%u", &major, &minor, &patch) != 3) {
-        Expect(false, L"the version given reads as major.minor.patch: " + version);
-        return;
+    unsigned parts[3] = {};
+    const wchar_t* at = version.c_str();
+    for (int i = 0; i < 3; ++i) {
+        wchar_t* end = nullptr;
+        parts[i] = static_cast<unsigned>(std::wcstoul(at, &end, 10));
+        const wchar_t expected = i < 2 ? L'.' : L'\0';
+        if (end == at || *end != expected) {
+            Expect(false, L"the version given reads as major.minor.patch: " + version);
+            return;
+        }
+        at = end + 1;
     }
+    const unsigned major = parts[0], minor = parts[1], patch = parts[2];
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
     std::vector<std::uint8_t> block(size);
