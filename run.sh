@@ -6,6 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
 
+# ./run.sh --package: builds the release zip, dist/ZeltoVNCManager-<version>-win64.zip.
+if [ "${1:-}" = --package ]; then
+  ensure_packages
+  prepare_wine_prefix
+  build_windows --target package
+  exit 0
+fi
+
 ensure_packages
 build_windows --target ZeltoVNCManager
 prepare_wine_prefix

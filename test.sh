@@ -6,9 +6,10 @@ cd "$(dirname "$0")"
 source tools/common.sh
 
 ensure_packages
+# The Windows build runs its icon tool under Wine, in the project's prefix.
+prepare_wine_prefix
 build_native
 build_windows
-prepare_wine_prefix
 
 start_xvfb
 # One Wine server for the whole run. Its system processes start with this

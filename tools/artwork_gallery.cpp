@@ -35,6 +35,7 @@ const Entry kEntries[] = {
     {Artwork::ViewerCtrlAltDel, L"CtrlAltDel"},     {Artwork::ViewerScreen1, L"Screen1"},
     {Artwork::ViewerScreen2, L"Screen2"},           {Artwork::ViewerScreen3, L"Screen3"},
     {Artwork::ViewerSnapshot, L"Snapshot"},
+    {Artwork::AppIcon, L"AppIcon"},
 };
 
 struct Theme {

@@ -57,6 +57,7 @@ bool IsKnown(Artwork art) {
         case Artwork::ViewerScreen2:
         case Artwork::ViewerScreen3:
         case Artwork::ViewerSnapshot:
+        case Artwork::AppIcon:
             return true;
     }
     return false;
@@ -79,6 +80,7 @@ Grid GridOf(Artwork art) {
         case Artwork::ViewerScreen2:
         case Artwork::ViewerScreen3:
         case Artwork::ViewerSnapshot:
+        case Artwork::AppIcon:
             return {32, 32};
         default:
             return {24, 24};
@@ -195,6 +197,23 @@ public:
         Gdiplus::SolidBrush brush(ToColor(colour));
         graphics_.FillPath(&brush, &path);
     }
+
+    // Fills with a vertical blend from `top` at y = `from` units to `bottom`
+    // at y = `to` units.
+    void FillVertical(const Gdiplus::GraphicsPath& path, COLORREF top, COLORREF bottom, float from, float to) {
+        Gdiplus::LinearGradientBrush brush(PointF{0, from}, PointF{0, to}, ToColor(top), ToColor(bottom));
+        brush.SetWrapMode(Gdiplus::WrapModeTileFlipXY);  // beyond the ends, the end colours
+        graphics_.FillPath(&brush, &path);
+    }
+
+    // How many device pixels a grid unit covers.
+    float Scale() const { return scale_; }
+
+    // Grid units moved onto whole device pixels: a coordinate onto the
+    // nearest pixel boundary, a line width to whole pixels (at least one).
+    float SnapX(float x) const { return (std::round(originX_ + x * scale_) - originX_) / scale_; }
+    float SnapY(float y) const { return (std::round(originY_ + y * scale_) - originY_) / scale_; }
+    float SnapWidth(float width) const { return std::max(1.0f, std::round(width * scale_)) / scale_; }
 
     // Clears what the path covers (filled, or with a `width` > 0 stroked with
     // round ends) back to transparent, with soft edges.
@@ -607,6 +626,79 @@ void DrawViewerSnapshot(Canvas& canvas, const Palette& palette) {
     canvas.Stroke(lens, palette.accent, kLine32);
 }
 
+void DrawAppIcon(Canvas& canvas) {
+    // Fixed colours: the icon is the program's, the same in every style. A
+    // blue-grey monitor, lit from above, its blue screen showing the waves of
+    // a server that answers.
+    const COLORREF bezelTop = RGB(96, 115, 128);
+    const COLORREF bezelBottom = RGB(45, 58, 66);
+    const COLORREF screenTop = RGB(79, 195, 247);
+    const COLORREF screenBottom = RGB(21, 101, 192);
+    const COLORREF standTop = RGB(120, 144, 156);
+    const COLORREF footColour = RGB(69, 90, 100);
+    const COLORREF signal = RGB(255, 255, 255);
+
+    // Every edge lies on a whole pixel and every line is whole pixels wide,
+    // so the icon stays crisp at 16 and 24 pixels. Below 24 pixels a unit is
+    // less than three quarters of a pixel: the monitor fills the width, the
+    // stand is a plain post and only the inner pair of waves is left.
+    const bool small = canvas.Scale() * 32 < 24;
+    auto addBox = [&canvas](Gdiplus::GraphicsPath& path, float left, float top, float right, float bottom,
+                            float radius) {
+        const float l = canvas.SnapX(left);
+        const float t = canvas.SnapY(top);
+        AddRoundRect(path, l, t, canvas.SnapX(right) - l, canvas.SnapY(bottom) - t, radius);
+    };
+
+    Gdiplus::GraphicsPath stand;
+    Gdiplus::GraphicsPath foot;
+    Gdiplus::GraphicsPath bezel;
+    Gdiplus::GraphicsPath screen;
+    if (small) {
+        addBox(stand, 14, 22, 18, 26, 0);
+        addBox(foot, 8, 26, 24, 30, 1);
+        addBox(bezel, 0, 2, 32, 24, 2.5f);
+        addBox(screen, 2, 4, 30, 20, 1);
+    } else {
+        const PointF neck[] = {{canvas.SnapX(13.5f), canvas.SnapY(23)},
+                               {canvas.SnapX(18.5f), canvas.SnapY(23)},
+                               {canvas.SnapX(19.5f), canvas.SnapY(27)},
+                               {canvas.SnapX(12.5f), canvas.SnapY(27)}};
+        stand.AddPolygon(neck, 4);
+        addBox(foot, 8.5f, 26.75f, 23.5f, 29.5f, 1.375f);
+        addBox(bezel, 1, 3.5f, 31, 24, 3);
+        addBox(screen, 3, 5.5f, 29, 21, 1.25f);
+    }
+    canvas.FillVertical(stand, standTop, footColour, 23, 27);
+    canvas.Fill(foot, footColour);
+    canvas.FillVertical(bezel, bezelTop, bezelBottom, 3, 24);
+    canvas.FillVertical(screen, screenTop, screenBottom, 5, 21);
+
+    // The waves' centre on a pixel corner (the icon is an even number of
+    // pixels wide), the dot an even number of pixels across round it.
+    const PointF centre{16, canvas.SnapY(small ? 12 : 13.25f)};
+    const float dotRadius = canvas.SnapWidth(small ? 4 : 3.5f) / 2;
+    Gdiplus::GraphicsPath dot;
+    if (small) {
+        AddRoundRect(dot, centre.X - dotRadius, centre.Y - dotRadius, 2 * dotRadius, 2 * dotRadius, dotRadius / 3);
+    } else {
+        AddCircle(dot, centre, dotRadius);
+    }
+    canvas.Fill(dot, signal);
+
+    const float line = canvas.SnapWidth(small ? 2 : 1.6f);
+    Gdiplus::GraphicsPath waves;
+    for (float radius : small ? std::vector<float>{7} : std::vector<float>{4.75f, 8.5f}) {
+        // The radius that puts the wave's outer edge, level with the centre,
+        // on a pixel boundary.
+        const float snapped = centre.X - (canvas.SnapX(centre.X - radius - line / 2) + line / 2);
+        const float sweep = small ? 70.0f : 80.0f + radius / 2;
+        AddArc(waves, centre, snapped, -sweep / 2, sweep);
+        AddArc(waves, centre, snapped, 180 - sweep / 2, sweep);
+    }
+    canvas.Stroke(waves, signal, line);
+}
+
 void DrawPicture(Canvas& canvas, Artwork art, const Palette& palette) {
     switch (art) {
         case Artwork::MenuButton:
@@ -647,6 +739,8 @@ void DrawPicture(Canvas& canvas, Artwork art, const Palette& palette) {
             return DrawViewerScreen(canvas, palette, 3);
         case Artwork::ViewerSnapshot:
             return DrawViewerSnapshot(canvas, palette);
+        case Artwork::AppIcon:
+            return DrawAppIcon(canvas);
         case Artwork::Offline:
         case Artwork::Unencrypted:
         case Artwork::ViewOnly:
@@ -768,5 +862,24 @@ void DrawArtwork(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& c
         Draw(dc, art, bounds, colors);
     } catch (...) {
         // Out of memory, most likely: the picture is left out and painting goes on.
+    }
+}
+
+std::vector<std::uint32_t> RenderArtwork(Artwork art, int width, int height, const ArtworkColors& colors) {
+    try {
+        if (!IsKnown(art) || width <= 0 || height <= 0) return {};
+        const Picture picture = Paint(art, width, height, colors);
+        if (picture.pixels.empty()) return {};
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        const int areaWidth = picture.area.right - picture.area.left;
+        for (int y = picture.area.top; y < picture.area.bottom; ++y) {
+            const std::uint32_t* row =
+                picture.pixels.data() + static_cast<std::size_t>(y - picture.area.top) * static_cast<std::size_t>(areaWidth);
+            std::copy(row, row + areaWidth,
+                      pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + picture.area.left);
+        }
+        return pixels;
+    } catch (...) {
+        return {};
     }
 }

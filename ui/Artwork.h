@@ -1,10 +1,14 @@
 #pragma once
 
 // The program's pictures (title-bar button, card symbols, side-panel
-// decoration, editor header), drawn in code with GDI+ paths so that they stay
-// sharp at every DPI. No picture comes from a file or a resource.
+// decoration, editor header, the program's own icon), drawn in code with
+// GDI+ paths so that they stay sharp at every DPI. No picture comes from a
+// file; the icon resource is made from AppIcon when the program is built.
 
 #include <windows.h>
+
+#include <cstdint>
+#include <vector>
 
 enum class Artwork {
     MenuButton,    // three horizontal lines ("hamburger"), title-bar menu button
@@ -30,6 +34,10 @@ enum class Artwork {
     ViewerScreen2,       // ... 2
     ViewerScreen3,       // ... 3
     ViewerSnapshot,      // a camera
+    // The program's icon on a 32x32 grid: a monitor whose screen shows the
+    // Online waves. In its own colours, whatever colours are given; below 24
+    // pixels a simpler drawing with fewer, bolder lines.
+    AppIcon,
 };
 
 struct ArtworkColors {
@@ -54,3 +62,9 @@ struct ArtworkColors {
 // GDI+ must be running (see GdiPlusSession). Never throws: a picture that
 // cannot be drawn is left out.
 void DrawArtwork(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& colors);
+
+// The picture alone, as DrawArtwork lays it over a transparent background:
+// width x height premultiplied-ARGB pixels (0xAARRGGBB), rows top first, for
+// writing into a file. Empty when the picture cannot be drawn. GDI+ must be
+// running.
+std::vector<std::uint32_t> RenderArtwork(Artwork art, int width, int height, const ArtworkColors& colors);

@@ -6,6 +6,13 @@
 #include "common/AppError.h"
 #include "ui/Application.h"
 
+namespace {
+
+// The application icon's resource id in res/app.rc.
+constexpr WORD kProgramIcon = 1;
+
+}  // namespace
+
 WindowBase::~WindowBase() {
     if (HWND window = window_.Get(); window && ::IsWindow(window)) {
         // The object is going away: later messages of the dying window go
@@ -25,6 +32,14 @@ void WindowBase::CreateWindowFor(const CreateParams& params) {
         windowClass.hInstance = instance;
         windowClass.hCursor = params.cursor ? params.cursor : ::LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = params.className;
+        if ((params.style & WS_CHILD) == 0) {
+            // Top-level windows show the program's icon (resource 1) in the
+            // title bar, the task bar and Alt+Tab; without one, Windows' own.
+            windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kProgramIcon));
+            windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+                                                                  ::GetSystemMetrics(SM_CXSMICON),
+                                                                  ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+        }
         if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
             registered.erase(params.className);
             throw AppError(u"A window class could not be registered.");

@@ -141,7 +141,9 @@ bool ViewerWindow::Create(int showCommand) {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = &ViewerWindow::Procedure;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    // The program's icon, resource 1 of res/vncviewer.rc.
+    windowClass.hIcon = ::LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+    if (!windowClass.hIcon) windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     windowClass.lpszClassName = className_.c_str();
     if (!::RegisterClassExW(&windowClass)) return false;
     const std::wstring title = (options_.server.empty() ? std::wstring(L"VNC") : ToWide(options_.server)) + L" - vncviewer";

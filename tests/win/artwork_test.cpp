@@ -38,6 +38,7 @@ const ArtworkCase kArtworks[] = {
     {Artwork::ViewerCtrlAltDel, "ViewerCtrlAltDel"},     {Artwork::ViewerScreen1, "ViewerScreen1"},
     {Artwork::ViewerScreen2, "ViewerScreen2"},           {Artwork::ViewerScreen3, "ViewerScreen3"},
     {Artwork::ViewerSnapshot, "ViewerSnapshot"},
+    {Artwork::AppIcon, "AppIcon"},
 };
 
 // Colours far apart, none of them close to another or to the paper.
@@ -285,6 +286,63 @@ TEST_F(ArtworkSet, DrawsNothingForEmptyBoundsOrAnUnknownPicture) {
     const Rendering unknown = Render(static_cast<Artwork>(99), 32, 32);
     EXPECT_EQ(PixelsNear(unknown, kPaper, 0), unknown.width * unknown.height);
     DrawArtwork(nullptr, Artwork::Online, RECT{0, 0, 32, 32}, kColors);  // no DC: nothing happens
+}
+
+// What RenderArtwork hands out is the picture DrawArtwork lays over the DC:
+// composed over the paper, the pixels come out the same.
+TEST_F(ArtworkSet, RenderedPixelsAreThePictureDrawnOverTheBackground) {
+    for (Artwork art : {Artwork::Online, Artwork::Offline, Artwork::Remove, Artwork::AppIcon}) {
+        for (SIZE size : {SIZE{16, 16}, SIZE{48, 48}, SIZE{52, 32}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(art)) + " " + std::to_string(size.cx) + "x" +
+                         std::to_string(size.cy));
+            const std::vector<std::uint32_t> pixels = RenderArtwork(art, size.cx, size.cy, kColors);
+            ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size.cx * size.cy));
+            const Rendering drawn = Render(art, size.cx, size.cy);
+            int transparent = 0;
+            int worst = 0;
+            for (int y = 0; y < size.cy; ++y) {
+                for (int x = 0; x < size.cx; ++x) {
+                    const std::uint32_t p = pixels[static_cast<std::size_t>(y * size.cx + x)];
+                    const int alpha = static_cast<int>(p >> 24);
+                    transparent += alpha == 0 ? 1 : 0;
+                    // Premultiplied over white paper: colour + (255 - alpha).
+                    const COLORREF composed = RGB(((p >> 16) & 0xFF) + 255 - alpha, ((p >> 8) & 0xFF) + 255 - alpha,
+                                                  (p & 0xFF) + 255 - alpha);
+                    worst = std::max(worst, Distance(composed, drawn.At(kMargin + x, kMargin + y)));
+                }
+            }
+            EXPECT_LE(worst, 2);
+            EXPECT_GT(transparent, 0);
+        }
+    }
+    EXPECT_TRUE(RenderArtwork(Artwork::AppIcon, 0, 16, kColors).empty());
+    EXPECT_TRUE(RenderArtwork(static_cast<Artwork>(99), 16, 16, kColors).empty());
+}
+
+// The icon keeps its own colours in every style: the colours given change
+// nothing.
+TEST_F(ArtworkSet, TheAppIconIsTheSameInAnyColours) {
+    const ArtworkColors other{RGB(90, 0, 90), RGB(250, 160, 0), RGB(0, 200, 220)};
+    for (int size : {16, 32, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(RenderArtwork(Artwork::AppIcon, size, size, kColors),
+                  RenderArtwork(Artwork::AppIcon, size, size, other));
+    }
+}
+
+// At 16 pixels the monitor's outline lies on whole pixels, so the smallest
+// icon has crisp edges: a fully opaque left and right column and top row
+// between the rounded corners, and nothing above the top row.
+TEST_F(ArtworkSet, TheSmallestAppIconHasCrispEdges) {
+    const std::vector<std::uint32_t> pixels = RenderArtwork(Artwork::AppIcon, 16, 16, kColors);
+    ASSERT_EQ(pixels.size(), 256u);
+    auto alpha = [&](int x, int y) { return static_cast<int>(pixels[static_cast<std::size_t>(y * 16 + x)] >> 24); };
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(alpha(x, 0), 0) << x;
+    for (int x = 2; x < 14; ++x) EXPECT_EQ(alpha(x, 1), 255) << x;
+    for (int y = 3; y < 10; ++y) {
+        EXPECT_EQ(alpha(0, y), 255) << y;
+        EXPECT_EQ(alpha(15, y), 255) << y;
+    }
 }
 
 }  // namespace

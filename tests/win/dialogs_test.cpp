@@ -290,6 +290,29 @@ TEST(PasswordDialog, CancelEscapeAndTheCloseBoxCloseWithCancel) {
     }
 }
 
+// This test program is built with the program's resources (res/app.rc), so
+// its forms are what the program's are: top-level windows that carry the
+// application icon, large and small, for the title bar, the task bar and
+// Alt+Tab.
+TEST(PasswordDialog, TheFormCarriesTheApplicationIcon) {
+    UiTestScope ui;
+    TPasswordDialog dialog(nullptr, pmSet);
+    const HICON programIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    ASSERT_NE(programIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(::GetClassLongPtrW(dialog.Hwnd(), GCLP_HICON)), programIcon);
+
+    const auto small = reinterpret_cast<HICON>(::GetClassLongPtrW(dialog.Hwnd(), GCLP_HICONSM));
+    ASSERT_NE(small, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(small, &info));
+    BITMAP colour{};
+    ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    EXPECT_EQ(colour.bmWidth, ::GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(colour.bmBitsPixel, 32);
+}
+
 TEST(PasswordDialog, TypingGoesToTheFirstEditWhenItOpens) {
     UiTestScope ui;
     for (const ModeCase& c : kModes) {
