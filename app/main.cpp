@@ -3,6 +3,7 @@
 // clang-format off
 #include <windows.h>
 #include <commctrl.h>
+#include <ole2.h>
 // clang-format on
 
 #include "app/uMainForm.h"
@@ -14,6 +15,9 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
+    // A single-threaded apartment on the UI thread: screen readers reach
+    // the dashboard's accessible object through it.
+    const bool comStarted = SUCCEEDED(::OleInitialize(nullptr));
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
     try {
@@ -30,5 +34,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         ShowException(AppError(u""));
     }
     StopUiDispatcher();
+    if (comStarted) ::OleUninitialize();
     return 0;
 }

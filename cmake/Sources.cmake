@@ -62,6 +62,7 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/uMainForm.cpp
   dashboard/Cardlist.cpp
+  dashboard/DashboardAccessible.cpp
   dashboard/DashboardPage.cpp
   dashboard/DashboardView.cpp
   dashboard/uFrmCard.cpp

@@ -15,6 +15,7 @@
 #include "ui/StyleManager.h"
 #include "ui/PopupMenu.h"
 #include "ui/TextFit.h"
+#include "dashboard/DashboardAccessible.h"
 #include "dashboard/SessionFilter.h"
 
 namespace {
@@ -117,6 +118,55 @@ ArtworkColors PictureColors(const Palette& palette, Color accent) {
 
 }  // namespace
 
+// What a screen reader learns of the items: names, places, focus.
+class DashboardView::AccessibleItems : public DashboardItems {
+public:
+    explicit AccessibleItems(DashboardView& view) : view_(view) {}
+    HWND Window() const override { return view_.Hwnd(); }
+    int ItemCount() const override { return static_cast<int>(view_.FlowCount()) + 1; }
+    std::u16string ItemName(int item) const override {
+        return item == 0 ? std::u16string(u"Create new session") : view_.CardAt(static_cast<std::size_t>(item) - 1).SessionName();
+    }
+    std::u16string ItemDescription(int item) const override {
+        if (item == 0) return u"Opens the editor for a new session";
+        const TfrmCard& card = view_.CardAt(static_cast<std::size_t>(item) - 1);
+        const CardState& state = card.State();
+        std::u16string text(HostLineOf(card.CardSettings));
+        if (state.online) text += u", online";
+        if (state.offline) text += u", offline";
+        if (state.encryption) text += u", encryption selected";
+        if (state.viewOnly) text += u", view only";
+        return text;
+    }
+    Rect ItemBoundsOnScreen(int item) const override { return view_.ItemBoundsOnScreen(item); }
+    int FocusedItem() const override { return ::GetFocus() == view_.Hwnd() ? view_.FocusedItem() : -1; }
+    void FocusItem(int item) override {
+        ::SetFocus(view_.Hwnd());
+        view_.SetFocusedItem(item);
+    }
+    void OpenItem(int item) override { view_.ActivateItem(item); }
+
+private:
+    DashboardView& view_;
+};
+
+DashboardAccessible* DashboardView::Accessible() {
+    if (!accessible_) {
+        accessibleItems_ = std::make_unique<AccessibleItems>(*this);
+        accessible_ = CreateDashboardAccessible(*accessibleItems_);
+    }
+    return accessible_;
+}
+
+Rect DashboardView::ItemBoundsOnScreen(int index) const {
+    Rect r = ItemRect(index);
+    const Rect view = ViewRect();
+    if (r.Width() == 0 || r.bottom <= view.top || r.top >= view.bottom) return {};
+    POINT topLeft{r.left, r.top};
+    ::ClientToScreen(Hwnd(), &topLeft);
+    return r.Offset(topLeft.x - r.left, topLeft.y - r.top);
+}
+
 DashboardView::DashboardView(HWND parent) {
     dpi_ = DpiOf(parent);
     CreateParams params;
@@ -144,6 +194,7 @@ DashboardView::DashboardView(HWND parent) {
 }
 
 DashboardView::~DashboardView() {
+    DisconnectDashboardAccessible(accessible_);
     styleSubscription_.Reset();
     tooltip_.Reset();
     flow_.clear();
@@ -464,6 +515,7 @@ void DashboardView::Realign() {
     UpdateScrollBar();
     MovePreviewPanels();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
+    if (accessible_) NotifyDashboardItemsChanged(Hwnd());
 }
 
 void DashboardView::UpdateScrollBar() {
@@ -846,6 +898,9 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (c > u' ' && c != 0x7F && onTypeToSearch) onTypeToSearch(std::u16string(1, c));
             return 0;
         }
+        case WM_GETOBJECT:
+            if (static_cast<LONG>(lParam) == OBJID_CLIENT) return DashboardAccessibleResult(Accessible(), wParam);
+            break;
         case WM_TIMER:
             if (wParam == kUndoTimer) {
                 HideUndo();

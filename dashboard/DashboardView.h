@@ -13,6 +13,7 @@
 #include "ui/WindowBase.h"
 
 class TfrmCard;
+class DashboardAccessible;
 
 // The dashboard page: the "Sessions" heading and, below it, a scrolling
 // surface on which the "Create new session" tile and the cards flow left to
@@ -96,6 +97,13 @@ public:
     void SetNotice(std::u16string text);
     const std::u16string& Notice() const { return notice_; }
 
+    // The item at a flow position (0 the tile) opens, as Enter does.
+    void ActivateItem(int index);
+    // An item's place on the screen; empty when it is out of view.
+    Rect ItemBoundsOnScreen(int index) const;
+    // The accessible object that WM_GETOBJECT hands to screen readers.
+    DashboardAccessible* Accessible();
+
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -120,7 +128,6 @@ private:
     void RebuildFlowIndex();
     void ScrollIntoView(int index);
     void InvalidateItem(int index);
-    void ActivateItem(int index);
     bool OnKey(UINT key);
     POINT MenuPointFor(int index) const;
     void ScrollTo(int offset);
@@ -151,4 +158,7 @@ private:
     std::wstring tooltipText_;
     mutable std::vector<std::pair<std::wstring, UniqueFont>> fonts_;
     StyleSubscription styleSubscription_;
+    class AccessibleItems;
+    std::unique_ptr<AccessibleItems> accessibleItems_;
+    DashboardAccessible* accessible_ = nullptr;  // made on the first request
 };

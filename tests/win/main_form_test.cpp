@@ -6,6 +6,11 @@
 #include <functional>
 #include <optional>
 
+// clang-format off
+#include <windows.h>
+#include <oleacc.h>
+// clang-format on
+
 #include "LoopbackOnlyProbe.h"
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
@@ -24,6 +29,7 @@
 #include "ui/GdiPlus.h"
 #include "ui/PopupMenu.h"
 #include "viewer/EmbeddedWindow.h"
+#include "dashboard/DashboardAccessible.h"
 #include "dashboard/DashboardPage.h"
 #include "dashboard/SessionEditorFields.h"
 #include "ui/StyleManager.h"
@@ -880,4 +886,48 @@ TEST_F(MainWindowTest, UndoPutsARemovedSessionBackByteForByteAtItsPlace) {
         EXPECT_EQ(two->CardSettings.host, SampleSession(u"Two").host);
         ::DeleteFileW(folder.ConfigPath().c_str());
     }
+}
+
+TEST_F(MainWindowTest, AScreenReaderFindsEveryCardByItsName) {
+    WriteConfig(u"[Office PC]\r\nhost=office.lan\r\n[Lab]\r\nhost=10.0.0.7\r\nviewOnly=1\r\n");
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    // The object WM_GETOBJECT hands out. (Wine 8 cannot marshal it into an
+    // LRESULT, so the test asks the surface for it directly.)
+    IAccessible* list = AccessibleInterface(view.Accessible());
+    long count = 0;
+    EXPECT_EQ(list->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3);  // the tile and two cards
+    const auto nameOf = [&](long child) {
+        VARIANT id;
+        id.vt = VT_I4;
+        id.lVal = child;
+        BSTR name = nullptr;
+        list->get_accName(id, &name);
+        std::u16string text = name ? ToU16(name) : u"";
+        ::SysFreeString(name);
+        return text;
+    };
+    EXPECT_EQ(nameOf(1), u"Create new session");
+    EXPECT_EQ(nameOf(2), u"Office PC");
+    EXPECT_EQ(nameOf(3), u"Lab");
+    VARIANT lab;
+    lab.vt = VT_I4;
+    lab.lVal = 3;
+    BSTR description = nullptr;
+    EXPECT_EQ(list->get_accDescription(lab, &description), S_OK);
+    EXPECT_EQ(ToU16(description), u"10.0.0.7, offline, view only");
+    ::SysFreeString(description);
+    long left = 0, top = 0, width = 0, height = 0;
+    EXPECT_EQ(list->accLocation(&left, &top, &width, &height, lab), S_OK);
+    EXPECT_EQ(width, form.Scale(292));
+
+    ::SetFocus(view.Hwnd());
+    EXPECT_EQ(list->accSelect(SELFLAG_TAKEFOCUS, lab), S_OK);  // the reader moves the keyboard
+    EXPECT_EQ(view.FocusedItem(), 2);
+    VARIANT focus;
+    EXPECT_EQ(list->get_accFocus(&focus), S_OK);
+    EXPECT_EQ(focus.lVal, 3);
+    list->Release();
 }
