@@ -55,6 +55,7 @@ set(ZELTO_WIN32_SOURCES
   viewer/Tabsheet.cpp
   viewer/Tabsheetlist.cpp
   viewer/Topbarpanel.cpp
+  viewer/WineFrameMirror.cpp
 )
 
 # The program's windows: the main window and the dashboard, built on the
@@ -106,5 +107,6 @@ set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/SettingsDialog.cpp
   vncviewer/ViewerWindow.cpp
   vncviewer/WicImaging.cpp
+  vncviewer/WineFrame.cpp
   vncviewer/main.cpp
 )

@@ -4,33 +4,46 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "storage/Settingsmanager.h"
+#include "ui/WindowBase.h"
 #include "viewer/EmbeddedWindow.h"
+#include "viewer/WineFrameMirror.h"
 
-namespace {
+// The card's preview panel: the session's viewer runs on inside it while
+// the dashboard shows.
+class CardPreviewPanel : public WindowBase {
+public:
+    explicit CardPreviewPanel(HWND parent) {
+        CreateParams params;
+        params.className = L"ZeltoVNCManagerPreview";
+        params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+        params.parent = parent;
+        params.bounds = RECT{0, 0, 10, 10};
+        // A host of a viewer window that may have another DPI awareness.
+        MixedDpiHostingScope mixedDpi;
+        CreateWindowFor(params);
+    }
 
-constexpr wchar_t kPreviewPanelClass[] = L"ZeltoVNCManagerPreview";
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (frames_.HandleMessage(Hwnd(), message, wParam, lParam)) return 0;
+        if (message == WM_ERASEBKGND) {
+            RECT client{};
+            ::GetClientRect(Hwnd(), &client);
+            ::FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+            return 1;
+        }
+        return DefaultProcedure(message, wParam, lParam);
+    }
 
-HWND CreatePreviewPanel(HWND parent) {
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = ::DefWindowProcW;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = kPreviewPanelClass;
-        return ::RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-    return ::CreateWindowExW(0, kPreviewPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
-                             nullptr, ::GetModuleHandleW(nullptr), nullptr);
-}
-
-}  // namespace
+private:
+    WineFrameMirror frames_;  // the viewer's picture, under Wine
+};
 
 TfrmCard::TfrmCard(const CardHost& host, DashboardView& surface) : host_(host), surface_(surface) {}
 
 TfrmCard::~TfrmCard() = default;
+
+HWND TfrmCard::PreviewPanel() const { return previewPanel_ ? previewPanel_->Hwnd() : nullptr; }
 
 void TfrmCard::SetSessionName(const std::u16string& name) {
     name_ = name;
@@ -69,16 +82,12 @@ void TfrmCard::SetOnline(bool online) {
 }
 
 void TfrmCard::ShowPreview(EmbeddedWindow& viewer) {
-    if (!previewPanel_) {
-        // A host of a viewer window that may have another DPI awareness.
-        MixedDpiHostingScope mixedDpi;
-        previewPanel_.Reset(CreatePreviewPanel(surface_.Hwnd()));
-    }
+    if (!previewPanel_) previewPanel_ = std::make_unique<CardPreviewPanel>(surface_.Hwnd());
     ::ShowPreview(state_);
     surface_.MovePreviewPanels();
     RECT panel;
-    ::GetClientRect(previewPanel_.Get(), &panel);
-    viewer.HandTo(previewPanel_.Get(), Rect{0, 0, panel.right, panel.bottom});
+    ::GetClientRect(previewPanel_->Hwnd(), &panel);
+    viewer.HandTo(previewPanel_->Hwnd(), Rect{0, 0, panel.right, panel.bottom});
     previewed_ = &viewer;
     Invalidate();
 }
@@ -86,9 +95,9 @@ void TfrmCard::ShowPreview(EmbeddedWindow& viewer) {
 void TfrmCard::HidePreview() {
     // The viewer normally went back into its tab already; if it is still
     // here, it goes home now, so that the panel never takes it along.
-    if (previewed_ && previewPanel_ && previewed_->IsInside(previewPanel_.Get())) previewed_->ReturnHome();
+    if (previewed_ && previewPanel_ && previewed_->IsInside(previewPanel_->Hwnd())) previewed_->ReturnHome();
     previewed_ = nullptr;
-    previewPanel_.Reset();
+    previewPanel_.reset();
     ::HidePreview(state_, CardSettings);
     Invalidate();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 
 class DashboardView;
 class EmbeddedWindow;
+class CardPreviewPanel;
 
 // What a card needs from the window that shows it, handed in by that window:
 // opening the session, the master password as it is now, and the window that
@@ -69,7 +71,7 @@ public:
 
     // For the surface: what shows, and the preview panel's window.
     const CardState& State() const { return state_; }
-    HWND PreviewPanel() const { return previewPanel_.Get(); }
+    HWND PreviewPanel() const;
     void DestroyLater();
     void Invalidate();
 
@@ -84,7 +86,7 @@ private:
     DashboardView& surface_;
     std::u16string name_;
     CardState state_;
-    UniqueWindow previewPanel_;
+    std::unique_ptr<CardPreviewPanel> previewPanel_;
     EmbeddedWindow* previewed_ = nullptr;  // while in preview
     mutable std::optional<SearchableSession> searchable_;
 };

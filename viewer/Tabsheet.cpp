@@ -87,6 +87,7 @@ Size MyPanel::ClientSize() const {
 }
 
 LRESULT MyPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (frames_.HandleMessage(Hwnd(), message, wParam, lParam)) return 0;
     switch (message) {
         case WM_COPYDATA: {
             const auto report = ReadViewerReport(reinterpret_cast<const COPYDATASTRUCT*>(lParam));

@@ -16,6 +16,7 @@
 #include "ui/Geometry.h"
 #include "ui/WindowBase.h"
 #include "viewer/EmbeddedWindow.h"
+#include "viewer/WineFrameMirror.h"
 
 class PageControl;
 class TfraTopPanel;
@@ -50,6 +51,9 @@ public:
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    WineFrameMirror frames_;  // the viewer's picture, under Wine
 };
 
 enum class ToolbarPlacement { Top, Left };

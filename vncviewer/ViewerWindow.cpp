@@ -9,6 +9,7 @@
 
 #include "common/Utf.h"
 #include "common/WinString.h"
+#include "common/WineFrameFormat.h"
 #include "vncviewer/ClipboardText.h"
 #include "vncviewer/KeyMapping.h"
 #include "vncviewer/SnapshotName.h"
@@ -126,6 +127,7 @@ ViewerWindow::ViewerWindow(ViewerOptions options) : options_(std::move(options))
     settingsValues_.viewOnly = options_.viewOnly;
     settingsValues_.scale = true;
     dotCursor_ = MakeDotCursor();
+    if (RunningUnderWine()) wineFrame_ = std::make_unique<WineFrame>();
 }
 
 ViewerWindow::~ViewerWindow() {
@@ -405,6 +407,24 @@ void ViewerWindow::Paint() {
     HDC dc = ::BeginPaint(window_, &paint);
     RECT client{};
     ::GetClientRect(window_, &client);
+    HDC canvas = wineFrame_ ? wineFrame_->Canvas(window_, client.right, client.bottom) : nullptr;
+    if (!canvas) {
+        Render(dc, client);
+    } else {
+        // Under Wine the client area is painted once, on the shared frame,
+        // which goes to the screen and to the host alike.
+        const int saved = ::SaveDC(canvas);
+        ::IntersectClipRect(canvas, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom);
+        Render(canvas, client);
+        ::RestoreDC(canvas, saved);
+        ::BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+                 paint.rcPaint.bottom - paint.rcPaint.top, canvas, paint.rcPaint.left, paint.rcPaint.top, SRCCOPY);
+        wineFrame_->Publish(window_, paint.rcPaint);
+    }
+    ::EndPaint(window_, &paint);
+}
+
+void ViewerWindow::Render(HDC dc, const RECT& client) {
     bool drew = false;
     const rfb::Rect source = layout_.source;
     const rfb::Rect target = layout_.target;
@@ -475,7 +495,6 @@ void ViewerWindow::Paint() {
         ::DrawTextW(dc, statusLine_.c_str(), -1, &inner, DT_WORDBREAK | DT_NOPREFIX);
     }
     ::SelectObject(dc, oldFont);
-    ::EndPaint(window_, &paint);
 }
 
 void ViewerWindow::Say(const std::wstring& text) {

@@ -19,6 +19,7 @@
 #include "vncviewer/SettingsDialog.h"
 #include "vncviewer/ViewGeometry.h"
 #include "vncviewer/ViewerOptions.h"
+#include "vncviewer/WineFrame.h"
 
 namespace viewer {
 
@@ -57,6 +58,8 @@ private:
     void OnClipboardChanged();
 
     void Paint();
+    // The client area's picture, error and status line, drawn on `dc`.
+    void Render(HDC dc, const RECT& client);
     void Relayout();
     rfb::Rect ShownArea() const;
     std::int32_t CurrentAspect() const;
@@ -87,6 +90,7 @@ private:
     std::optional<std::size_t> screenIndex_;  // none: the whole desktop, until the host picks a screen
     ViewerSettings settingsValues_;
     SettingsDialog settings_;
+    std::unique_ptr<WineFrame> wineFrame_;  // under Wine only
 
     HWND host_ = nullptr;  // where aspect answers go
     std::int32_t aspectSent_ = 0;
