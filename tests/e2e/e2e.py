@@ -60,6 +60,97 @@ def status_picture(journey, dashboard, index):
     return journey.grab((left + 4, top + 4, right, bottom))
 
 
+# ---- the remote picture ----------------------------------------------------------------------
+
+# The server's test picture: a grid of large solid blocks, each its own
+# colour, so that a scaled copy can be checked block by block without
+# caring how the scaling filter blends the edges.
+BLOCK_GRID = (4, 3)  # columns, rows
+BLOCK_COLOURS = [(224, 16, 16), (16, 160, 32), (32, 64, 240), (240, 224, 32),
+                 (240, 240, 240), (24, 24, 24), (0, 200, 200), (200, 0, 200),
+                 (255, 128, 0), (120, 60, 20), (128, 128, 128), (100, 200, 255)]
+
+
+def block_rect(index, width, height):
+    """Block `index` (row by row) of a width x height picture: left, top, right, bottom."""
+    columns, rows = BLOCK_GRID
+    row, column = divmod(index, columns)
+    return (column * width // columns, row * height // rows,
+            (column + 1) * width // columns, (row + 1) * height // rows)
+
+
+def block_picture_commands(width, height):
+    """ImageMagick arguments that draw the block picture."""
+    args = ["-size", f"{width}x{height}", "xc:black"]
+    for index, colour in enumerate(BLOCK_COLOURS):
+        left, top, right, bottom = block_rect(index, width, height)
+        args += ["-fill", "rgb({},{},{})".format(*colour), "-draw", f"rectangle {left},{top} {right - 1},{bottom - 1}"]
+    return args
+
+
+def fitted_picture(picture, client_width, client_height):
+    """Where the viewer puts a picture of size `picture` in a client area:
+    the largest rectangle of the picture's shape that fits, centred
+    (left, top, width, height)."""
+    width, height = picture
+    if width * client_height >= client_width * height:
+        shown = (client_width, max(1, (client_width * height + width // 2) // width))
+    else:
+        shown = (max(1, (client_height * width + height // 2) // height), client_height)
+    shown = (min(shown[0], client_width), min(shown[1], client_height))
+    return ((client_width - shown[0]) // 2, (client_height - shown[1]) // 2, shown[0], shown[1])
+
+
+def blocks_wrong(pixels, area_width, area_height, picture, edge=3, tolerance=24, share=0.97):
+    """The blocks that an RGB grab of a client area does not show where the
+    picture scaled into that area puts them, as readable lines (none when
+    the grab shows the picture). Each block is judged inside its scaled
+    place less `edge` pixels on every side (the scaling filter mixes
+    neighbours there); it passes when `share` of those pixels are within
+    `tolerance` of its colour in every channel."""
+    origin_x, origin_y, shown_width, shown_height = fitted_picture(picture, area_width, area_height)
+    wrong = []
+    for index, colour in enumerate(BLOCK_COLOURS):
+        left, top, right, bottom = block_rect(index, *picture)
+        x0 = origin_x + left * shown_width // picture[0] + edge
+        x1 = origin_x + right * shown_width // picture[0] - edge
+        y0 = origin_y + top * shown_height // picture[1] + edge
+        y1 = origin_y + bottom * shown_height // picture[1] - edge
+        if x1 - x0 < 4 or y1 - y0 < 4:
+            wrong.append(f"block {index} is too small to judge at {shown_width} x {shown_height}")
+            continue
+        matching, seen = 0, {}
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                at = (y * area_width + x) * 3
+                pixel = tuple(pixels[at:at + 3])
+                if all(abs(a - b) <= tolerance for a, b in zip(pixel, colour)):
+                    matching += 1
+                else:
+                    seen[pixel] = seen.get(pixel, 0) + 1
+        total = (x1 - x0) * (y1 - y0)
+        if matching < share * total:
+            common = sorted(seen.items(), key=lambda item: -item[1])[:3]
+            wrong.append(f"block {index} at ({x0},{y0})-({x1},{y1}): {matching} of {total} pixels are {colour}; "
+                         f"most others {common}")
+    return wrong
+
+
+def wait_picture_shown(journey, window, picture, what, seconds=20):
+    """Waits until the screen shows `picture`'s blocks in the client area of
+    `window` (as the probe gave it); fails with what was seen last."""
+    left, top, right, bottom = window.client
+    last = []
+
+    def shown():
+        last[:] = blocks_wrong(journey.grab((left, top, right, bottom)), right - left, bottom - top, picture)
+        return not last
+
+    if not wait_until(shown, seconds, 0.5):
+        raise JourneyFailed(f"{what} ({window.client}) does not show the server's picture within {seconds} s: "
+                            + "; ".join(last) + f"; screenshot {journey.screenshot('picture-missing')}")
+
+
 # ---- the program's windows ----------------------------------------------------------------
 
 def main_and_dashboard(journey):
@@ -425,9 +516,7 @@ def own_viewer(paths):
         j.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
         server_env = dict(j.env(), DISPLAY=f":{display}")
         picture = j.folder / "server-picture.png"
-        subprocess.run(["convert", "-size", f"{width}x{height}", "gradient:#2050ff-#ffe020", "-fill", "#e01010",
-                        "-draw", "rectangle 40,30 300,200", "-fill", "white", "-draw", "circle 560,360 620,360",
-                        "-fill", "black", "-draw", f"line 0,{height - 1} {width - 1},0", str(picture)], check=True, timeout=30)
+        subprocess.run(["convert"] + block_picture_commands(width, height) + [str(picture)], check=True, timeout=30)
         subprocess.run(["display", "-window", "root", str(picture)], env=server_env, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -465,19 +554,20 @@ def own_viewer(paths):
         check(viewer.root == main.hwnd and chain[0].cls == "ZeltoVNCManagerHostPanel",
               f"our viewer is not embedded in the host panel: {viewer}; ancestors {[str(w) for w in chain]}")
         host = chain[0]
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+        check(pages is not None, "no page control in the main window")
         check(host.rect[0] <= viewer.rect[0] and viewer.rect[2] <= host.rect[2] and host.rect[1] <= viewer.rect[1]
               and viewer.rect[3] <= host.rect[3], f"the viewer {viewer} does not fit in its host panel {host}")
         check(viewer.width == host.width or viewer.height == host.height,
               f"the viewer {viewer} does not fill its host panel {host} in either direction")
 
-        # ---- The tab's own pixels against the server's screen: not yet. ------
-        # Wine 8 gives a child window of another process no drawable, so the
-        # tab shows nothing of the viewer's picture (the screenshot shows the
-        # host panel's background where the viewer is). When the viewer hands
-        # its frames to the host panel under Wine, the comparison belongs
-        # here: grab viewer.rect, compare with the server's screen scaled to
-        # that size. Until then the snapshot below stands for the picture.
-        # -----------------------------------------------------------------------
+        # The tab's own pixels: the server's blocks, scaled into the viewer's
+        # client area as the viewer scales (under Wine the host panel draws
+        # the frame the viewer shares; elsewhere the viewer paints itself).
+        # The mouse stays off the picture, so no cursor covers a block.
+        j.xdotool("mousemove", (main.client[0] + main.client[2]) // 2, main.client[1] + 10)
+        wait_picture_shown(j, viewer, (width, height), "the viewer's place in its tab")
+        j.screenshot("desk-picture")
 
         # Snapshot: after Ctrl-Alt-Del, Settings, a separator, Chat, File
         # Transfer and screen 1.
@@ -492,15 +582,32 @@ def own_viewer(paths):
         xwd = screen.with_suffix(".xwd")
         subprocess.run(["xwd", "-root", "-silent", "-out", str(xwd)], env=server_env, check=True, timeout=30)
         subprocess.run(["convert", f"xwd:{xwd}", "-alpha", "off", f"png24:{screen}"], check=True, timeout=30)
-        colours = subprocess.run(["identify", "-format", "%k", str(screen)], capture_output=True, text=True,
-                                 timeout=30).stdout.strip()
-        check(colours.isdigit() and int(colours) > 100, f"the server's screen {screen} shows {colours} colours, not "
-                                                         "the test picture")
+        server_pixels = subprocess.run(["convert", str(screen), "-depth", "8", "rgb:-"], capture_output=True,
+                                       check=True, timeout=30).stdout
+        wrong = blocks_wrong(server_pixels, width, height, (width, height), edge=0, tolerance=0, share=1)
+        check(not wrong, f"the server's screen {screen} does not show the test picture: " + "; ".join(wrong))
         result = subprocess.run(["compare", "-metric", "AE", str(snapshot), str(screen), "null:"], capture_output=True,
                                 text=True, timeout=60)
         differing = result.stderr.strip()
         check(differing == "0", f"the snapshot {snapshot} differs from the server's screen {screen} "
                                 f"in {differing} pixels")
+
+        # Back on the dashboard, the viewer runs on in its card's preview,
+        # and the card shows the same picture scaled into it.
+        j.click(pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)  # the dashboard's tab, first in the strip
+
+        def previewed():
+            tree = j.probe()
+            viewer = tree.one(cls="vnc_Desk")
+            parent = tree.by_handle(viewer.parent) if viewer else None
+            return viewer if parent and parent.cls == "ZeltoVNCManagerPreview" else None
+
+        previewing = j.wait(previewed, 10, "our viewer in its card's preview")
+        card = dashboard.item_rect(1)
+        check(card[0] <= previewing.rect[0] and previewing.rect[2] <= card[2] and card[1] <= previewing.rect[1]
+              and previewing.rect[3] <= card[3], f"the previewed viewer {previewing} is not inside its card {card}")
+        wait_picture_shown(j, previewing, (width, height), "the card's preview")
+        j.screenshot("card-preview")
         j.click(*title_bar_point(main, "close"))
         j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
         j.wait(lambda: not j.probe().find(cls="vnc_Desk", visible=None), 10, "our viewer to end with the program")
