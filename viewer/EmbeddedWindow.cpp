@@ -1,6 +1,8 @@
 #include "viewer/EmbeddedWindow.h"
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -136,6 +138,37 @@ bool EmbeddedWindow::SendSysCommand(WPARAM code) {
 bool EmbeddedWindow::SendCopyData(ULONG_PTR kind, std::int32_t value, WPARAM wParam) {
     Remember(SendViewerCopyData(window_, kind, value, wParam));
     return answered_;
+}
+
+namespace {
+
+// The answer to a close request may come after its EmbeddedWindow is gone
+// (a hung viewer that recovers): each request's flag lives on.
+bool* NewCloseFlag() {
+    static std::mutex lock;
+    static std::deque<bool> flags;
+    std::lock_guard guard(lock);
+    return &flags.emplace_back(false);
+}
+
+void CALLBACK CloseAnsweredCallback(HWND, UINT, ULONG_PTR flag, LRESULT) { *reinterpret_cast<bool*>(flag) = true; }
+
+}  // namespace
+
+void EmbeddedWindow::BeginClose() {
+    bool* flag = NewCloseFlag();
+    closeAnswered_ = flag;
+    if (!Alive(window_) ||
+        !::SendMessageCallbackW(window_, WM_CLOSE, 0, 0, CloseAnsweredCallback, reinterpret_cast<ULONG_PTR>(flag))) {
+        *flag = true;  // nothing to wait for
+    }
+}
+
+bool EmbeddedWindow::CloseAnswered() const { return !closeAnswered_ || *closeAnswered_; }
+
+void EmbeddedWindow::FinishClose() {
+    Remember(CloseAnswered());
+    Release();
 }
 
 bool EmbeddedWindow::SendClose() {

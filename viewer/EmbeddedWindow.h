@@ -107,6 +107,15 @@ public:
     bool SendSysCommand(WPARAM code);
     bool SendCopyData(ULONG_PTR kind, std::int32_t value, WPARAM wParam);
     bool SendClose();
+    // Asks the viewer to close without waiting for its answer, so that many
+    // viewers close side by side (the program's end); CloseAnswered tells
+    // when it has answered. The request is sent, not posted: a viewer
+    // handles it before anything posted to it.
+    void BeginClose();
+    bool CloseAnswered() const;
+    // After BeginClose: the window is released when its viewer answered, and
+    // left where it is when the viewer hangs.
+    void FinishClose();
 
 private:
     void Remember(bool answered) { answered_ = answered; }
@@ -114,6 +123,7 @@ private:
     HWND window_ = nullptr;
     HWND home_ = nullptr;
     HWND current_ = nullptr;
+    const bool* closeAnswered_ = nullptr;  // set by BeginClose; lives as long as the process
     Rect homeRect_;
     bool answered_ = true;
 };

@@ -121,6 +121,11 @@ public:
     // Program end: asks the viewer to close and releases its window; the
     // session stays registered.
     void CloseForExit();
+    // CloseForExit in two halves, so that many viewers close at once: the
+    // request, and later the release of a window that is still there.
+    void RequestCloseForExit() { viewer_.BeginClose(); }
+    bool CloseForExitAnswered() const { return viewer_.CloseAnswered(); }
+    void FinishCloseForExit() { viewer_.FinishClose(); }
     // Whether the viewer's window is still inside this tab's host panel or a
     // card's preview (after CloseForExit: a viewer that did not answer).
     // Destroying a host with a viewer inside waits for the viewer's thread.

@@ -1,5 +1,11 @@
 #include "viewer/Tabsheetlist.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "viewer/EmbeddedWindow.h"
 #include "viewer/Tabsheet.h"
 
 TabSheetList& TabSheetList::Instance() {
@@ -37,7 +43,23 @@ std::vector<TabSheet*> TabSheetList::Snapshot() const {
 }
 
 void TabSheetList::CloseAll() {
-    for (TabSheet* sheet : Snapshot()) sheet->CloseForExit();
+    // Every viewer is asked at once and they close side by side: the wait is
+    // bounded once for all of them, not once for each.
+    const std::vector<TabSheet*> sheets = Snapshot();
+    for (TabSheet* sheet : sheets) sheet->RequestCloseForExit();
+    const auto deadline = std::chrono::steady_clock::now() + kViewerReplyBound;
+    const auto waiting = [&] {
+        return std::any_of(sheets.begin(), sheets.end(), [](TabSheet* sheet) { return !sheet->CloseForExitAnswered(); });
+    };
+    while (waiting() && std::chrono::steady_clock::now() < deadline) {
+        // Only what is sent meanwhile is handled here (the answers, and what
+        // a closing viewer tells its parent); posted work waits, so nothing
+        // of this program runs against a viewer that is going.
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    for (TabSheet* sheet : sheets) sheet->FinishCloseForExit();
 }
 
 bool TabSheetList::AnyViewerLeftInside() const {

@@ -28,6 +28,10 @@
 
 using namespace std::chrono_literals;
 
+// Session names here are this file's own ("Host ..."): viewer windows are
+// found by class name, and other test programs running at the same time
+// start contract viewers of their own.
+
 namespace {
 
 struct HostingTest : ::testing::Test {
@@ -103,25 +107,25 @@ TEST_F(HostingTest, AClickOpensTheSessionInATabWithItsCommandLineAndASecondClick
     office.password = u"pass word";
     office.notification = u"Say \"hi\" -dsmplugin evil.dsm";
     office.viewOnly = true;
-    Save(u"Office", office);
+    Save(u"Host Office", office);
     TMainForm form;
     form.Show();
 
-    Card(u"Office").RelativePanel2Click();
-    ASSERT_TRUE(TabSheetList::Instance().Contains(u"Office"));
-    TabSheet& sheet = Sheet(u"Office");
+    Card(u"Host Office").RelativePanel2Click();
+    ASSERT_TRUE(TabSheetList::Instance().Contains(u"Host Office"));
+    TabSheet& sheet = Sheet(u"Host Office");
     const HWND viewer = sheet.ViewerWindow();
     ASSERT_NE(viewer, nullptr);
 
     // The line as the viewer read it: every value one word, the user once,
     // the notification unable to add an option.
     SettingsManager store;
-    ASSERT_TRUE(store.LoadSession(u"Office", u""));
+    ASSERT_TRUE(store.LoadSession(u"Host Office", u""));
     const std::vector<std::wstring> argv = viewers.Argv();
-    EXPECT_EQ(argv, SplitCommandLine(ToWide(BuildViewerCommandLine(store.Settings(), u"Office"))));
+    EXPECT_EQ(argv, SplitCommandLine(ToWide(BuildViewerCommandLine(store.Settings(), u"Host Office"))));
     const std::vector<std::wstring> expected = {
         L"vncviewer.exe", L"office.lan:5901", L"-password", L"pass word", L"-nostatus", L"-directx", L"-noborder",
-        L"-notoolbar", L"-classname", L"vnc_Office", L"-viewOnly", L"-encoding", L"Tight", L"-user", L"anna",
+        L"-notoolbar", L"-classname", L"vnc_Host%20Office", L"-viewOnly", L"-encoding", L"Tight", L"-user", L"anna",
         L"-InfoMsg", L"Say \"hi\" -dsmplugin evil.dsm"};
     EXPECT_EQ(argv, expected);
 
@@ -131,11 +135,11 @@ TEST_F(HostingTest, AClickOpensTheSessionInATabWithItsCommandLineAndASecondClick
     EXPECT_EQ(style & WS_CAPTION, 0);
     EXPECT_NE(style & WS_THICKFRAME, 0);
     EXPECT_EQ(form.Pages().ActivePage(), sheet.PageIndex());
-    EXPECT_EQ(form.Pages().Caption(sheet.PageIndex()), u"Office   ");
+    EXPECT_EQ(form.Pages().Caption(sheet.PageIndex()), u"Host Office   ");
     EXPECT_TRUE(viewers.WaitForEvent("setfocus").has_value());  // the keyboard goes to the remote machine
 
     form.Pages().SelectByUser(0);  // to the dashboard
-    Card(u"Office").RelativePanel2Click();
+    Card(u"Host Office").RelativePanel2Click();
     PumpMessages();
     EXPECT_EQ(Started().size(), 1u);
     EXPECT_EQ(form.Pages().ActivePage(), 0);
@@ -143,35 +147,35 @@ TEST_F(HostingTest, AClickOpensTheSessionInATabWithItsCommandLineAndASecondClick
 }
 
 TEST_F(HostingTest, TheViewerRunsOnInItsCardOnTheDashboardAndIsBackWhenItsTabIsEnteredByAnyRoute) {
-    Save(u"A", Direct(u"a.lan"));
-    Save(u"B", Direct(u"b.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
+    Save(u"Host B", Direct(u"b.lan"));
     TMainForm form;
     form.Show();
-    Card(u"A").RelativePanel2Click();
-    TabSheet& a = Sheet(u"A");
+    Card(u"Host A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
     const HWND viewerA = a.ViewerWindow();
 
     form.Pages().SelectByUser(0);  // A's tab to the dashboard
-    EXPECT_TRUE(Card(u"A").InPreview());
-    EXPECT_EQ(ParentOf(viewerA), Card(u"A").PreviewPanel());
+    EXPECT_TRUE(Card(u"Host A").InPreview());
+    EXPECT_EQ(ParentOf(viewerA), Card(u"Host A").PreviewPanel());
     RECT shown;
     ::GetWindowRect(viewerA, &shown);
     EXPECT_EQ(shown.right - shown.left, form.Scale(185));
 
     form.Pages().SelectByUser(a.PageIndex());  // and back
-    EXPECT_FALSE(Card(u"A").InPreview());
+    EXPECT_FALSE(Card(u"Host A").InPreview());
     EXPECT_EQ(ParentOf(viewerA), a.Panel().Hwnd());
-    EXPECT_EQ(Card(u"A").PreviewPanel(), nullptr);
+    EXPECT_EQ(Card(u"Host A").PreviewPanel(), nullptr);
 
     form.Pages().SelectByUser(0);
-    Card(u"B").RelativePanel2Click();  // leaving the dashboard by opening another session
-    TabSheet& b = Sheet(u"B");
+    Card(u"Host B").RelativePanel2Click();  // leaving the dashboard by opening another session
+    TabSheet& b = Sheet(u"Host B");
     EXPECT_EQ(form.Pages().ActivePage(), b.PageIndex());
-    EXPECT_TRUE(Card(u"A").InPreview());  // A's viewer stays in its card meanwhile
-    EXPECT_EQ(ParentOf(viewerA), Card(u"A").PreviewPanel());
+    EXPECT_TRUE(Card(u"Host A").InPreview());  // A's viewer stays in its card meanwhile
+    EXPECT_EQ(ParentOf(viewerA), Card(u"Host A").PreviewPanel());
 
     form.Pages().SelectByUser(a.PageIndex());  // from B's tab straight to A's: A's tab is never empty
-    EXPECT_FALSE(Card(u"A").InPreview());
+    EXPECT_FALSE(Card(u"Host A").InPreview());
     EXPECT_EQ(ParentOf(viewerA), a.Panel().Hwnd());
     EXPECT_EQ(ParentOf(b.ViewerWindow()), b.Panel().Hwnd());
     const FitResult fit = FitViewer(a.Panel().ClientSize().width, a.Panel().ClientSize().height, a.Panel().AspectRatio);
@@ -182,11 +186,11 @@ TEST_F(HostingTest, TheViewerRunsOnInItsCardOnTheDashboardAndIsBackWhenItsTabIsE
 }
 
 TEST_F(HostingTest, TheTabMenuMovesTheToolbarAndClosesTheSessionWhoseCardStays) {
-    Save(u"A", Direct(u"a.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
     TMainForm form;
     form.Show();
-    Card(u"A").RelativePanel2Click();
-    TabSheet& a = Sheet(u"A");
+    Card(u"Host A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
     const unsigned long pid = Started().at(0);
 
     ChooseFromMenus({u"Add toolbar", u"Left"});
@@ -205,18 +209,18 @@ TEST_F(HostingTest, TheTabMenuMovesTheToolbarAndClosesTheSessionWhoseCardStays) 
     const Rect dashboardTab = form.Pages().TabRect(0);
     const LPARAM onMark = MAKELPARAM(dashboardTab.right - 4, dashboardTab.top + 4);
     ::SendMessageW(form.Pages().Hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, onMark);
-    EXPECT_TRUE(TabSheetList::Instance().Contains(u"A"));
+    EXPECT_TRUE(TabSheetList::Instance().Contains(u"Host A"));
 
     PressTabMark(form, a);  // "Close" on A's tab
-    EXPECT_FALSE(TabSheetList::Instance().Contains(u"A"));
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"Host A"));
     EXPECT_FALSE(form.Pages().TabVisible(a.PageIndex()));
     EXPECT_TRUE(viewers.WaitForEvent("close").has_value());
     EXPECT_TRUE(WaitForProcessExit(pid, 5000ms));
-    EXPECT_NE(CardList::Instance().Find(u"A"), nullptr);  // the card stays
+    EXPECT_NE(CardList::Instance().Find(u"Host A"), nullptr);  // the card stays
 
-    Card(u"A").RelativePanel2Click();  // opening it again: a new viewer in a new tab
+    Card(u"Host A").RelativePanel2Click();  // opening it again: a new viewer in a new tab
     EXPECT_EQ(Started().size(), 2u);
-    EXPECT_NE(&Sheet(u"A"), &a);
+    EXPECT_NE(&Sheet(u"Host A"), &a);
     form.FormClose();
 }
 
@@ -224,11 +228,11 @@ TEST_F(HostingTest, ToolbarButtonsReachTheViewer) {
     ContractBehaviour behaviour;
     behaviour.screens = 3;
     viewers.SetBehaviour(behaviour);
-    Save(u"A", Direct(u"a.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
     TMainForm form;
     form.Show();
-    Card(u"A").RelativePanel2Click();
-    TabSheet& a = Sheet(u"A");
+    Card(u"Host A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
     EXPECT_TRUE(a.Toolbar().ButtonShown(ViewerButton::Mon3));
     for (ViewerButton button : {ViewerButton::CtrlAltDel, ViewerButton::Settings, ViewerButton::Chat,
                                 ViewerButton::FileTransfer, ViewerButton::Snapshot, ViewerButton::Mon3}) {
@@ -243,33 +247,33 @@ TEST_F(HostingTest, ToolbarButtonsReachTheViewer) {
 }
 
 TEST_F(HostingTest, RemovingTheCardOfAPreviewedSessionKeepsItsViewerInItsTab) {
-    Save(u"A", Direct(u"a.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
     TMainForm form;
     form.Show();
-    Card(u"A").RelativePanel2Click();
-    TabSheet& a = Sheet(u"A");
+    Card(u"Host A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
     form.Pages().SelectByUser(0);
-    ASSERT_TRUE(Card(u"A").InPreview());
-    Card(u"A").imgRemoveClick();
+    ASSERT_TRUE(Card(u"Host A").InPreview());
+    Card(u"Host A").imgRemoveClick();
     PumpMessages();  // the card is gone
-    EXPECT_EQ(CardList::Instance().Find(u"A"), nullptr);
+    EXPECT_EQ(CardList::Instance().Find(u"Host A"), nullptr);
     EXPECT_TRUE(::IsWindow(a.ViewerWindow()));
     EXPECT_EQ(ParentOf(a.ViewerWindow()), a.Panel().Hwnd());
-    EXPECT_TRUE(TabSheetList::Instance().Contains(u"A"));  // the tab stays open
+    EXPECT_TRUE(TabSheetList::Instance().Contains(u"Host A"));  // the tab stays open
     form.FormClose();
 }
 
 TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) {
-    Save(u"A", Direct(u"a.lan"));
-    Save(u"B", Direct(u"b.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
+    Save(u"Host B", Direct(u"b.lan"));
     TMainForm form;
     form.Show();
-    Card(u"A").RelativePanel2Click();
+    Card(u"Host A").RelativePanel2Click();
     ContractBehaviour hangs;
     hangs.hangOnCloseMs = 8000;  // far longer than a close request may take
     viewers.SetBehaviour(hangs);
     form.Pages().SelectByUser(0);
-    Card(u"B").RelativePanel2Click();
+    Card(u"Host B").RelativePanel2Click();
 
     // The style chooser is locked while viewers are open.
     form.FormCreate();
@@ -288,29 +292,29 @@ TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) 
 }
 
 TEST_F(HostingTest, ASessionThatDoesNotLoadOrAViewerThatComesTooLateLeavesNothingOpen) {
-    Save(u"Secret", Direct(u"s.lan"), u"pw");
+    Save(u"Host Secret", Direct(u"s.lan"), u"pw");
     {
         // After a cancelled prompt nothing loads: no viewer with empty values.
         Form::SetModalHookForTesting([](Form& dialog) { dialog.EndModal(Form::ModalResult::Cancel); });
         TMainForm form;
         Form::SetModalHookForTesting(nullptr);
-        form.LaunchViewer(u"Secret");
+        form.LaunchViewer(u"Host Secret");
         EXPECT_TRUE(Started().empty());
         EXPECT_TRUE(TabSheetList::Instance().IsEmpty());
     }
     ::DeleteFileW(folder.ConfigPath().c_str());
-    Save(u"Late", Direct(u"l.lan"));
+    Save(u"Host Late", Direct(u"l.lan"));
     ContractBehaviour late;
     late.delayMs = 1500;
     viewers.SetBehaviour(late);
     TMainForm form;
     form.SetViewerSearchForTesting(ViewerSearch{3, 50ms});
-    Card(u"Late").RelativePanel2Click();
-    EXPECT_FALSE(TabSheetList::Instance().Contains(u"Late"));
+    Card(u"Host Late").RelativePanel2Click();
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"Host Late"));
     ASSERT_EQ(form.TabSheets().size(), 1u);
     EXPECT_FALSE(form.Pages().TabVisible(form.TabSheets()[0]->PageIndex()));
     EXPECT_EQ(form.Pages().ActivePage(), 0);
-    Card(u"Late").RelativePanel2Click();  // a second click starts a second viewer
+    Card(u"Host Late").RelativePanel2Click();  // a second click starts a second viewer
     EXPECT_EQ(Started().size(), 2u);
     // The late windows stay top-level; end them.
     for (unsigned long pid : Started()) {
@@ -323,20 +327,20 @@ TEST_F(HostingTest, ClosingASessionFromItsTabMenuWhileItsViewerIsInItsCard) {
     ContractBehaviour lingers;
     lingers.hangOnCloseMs = 300;  // still alive for a moment after the request
     viewers.SetBehaviour(lingers);
-    Save(u"A", Direct(u"a.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
     TMainForm form;
     form.Show();
-    Card(u"A").RelativePanel2Click();
-    TabSheet& a = Sheet(u"A");
+    Card(u"Host A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
     const HWND viewer = a.ViewerWindow();
     form.Pages().SelectByUser(0);
-    ASSERT_EQ(ParentOf(viewer), Card(u"A").PreviewPanel());
+    ASSERT_EQ(ParentOf(viewer), Card(u"Host A").PreviewPanel());
 
     ChooseFromMenus({u"Close"});
     PressTabMark(form, a);  // from the dashboard, the menu of A's tab
-    EXPECT_FALSE(TabSheetList::Instance().Contains(u"A"));
-    EXPECT_FALSE(Card(u"A").InPreview());
-    EXPECT_EQ(Card(u"A").PreviewPanel(), nullptr);
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"Host A"));
+    EXPECT_FALSE(Card(u"Host A").InPreview());
+    EXPECT_EQ(Card(u"Host A").PreviewPanel(), nullptr);
     EXPECT_EQ(form.Pages().ActivePage(), 0);
     // Released, not destroyed with the panel: the viewer ends by itself.
     EXPECT_TRUE(viewers.WaitForEvent("exit").has_value());
@@ -344,19 +348,19 @@ TEST_F(HostingTest, ClosingASessionFromItsTabMenuWhileItsViewerIsInItsCard) {
 }
 
 TEST_F(HostingTest, TheWindowGoesAwayWithSessionTabsActiveAndItsViewersSurviveIt) {
-    Save(u"A", Direct(u"a.lan"));
-    Save(u"B", Direct(u"b.lan"));
+    Save(u"Host A", Direct(u"a.lan"));
+    Save(u"Host B", Direct(u"b.lan"));
     HWND viewerA = nullptr;
     HWND viewerB = nullptr;
     {
         TMainForm form;
         form.Show();
-        Card(u"A").RelativePanel2Click();
-        Card(u"B").RelativePanel2Click();  // B's tab is active; A's is its neighbour
-        viewerA = Sheet(u"A").ViewerWindow();
-        viewerB = Sheet(u"B").ViewerWindow();
+        Card(u"Host A").RelativePanel2Click();
+        Card(u"Host B").RelativePanel2Click();  // B's tab is active; A's is its neighbour
+        viewerA = Sheet(u"Host A").ViewerWindow();
+        viewerB = Sheet(u"Host B").ViewerWindow();
         form.Pages().SelectByUser(0);
-        form.Pages().SelectByUser(Sheet(u"B").PageIndex());
+        form.Pages().SelectByUser(Sheet(u"Host B").PageIndex());
     }
     // The window went without closing them: they are released, not destroyed with it.
     EXPECT_TRUE(::IsWindow(viewerA));
