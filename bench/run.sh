@@ -6,7 +6,7 @@
 # password change; one alive-check walk; click to embedded with the contract
 # viewer; our viewer's first frame and CPU per frame next to TigerVNC's on the
 # same Xvnc (ZRLE and Tight only, 4 s measured each, to keep the run short).
-# The raw output of each benchmark stays in build/bench/logs. About 5-8
+# The raw output of each benchmark stays in build/bench/logs. About 3-5
 # minutes on two cores; prints figures, asserts no time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +33,9 @@ step() {
 
 step dashboard bench/run_dashboard_bench.sh
 step store bench/run_store_bench.sh 0 100 1000 10000
-step reach bench/run_reach_bench.sh 100 1000
+# One process per count: a second, larger count in the same process fails
+# to create the dashboard's window (seen with 100 then 1 000).
+step reach bash -c 'bench/run_reach_bench.sh 100 && bench/run_reach_bench.sh 1000'
 step hosting bench/run_hosting_bench.sh
 step viewer bench/run_viewer_bench.sh --only ZRLE Tight --seconds 4 --warmup 1
 cp "$ZELTO_BUILD/bench-viewer/table.md" "$logs/viewer_table.md" 2>/dev/null || true
