@@ -45,6 +45,7 @@ DashboardPage::DashboardPage(HWND parent) {
     view_->onSearchChanged = [this](const std::u16string& text) {
         if (TextOf(search_.Get()) != text) ::SetWindowTextW(search_.Get(), ToWide(text).c_str());
     };
+    view_->onResized = [this] { PlaceSearchBox(); };
     ApplyFont();
 }
 

@@ -800,6 +800,7 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_SIZE:
             Realign();
+            if (onResized) onResized();
             return 0;
         case WM_VSCROLL: {
             SCROLLINFO info{};

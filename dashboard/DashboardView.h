@@ -30,6 +30,9 @@ public:
     std::function<void(std::u16string_view typed)> onTypeToSearch;
     // The search text changed here (Escape on the surface clears it).
     std::function<void(const std::u16string& text)> onSearchChanged;
+    // The client area changed size, also when the scroll bar came or went:
+    // the search box over the heading follows the right margin.
+    std::function<void()> onResized;
 
     // Takes the card; it joins the flow after the cards already there.
     TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);

@@ -805,6 +805,37 @@ TEST_F(MainWindowTest, TypingFiltersTheCardsByNameOrAddressAndEscapeClears) {
     EXPECT_EQ(WindowText(page.SearchBox()), u"");
 }
 
+TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGoes) {
+    std::u16string config;
+    for (int i = 1; i <= 16; ++i) {
+        const std::u16string number = ToU16(std::to_wstring(i));
+        config += u"[Server " + number + u"]\r\nhost=10.0.0." + number + u"\r\n";
+    }
+    WriteConfig(config);
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    DashboardPage& page = form.DashboardPageWindow();
+    const auto boxRight = [&] {
+        RECT box;
+        ::GetWindowRect(page.SearchBox(), &box);
+        ::MapWindowPoints(nullptr, view.Hwnd(), reinterpret_cast<POINT*>(&box), 2);
+        return static_cast<int>(box.right);
+    };
+    const auto hasScrollBar = [&] { return (::GetWindowLongW(view.Hwnd(), GWL_STYLE) & WS_VSCROLL) != 0; };
+    ASSERT_TRUE(hasScrollBar());  // sixteen cards do not fit
+    EXPECT_EQ(boxRight(), view.SearchBoxRect().right);
+    const int withBar = boxRight();
+
+    view.SetSearchText(u"Server 16");  // one card: the bar goes
+    ASSERT_FALSE(hasScrollBar());
+    EXPECT_EQ(boxRight(), view.SearchBoxRect().right);
+    EXPECT_GT(boxRight(), withBar);
+
+    view.SetSearchText(u"");
+    EXPECT_EQ(boxRight(), withBar);
+}
+
 TEST_F(MainWindowTest, TheCardMenuOpensEditsDuplicatesAndRemoves) {
     {
         SettingsManager store;
