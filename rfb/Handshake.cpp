@@ -52,7 +52,6 @@ std::string SecurityTypeName(std::uint8_t type) {
         case 6: name = "RA2ne"; break;
         case 13: name = "RSA-AES"; break;
         case 16: name = "Tight"; break;
-        case 17: name = "Ultra"; break;
         case 18: name = "TLS"; break;
         case 19: name = "VeNCrypt"; break;
         case 20: name = "SASL"; break;

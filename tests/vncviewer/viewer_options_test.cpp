@@ -141,7 +141,7 @@ TEST(EncodingChoice, TheChosenEncodingFirstAndNoJpegLevelWhenLossless) {
         std::int32_t first;
     } cases[] = {
         {"Auto", 8, kTight}, {"video", 8, kTight}, {"Zrle", 8, kZrle}, {"hextile", 8, kHextile},
-        {"Zlib", -1, kZlib}, {"Raw", -1, kRaw},    {"RAW", 5, kRaw},   {"Ultra", 8, kTight},
+        {"Zlib", -1, kZlib}, {"Raw", -1, kRaw},    {"RAW", 5, kRaw},   {"Mosaic", 8, kTight},
     };
     for (const auto& c : cases) {
         const std::vector<std::int32_t> list = viewer::EncodingsFor(c.name, c.quality, true);
