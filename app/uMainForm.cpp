@@ -124,21 +124,6 @@ bool TMainForm::OnShortcut(const KeyPress& press) {
     }
     if (press.control && !press.alt && press.key == 'F') {
         pageControl_->SetActivePage(dashboardPageIndex_);
-    // The user's switches and the program's (a session opened, the
-    // neighbour of a closed tab) go through the same handlers.
-    pageControl_->onChanging = [this] {
-        PageControlChanging();
-        return true;
-    };
-    pageControl_->onChange = [this] { PageControlChange(); };
-    pageControl_->onProgramChanging = [this] { PageControlChanging(); };
-    pageControl_->onProgramChange = [this] { PageControlChange(); };
-    pageControl_->onDrawTab = [this](HDC dc, int index, const Rect& tab, bool active) {
-        PageControlDrawTab(dc, index, tab, active);
-    };
-    pageControl_->onMouseDown = [this](int position, Point point, bool rightButton) {
-        PageControlMouseDown(position, point, rightButton);
-    };
         dashboardPage_->FocusSearch(u"");
         return true;
     }
