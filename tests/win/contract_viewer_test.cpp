@@ -163,6 +163,13 @@ TEST(ContractViewer, ShowsItsTopLevelWindowOfTheNamedClassAfterTheDelay) {
     ASSERT_NE(window, nullptr);
     EXPECT_GE(::GetTickCount64() - launched, 1000u);
 
+    // The class is found as soon as the window exists, while the viewer is
+    // still inside CreateWindowExW; its style and visibility are final once
+    // the viewer reports the window.
+    const auto created = setup.WaitForEvent("window");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->Window(0), window);
+
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
     EXPECT_EQ(owner, viewer.Id());
@@ -170,9 +177,6 @@ TEST(ContractViewer, ShowsItsTopLevelWindowOfTheNamedClassAfterTheDelay) {
     EXPECT_TRUE(::IsWindowVisible(window));
     EXPECT_EQ(::GetWindowLongPtrW(window, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
 
-    const auto created = setup.WaitForEvent("window");
-    ASSERT_TRUE(created);
-    EXPECT_EQ(created->Window(0), window);
     const auto parent = setup.WaitForEvent("parent");
     ASSERT_TRUE(parent);
     EXPECT_EQ(parent->text, L"0");
