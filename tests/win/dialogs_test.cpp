@@ -625,6 +625,23 @@ void ShowAndSettle(TAddCard& editor) {
     PumpMessages();
 }
 
+// What the editor shows once it has stopped changing: Wine hands a window's
+// drawing to the X server in its own time, which under load can lag behind
+// the last WM_PAINT. A spot that was never repainted stays as it is, so
+// waiting for two equal captures cannot hide one.
+std::vector<std::uint32_t> SettledPixels(TAddCard& editor) {
+    ShowAndSettle(editor);
+    std::vector<std::uint32_t> last = ShownPixels(editor.Hwnd());
+    for (int round = 0; round < 20; ++round) {
+        PumpMessages();
+        ::Sleep(50);
+        std::vector<std::uint32_t> now = ShownPixels(editor.Hwnd());
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
+
 // Where two captures of the same size differ: how many pixels, and the
 // rectangle around them.
 std::string Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
@@ -668,8 +685,7 @@ TEST_F(SessionEditorTest, SwitchingTheConnectionKindRepaintsWhatTheRowsUncover) 
                 ShowAndSettle(editor);
                 editor.rbDirect->Click();
             }
-            ShowAndSettle(editor);
-            switched = ShownPixels(editor.Hwnd());
+            switched = SettledPixels(editor);
             width = ClientRect(editor.Hwnd()).right;
         }
         TAddCard fresh(nullptr, u"");
@@ -679,8 +695,7 @@ TEST_F(SessionEditorTest, SwitchingTheConnectionKindRepaintsWhatTheRowsUncover) 
             fresh.rbRepeaterClick();
         }
         fresh.Relayout();
-        ShowAndSettle(fresh);
-        const std::vector<std::uint32_t> opened = ShownPixels(fresh.Hwnd());
+        const std::vector<std::uint32_t> opened = SettledPixels(fresh);
         ASSERT_FALSE(opened.empty());
         EXPECT_EQ(Differences(switched, opened, width), "");
     }
