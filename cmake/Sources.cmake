@@ -88,6 +88,7 @@ set(ZELTO_RFB_SOURCES
   rfb/ZlibDecoder.cpp
   rfb/ZlibStream.cpp
   rfb/ZrleDecoder.cpp
+  rfb/Zywrle.cpp
 )
 
 # Our viewer, vncviewer.exe: the portable parts (command line, key tables,

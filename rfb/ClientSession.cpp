@@ -5,6 +5,7 @@
 
 #include "rfb/Des.h"
 #include "rfb/RfbError.h"
+#include "rfb/Zywrle.h"
 
 namespace rfb {
 namespace {
@@ -202,7 +203,7 @@ void ClientSession::ReadServerInit(ByteReader& in) {
     ResizeDesktop(width, height);
     resizedInUpdate_ = false;
     AppendSetPixelFormat(output_, kViewerPixelFormat);
-    AppendSetEncodings(output_, options_.encodings);
+    SendEncodings(options_.encodings);
     AppendUpdateRequest(output_, false, Rect{0, 0, width, height});
     stage_ = Stage::Message;
     listener_.OnConnected(server_);
@@ -272,7 +273,7 @@ void ClientSession::SkipCutText(ByteReader& in) {
 Decoder& ClientSession::DecoderFor(std::int32_t number) {
     auto found = decoders_.find(number);
     if (found != decoders_.end()) return *found->second;
-    std::unique_ptr<Decoder> decoder = MakeDecoder(number, options_.jpeg);
+    std::unique_ptr<Decoder> decoder = MakeDecoder(number, options_.jpeg, &zywrleLevel_);
     if (!decoder) {
         throw RfbError(ErrorKind::Unsupported,
                        "The server used encoding " + std::to_string(number) + ", which this viewer does not support.");
@@ -359,7 +360,12 @@ void ClientSession::RequestUpdate(bool incremental) {
 
 void ClientSession::SetEncodings(const std::vector<std::int32_t>& encodings) {
     options_.encodings = encodings;
-    if (IsConnected()) AppendSetEncodings(output_, encodings);
+    if (IsConnected()) SendEncodings(encodings);
+}
+
+void ClientSession::SendEncodings(const std::vector<std::int32_t>& encodings) {
+    AppendSetEncodings(output_, encodings);
+    zywrleLevel_ = ZywrleLevel(encodings);
 }
 
 }  // namespace rfb

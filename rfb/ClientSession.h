@@ -139,6 +139,7 @@ private:
     void FinishRect();
     void EndUpdate();
     Decoder& DecoderFor(std::int32_t encoding);
+    void SendEncodings(const std::vector<std::int32_t>& encodings);
 
     SessionOptions options_;
     SessionListener& listener_;
@@ -151,6 +152,7 @@ private:
     ServerInfo server_;
     PixelBuffer framebuffer_;
     std::vector<Screen> screens_;
+    int zywrleLevel_ = 1;  // follows the quality level last sent
     std::map<std::int32_t, std::unique_ptr<Decoder>> decoders_;
     Decoder* currentDecoder_ = nullptr;
     Rect currentRect_;

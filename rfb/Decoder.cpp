@@ -5,7 +5,7 @@
 
 namespace rfb {
 
-std::unique_ptr<Decoder> MakeDecoder(std::int32_t number, JpegDecoder* jpeg) {
+std::unique_ptr<Decoder> MakeDecoder(std::int32_t number, JpegDecoder* jpeg, const int* zywrleLevel) {
     switch (number) {
         case encoding::kRaw: return MakeRawDecoder();
         case encoding::kCopyRect: return MakeCopyRectDecoder();
@@ -13,6 +13,7 @@ std::unique_ptr<Decoder> MakeDecoder(std::int32_t number, JpegDecoder* jpeg) {
         case encoding::kHextile: return MakeHextileDecoder();
         case encoding::kZlib: return MakeZlibDecoder();
         case encoding::kZrle: return MakeZrleDecoder();
+        case encoding::kZywrle: return MakeZywrleDecoder(zywrleLevel);
         case encoding::kTight: return MakeTightDecoder(jpeg);
         default: return nullptr;
     }

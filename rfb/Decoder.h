@@ -32,6 +32,8 @@ public:
 
 // The decoder of a rectangle encoding, or null for one this core does not
 // implement. `jpeg` may be null: Tight's JPEG rectangles then fail cleanly.
-std::unique_ptr<Decoder> MakeDecoder(std::int32_t encoding, JpegDecoder* jpeg);
+// `zywrleLevel` points at the wavelet level the server uses for ZYWRLE (see
+// ZywrleLevel) and must outlive the decoder.
+std::unique_ptr<Decoder> MakeDecoder(std::int32_t encoding, JpegDecoder* jpeg, const int* zywrleLevel);
 
 }  // namespace rfb

@@ -14,6 +14,7 @@ std::unique_ptr<Decoder> MakeRreDecoder();
 std::unique_ptr<Decoder> MakeHextileDecoder();
 std::unique_ptr<Decoder> MakeZlibDecoder();
 std::unique_ptr<Decoder> MakeZrleDecoder();
+std::unique_ptr<Decoder> MakeZywrleDecoder(const int* waveletLevel);
 std::unique_ptr<Decoder> MakeTightDecoder(JpegDecoder* jpeg);
 
 }  // namespace rfb

@@ -34,8 +34,10 @@ std::int32_t ChosenEncoding(std::string_view name) {
 
 }  // namespace
 
+// ZYWRLE is lossy even at its best level: asked for only when chosen.
 bool IsImplementedEncoding(std::int32_t number) {
-    return std::find(std::begin(kFallbackOrder), std::end(kFallbackOrder), number) != std::end(kFallbackOrder);
+    return number == encoding::kZywrle ||
+           std::find(std::begin(kFallbackOrder), std::end(kFallbackOrder), number) != std::end(kFallbackOrder);
 }
 
 std::vector<std::int32_t> PreferredEncodings(const EncodingPreferences& preferences) {

@@ -1,12 +1,15 @@
 // ZRLE: 64x64 tiles in the connection's zlib stream, each raw, solid,
 // packed palette, run-length or palette run-length, with 3-byte pixels
 // (B, G, R: the low three bytes of the 32-bit little-endian pixel).
+// ZYWRLE is the same stream, except that a raw tile holds a whole nested
+// tile of wavelet coefficients, to be turned back into pixels.
 
 #include <algorithm>
 #include <array>
 
 #include "rfb/Decoders.h"
 #include "rfb/RfbError.h"
+#include "rfb/Zywrle.h"
 #include "rfb/ZlibStream.h"
 
 namespace rfb {
@@ -19,6 +22,10 @@ constexpr std::size_t kPixelBytes = 3;
 
 class ZrleDecoder final : public Decoder {
 public:
+    // `waveletLevel` is null for ZRLE; for ZYWRLE it points at the level the
+    // server uses now, which the session keeps up to date.
+    explicit ZrleDecoder(const int* waveletLevel) : waveletLevel_(waveletLevel) {}
+
     void Begin(const Rect& rect) override { rect_ = rect; }
 
     bool Step(ByteReader& in, PixelBuffer& framebuffer) override {
@@ -26,8 +33,10 @@ public:
         const std::size_t height = static_cast<std::size_t>(rect_.height);
         const std::size_t tiles = ((width + kTileSize - 1) / kTileSize) * ((height + kTileSize - 1) / kTileSize);
         // Plain run-length is the longest form: 3 bytes and at least one
-        // length byte a pixel, plus each tile's kind and largest palette.
-        const std::size_t inflatedBound = width * height * 4 + tiles * (1 + 16 * kPixelBytes);
+        // length byte a pixel, plus each tile's kind (two for a nested
+        // ZYWRLE tile) and largest palette.
+        const std::size_t kindBytes = waveletLevel_ ? 2 : 1;
+        const std::size_t inflatedBound = width * height * 4 + tiles * (kindBytes + 16 * kPixelBytes);
         const std::uint32_t length = in.U32();
         if (length > CompressedLimit(inflatedBound)) ThrowProtocolError("A ZRLE rectangle is longer than it can be.");
         const std::uint8_t* block = in.Bytes(length);
@@ -39,7 +48,7 @@ public:
                 for (int x = 0; x < rect_.width; x += kTileSize) {
                     const Rect tile{rect_.x + x, rect_.y + y, std::min(kTileSize, rect_.width - x),
                                     std::min(kTileSize, rect_.height - y)};
-                    DecodeTile(tilesIn, tile);
+                    DecodeTile(tilesIn, tile, waveletLevel_ ? *waveletLevel_ : 0);
                     framebuffer.Put(tile, tile_.data(), static_cast<std::size_t>(tile.width));
                 }
             }
@@ -51,10 +60,13 @@ public:
     }
 
 private:
-    void DecodeTile(ByteReader& in, const Rect& tile) {
+    void DecodeTile(ByteReader& in, const Rect& tile, int waveletLevel) {
         const std::size_t count = static_cast<std::size_t>(tile.width) * static_cast<std::size_t>(tile.height);
         const std::uint8_t kind = in.U8();
-        if (kind == 0) {
+        if (kind == 0 && waveletLevel > 0) {
+            DecodeTile(in, tile, 0);
+            ZywrleSynthesize(tile_.data(), tile.width, tile.height, waveletLevel);
+        } else if (kind == 0) {
             const std::uint8_t* bytes = in.Bytes(count * kPixelBytes);
             for (std::size_t i = 0; i < count; ++i) tile_[i] = PixelFromBgr(bytes + i * kPixelBytes);
         } else if (kind == 1) {
@@ -113,6 +125,7 @@ private:
         return run;
     }
 
+    const int* waveletLevel_;
     Rect rect_;
     ZlibStream stream_;
     std::vector<std::uint8_t> data_;
@@ -122,6 +135,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> MakeZrleDecoder() { return std::make_unique<ZrleDecoder>(); }
+std::unique_ptr<Decoder> MakeZrleDecoder() { return std::make_unique<ZrleDecoder>(nullptr); }
+
+std::unique_ptr<Decoder> MakeZywrleDecoder(const int* waveletLevel) {
+    return std::make_unique<ZrleDecoder>(waveletLevel);
+}
 
 }  // namespace rfb

@@ -6,7 +6,8 @@
 // data. Mode bit 0 set, for the zlib-based encodings: the harness compresses
 // the data itself, so that the decoder behind the zlib stream is reached.
 // Bits 1-2: extra rectangles in the update (their headers are in the data).
-// Bits 3-7: feed in pieces of that size (0: whole).
+// Bits 3-7: feed in pieces of that size (0: whole). For ZYWRLE the top two
+// bits of the height byte choose the wavelet level.
 
 #include <cstdint>
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes update;
     update.UpdateHeader(1 + ((mode >> 1) & 3)).RectHeader(x, y, width, height, FUZZ_ENCODING);
     const bool compress = (mode & 1) != 0;
-    if (compress && (FUZZ_ENCODING == enc::kZlib || FUZZ_ENCODING == enc::kZrle)) {
+    if (compress && (FUZZ_ENCODING == enc::kZlib || FUZZ_ENCODING == enc::kZrle || FUZZ_ENCODING == enc::kZywrle)) {
         rfb_test::Deflater stream;
         const auto block = stream.Block(std::vector<std::uint8_t>(rest, rest + restSize));
         update.U32(static_cast<std::uint32_t>(block.size())).Raw(block);
@@ -88,6 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rfb_fuzz::CheckingJpeg jpeg;
     rfb::SessionOptions options;
     options.jpeg = &jpeg;
+    if (FUZZ_ENCODING == enc::kZywrle) {
+        // The height byte's top bits pick the wavelet level: none sent (1),
+        // quality 1 (3), quality 4 (2), quality 9 (1).
+        const int quality[] = {-1, 1, 4, 9};
+        options.encodings = {enc::kZywrle};
+        if (quality[data[4] >> 6] >= 0) options.encodings.push_back(enc::kQualityLevel0 + quality[data[4] >> 6]);
+    }
     rfb::ClientSession session(options, listener);
     rfb_test::FeedInPieces(session, rfb_test::HandshakeNone38(64, 48), 0);
     try {

@@ -6,6 +6,7 @@
 #include "RfbTestSupport.h"
 #include "TestData.h"
 #include "rfb/RfbError.h"
+#include "rfb/Zywrle.h"
 
 using rfb_test::Bytes;
 namespace enc = rfb::encoding;
@@ -43,8 +44,8 @@ TEST(RfbEncodings, TheEditorsNameChoosesTheFirstEncoding) {
         {"Hextile", enc::kHextile, enc::kTight}, {"hextile", enc::kHextile, enc::kTight},
         {"Zlib", enc::kZlib, enc::kTight},   {"Tight", enc::kTight, enc::kZrle}, {"Zrle", enc::kZrle, enc::kTight},
         {"ZRLE", enc::kZrle, enc::kTight},
-        // ZYWRLE is not implemented: Auto.
-        {"Zywrle", enc::kTight, enc::kZrle},
+        // ZYWRLE is lossy: asked for only when chosen, then the others.
+        {"Zywrle", enc::kZywrle, enc::kTight}, {"zywrle", enc::kZywrle, enc::kTight},
     };
     for (const auto& c : cases) {
         const auto list = rfb::PreferredEncodings({.encoderName = c.name});
@@ -55,7 +56,9 @@ TEST(RfbEncodings, TheEditorsNameChoosesTheFirstEncoding) {
         for (std::int32_t number : {enc::kTight, enc::kZrle, enc::kHextile, enc::kZlib, enc::kRre, enc::kCopyRect, enc::kRaw}) {
             EXPECT_EQ(std::count(list.begin(), list.end(), number), 1) << c.name << " " << number;
         }
-        EXPECT_EQ(std::vector<std::int32_t>(list.begin() + 7, list.end()),
+        EXPECT_EQ(std::count(list.begin(), list.end(), enc::kZywrle), c.first == enc::kZywrle ? 1 : 0) << c.name;
+        const std::ptrdiff_t rectangleEncodings = c.first == enc::kZywrle ? 8 : 7;
+        EXPECT_EQ(std::vector<std::int32_t>(list.begin() + rectangleEncodings, list.end()),
                   (std::vector<std::int32_t>{enc::kExtendedDesktopSize, enc::kDesktopSize, enc::kLastRect, enc::kCursor,
                                              enc::kXCursor, -256 + 2, -32 + 8}))
             << c.name;
@@ -69,6 +72,20 @@ TEST(RfbEncodings, OptionsShapeThePseudoEncodings) {
     const auto lowest = rfb::PreferredEncodings({.compressLevel = 0, .jpegQuality = 0});
     EXPECT_EQ(lowest[lowest.size() - 2], -256);
     EXPECT_EQ(lowest.back(), -32);
+}
+
+TEST(RfbEncodings, ZywrleLevelFollowsTheLastQualityLevelSent) {
+    const struct {
+        std::vector<std::int32_t> encodings;
+        int level;
+    } cases[] = {
+        {{enc::kZywrle}, 1},  // no quality level
+        {{enc::kZywrle, -32 + 0}, 3}, {{enc::kZywrle, -32 + 2}, 3}, {{enc::kZywrle, -32 + 3}, 2},
+        {{enc::kZywrle, -32 + 5}, 2}, {{enc::kZywrle, -32 + 6}, 1}, {{enc::kZywrle, -32 + 9}, 1},
+        {{-32 + 9, enc::kZywrle, -32 + 1}, 3},  // the last one counts
+        {{enc::kZywrle, -256 + 0, -33, -22}, 1},  // compression and out-of-range numbers are no quality
+    };
+    for (const auto& c : cases) EXPECT_EQ(rfb::ZywrleLevel(c.encodings), c.level) << ::testing::PrintToString(c.encodings);
 }
 
 TEST(RfbMessages, BellColourMapAndCutText) {
