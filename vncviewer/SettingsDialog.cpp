@@ -8,7 +8,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"ZeltoViewerSettings";
 constexpr int kOk = IDOK;
 constexpr int kCancel = IDCANCEL;
-constexpr const wchar_t* kEncodings[] = {L"Auto", L"Tight", L"Zrle", L"Hextile", L"Zlib", L"Raw"};
+constexpr const wchar_t* kEncodings[] = {L"Auto", L"Tight", L"Zrle", L"Zywrle", L"Hextile", L"Zlib", L"Raw"};
 
 int Scaled(HWND window, int value) { return MulDiv(value, static_cast<int>(::GetDpiForWindow(window)), 96); }
 

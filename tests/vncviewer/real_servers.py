@@ -10,7 +10,9 @@ sends WM_SYSCOMMAND codes and input, and reads the clipboard.
 
 Pictures: the viewer's PNG snapshot (WM_SYSCOMMAND 50110, written to the
 folder named by ZELTO_VIEWER_SNAPSHOT_DIR) against the server's screen read
-with `xwd -root`: identical for lossless encodings, PSNR >= 35 dB with JPEG.
+with `xwd -root`: identical for lossless encodings, PSNR >= 35 dB with JPEG,
+bounds of its own for each ZYWRLE level; x11vnc's log shows the encoding it
+chose.
 Input: xev on the server's display records what the viewer sent.
 
 Usage: real_servers.py VIEWER_EXE HOST_EXE WORK_DIR [test-name-substring...]
@@ -137,11 +139,15 @@ def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}"):
 
 
 def start_x11vnc(geometry=f"{WIDTH}x{HEIGHT}"):
+    """x11vnc on a fresh Xvfb; its log (which names the encoding it chose for
+    each viewer) goes to x11vnc-<port>.log in the work folder."""
     display, port = free_display(), free_port()
     xvfb = PROCESSES.start(["Xvfb", f":{display}", "-screen", "0", f"{geometry}x24", "-nolisten", "tcp"])
     wait_display(display)
-    PROCESSES.start(["x11vnc", "-display", f":{display}", "-rfbport", str(port), "-localhost", "-passwd", PASSWORD,
-                     "-shared", "-forever", "-quiet", "-noxdamage", "-nowf", "-noscr", "-wait", "10", "-defer", "10"])
+    with open(WORK / f"x11vnc-{port}.log", "wb") as server_log:
+        PROCESSES.start(["x11vnc", "-display", f":{display}", "-rfbport", str(port), "-localhost", "-passwd", PASSWORD,
+                         "-shared", "-forever", "-noxdamage", "-nowf", "-noscr", "-wait", "10", "-defer", "10"],
+                        stderr=server_log)
     if not wait_for(lambda: can_connect(port), 15):
         raise RuntimeError("x11vnc did not start")
     return XServer(display, port, xvfb)
@@ -234,7 +240,7 @@ def size_of(path):
     return tuple(int(v) for v in out.split("x"))
 
 
-def snapshot_matching(host, reference, lossless, seconds=20):
+def snapshot_matching(host, reference, lossless, seconds=20, min_psnr=35):
     """Snapshots until one matches the reference (the first pictures may be
     from before the whole desktop arrived); returns the last (pixels, psnr)."""
     end = time.time() + seconds
@@ -243,7 +249,7 @@ def snapshot_matching(host, reference, lossless, seconds=20):
         shot = host.snapshot()
         if shot and size_of(shot) == size_of(reference):
             result = difference(shot, reference)
-            if (lossless and result[0] == 0) or (not lossless and result[1] >= 35):
+            if (lossless and result[0] == 0) or (not lossless and result[1] >= min_psnr):
                 return result, shot
         time.sleep(0.5)
     return result, None
@@ -260,7 +266,7 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def picture_test(server_kind, encoding, lossless):
+def picture_test(server_kind, encoding, lossless, quality=8, min_psnr=35):
     def run():
         server = start_xvnc() if server_kind == "Xvnc" else start_x11vnc()
         draw_picture(server)
@@ -270,18 +276,23 @@ def picture_test(server_kind, encoding, lossless):
         snaps.mkdir(exist_ok=True)
         host = Host(snaps)
         try:
-            quality = "-nojpeg" if lossless else "-quality 8"
-            host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding {encoding} {quality}",
-                              f"vnc_{server_kind}_{encoding}")
-            result, shot = snapshot_matching(host, reference, lossless)
+            choice = "-nojpeg" if lossless else f"-quality {quality}"
+            host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding {encoding} {choice}",
+                              f"vnc_{server_kind}_{encoding}_{quality}")
+            result, shot = snapshot_matching(host, reference, lossless, min_psnr=min_psnr)
             check(result is not None, "no snapshot of the server's size")
             pixels, psnr = result
-            FIGURES.append(f"{server_kind} {encoding}{'' if lossless else ' +JPEG'}: {pixels} pixels differ, PSNR {psnr} dB")
+            FIGURES.append(f"{server_kind} {encoding}{'' if lossless else f' quality {quality}'}: "
+                           f"{pixels} pixels differ, PSNR {psnr} dB")
             if lossless:
                 check(pixels == 0, f"{pixels} pixels differ from the server's screen (PSNR {psnr})")
             else:
-                check(psnr >= 35, f"PSNR {psnr} dB < 35")
+                check(psnr >= min_psnr, f"PSNR {psnr} dB < {min_psnr}")
             check(host("alive") == "alive", "the viewer ended")
+            if server_kind == "x11vnc":
+                server_log = (WORK / f"x11vnc-{server.port}.log").read_text(errors="replace")
+                check(f"using {encoding.lower()} encoding for client" in server_log.lower(),
+                      f"x11vnc did not choose {encoding}")
         finally:
             host.close()
             PROCESSES.stop(server.process)
@@ -681,6 +692,11 @@ TESTS = [
     ("x11vnc_zlib", picture_test("x11vnc", "Zlib", True)),
     ("x11vnc_zrle", picture_test("x11vnc", "Zrle", True)),
     ("x11vnc_tight_jpeg", picture_test("x11vnc", "Tight", False)),
+    # ZYWRLE's one wavelet level (quality 9) measured 44 dB here and its three
+    # levels (quality 1) 34 dB; drawing the coefficients without turning them
+    # back into pixels gives about 20 dB.
+    ("x11vnc_zywrle_fine", picture_test("x11vnc", "Zywrle", False, quality=9, min_psnr=38)),
+    ("x11vnc_zywrle_coarse", picture_test("x11vnc", "Zywrle", False, quality=1, min_psnr=30)),
     ("password_and_resize", test_password_and_resize),
     ("wrong_password", test_wrong_password),
     ("input", test_input_reaches_server),
