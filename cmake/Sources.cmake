@@ -78,6 +78,7 @@ set(ZELTO_RFB_SOURCES
   rfb/Decoder.cpp
   rfb/Des.cpp
   rfb/Encodings.cpp
+  rfb/ExtendedClipboard.cpp
   rfb/Handshake.cpp
   rfb/HextileDecoder.cpp
   rfb/PixelBuffer.cpp

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "rfb/Des.h"
+#include "rfb/ExtendedClipboard.h"
 #include "rfb/RfbError.h"
+#include "rfb/ZlibStream.h"
 #include "rfb/Zywrle.h"
 
 namespace rfb {
@@ -248,6 +250,10 @@ void ClientSession::ReadMessage(ByteReader& in) {
         case 3: {  // ServerCutText
             in.Skip(3);
             const std::uint32_t length = in.U32();
+            if (length & 0x80000000u) {  // negative: the extended clipboard
+                ReadExtendedClipboard(in, 0u - length);
+                break;
+            }
             if (length > options_.maxCutText) {
                 cutTextLeft_ = length;
                 stage_ = Stage::SkipCutText;
@@ -260,6 +266,57 @@ void ClientSession::ReadMessage(ByteReader& in) {
         default:
             ThrowProtocolError("The server sent a message of unknown type " + std::to_string(type) + ".");
     }
+}
+
+void ClientSession::ReadExtendedClipboard(ByteReader& in, std::uint32_t size) {
+    if (size < 4 || size > CompressedLimit(options_.maxCutText + 5) + 64) {
+        cutTextLeft_ = size;  // nothing this viewer asked for or can take
+        stage_ = size ? Stage::SkipCutText : Stage::Message;
+        return;
+    }
+    const std::uint32_t flags = in.U32();
+    const std::uint8_t* data = in.Bytes(size - 4);
+    const std::size_t dataSize = size - 4;
+    using namespace clipboard;
+    if (flags & kCaps) {
+        serverClipboardFlags_ = flags | kCaps;
+        serverTextLimit_ = ReadClipboardTextLimit(flags, data, dataSize).value_or(0);
+        AppendClipboardCaps(output_, static_cast<std::uint32_t>(options_.maxCutText));
+    } else if (flags & kRequest) {
+        if (flags & kText) ProvideClipboard();
+    } else if (flags & kPeek) {
+        AppendClipboardFlags(output_, kNotify | (localClipboard_ ? kText : 0));
+    } else if (flags & kNotify) {
+        if ((flags & kText) && (serverClipboardFlags_ & kRequest)) AppendClipboardFlags(output_, kRequest | kText);
+    } else if (flags & kProvide) {
+        if (const auto text = ReadClipboardText(flags, data, dataSize, options_.maxCutText)) {
+            listener_.OnClipboardText(*text);
+        }
+    }
+}
+
+void ClientSession::ProvideClipboard() {
+    if (!localClipboard_) return;
+    // The limit counts the text as sent: CR LF line ends and a closing NUL.
+    const std::size_t sentSize =
+        localClipboard_->size() + static_cast<std::size_t>(std::count(localClipboard_->begin(), localClipboard_->end(), '\n')) + 1;
+    if (serverTextLimit_ != 0 && sentSize > serverTextLimit_) return;  // more than the server takes
+    AppendClipboardProvide(output_, *localClipboard_);
+}
+
+void ClientSession::SendClipboardText(std::string_view utf8) {
+    if (!IsConnected() || !HasExtendedClipboard()) return;
+    localClipboard_ = std::string(utf8);
+    if (serverClipboardFlags_ & clipboard::kNotify) {
+        AppendClipboardFlags(output_, clipboard::kNotify | clipboard::kText);
+        return;
+    }
+    // A server that takes no notices (LibVNCServer) hands provided text to
+    // a hook that older server programs, x11vnc among them, never set: the
+    // Latin-1 cut text goes first for them, the UTF-8 text after it for the
+    // programs that read it, so that they end with the whole text.
+    AppendClientCutText(output_, Latin1FromUtf8(*localClipboard_));
+    if (serverClipboardFlags_ & clipboard::kProvide) ProvideClipboard();
 }
 
 void ClientSession::SkipCutText(ByteReader& in) {

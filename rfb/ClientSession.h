@@ -65,6 +65,9 @@ public:
     virtual void OnUpdateEnd() {}
     virtual void OnBell() {}
     virtual void OnCutText(std::string_view /*latin1*/) {}
+    // The server's clipboard text through the extended clipboard: UTF-8 with
+    // LF line ends.
+    virtual void OnClipboardText(std::string_view /*utf8*/) {}
     virtual void OnCursor(const CursorShape&) {}
 };
 
@@ -104,6 +107,12 @@ public:
     void SendKey(std::uint32_t keysym, bool down);
     void SendPointer(int x, int y, std::uint8_t buttons);
     void SendCutText(std::string_view latin1);
+    // Whether the server speaks the extended clipboard (it sent its caps).
+    bool HasExtendedClipboard() const { return serverClipboardFlags_ != 0; }
+    // Offers text (UTF-8, LF line ends) through the extended clipboard: the
+    // server is told it changed and asks for it, or is sent it at once if it
+    // takes no notices. Does nothing without the extended clipboard.
+    void SendClipboardText(std::string_view utf8);
     void RequestUpdate(bool incremental);
     void SetEncodings(const std::vector<std::int32_t>& encodings);
 
@@ -134,6 +143,8 @@ private:
     void ReadRectHeader(ByteReader& in);
     void ReadRectBody(ByteReader& in);
     void SkipCutText(ByteReader& in);
+    void ReadExtendedClipboard(ByteReader& in, std::uint32_t size);
+    void ProvideClipboard();
     void AfterSecurity();
     void ResizeDesktop(int width, int height);
     void FinishRect();
@@ -159,6 +170,9 @@ private:
     std::size_t rectsLeft_ = 0;
     bool resizedInUpdate_ = false;
     std::uint32_t cutTextLeft_ = 0;
+    std::uint32_t serverClipboardFlags_ = 0;  // its caps: formats and actions; 0 before them
+    std::uint32_t serverTextLimit_ = 0;       // 0: no limit
+    std::optional<std::string> localClipboard_;  // the text last offered
 };
 
 }  // namespace rfb

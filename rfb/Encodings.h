@@ -23,6 +23,7 @@ inline constexpr std::int32_t kLastRect = -224;
 inline constexpr std::int32_t kCursor = -239;
 inline constexpr std::int32_t kXCursor = -240;
 inline constexpr std::int32_t kExtendedDesktopSize = -308;
+inline constexpr std::int32_t kExtendedClipboard = static_cast<std::int32_t>(0xC0A1E5CEu);
 // Levels 0..9 are these numbers plus the level.
 inline constexpr std::int32_t kCompressLevel0 = -256;
 inline constexpr std::int32_t kQualityLevel0 = -32;
@@ -36,6 +37,7 @@ struct EncodingPreferences {
     int compressLevel = 2;  // 0..9; other values send no level
     int jpegQuality = 8;    // 0..9; other values send no level, so no JPEG
     bool cursorShape = true;  // the server sends the cursor's shape for local drawing
+    bool extendedClipboard = true;  // UTF-8 clipboard text where the server has it
 };
 
 // The encodings for SetEncodings, most preferred first: the chosen encoding,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "rfb/RfbError.h"
+#include "vncviewer/ClipboardText.h"
 #include "vncviewer/ComRef.h"
 #include "vncviewer/EncodingChoice.h"
 #include "vncviewer/ViewGeometry.h"
@@ -85,7 +86,8 @@ void Connection::Run() {
         std::lock_guard<std::mutex> lock(engineMutex_);
         jpeg_ = std::make_unique<WicJpegDecoder>();
         rfb::SessionOptions options;
-        options.encodings = EncodingsFor(settings_.encoderName, settings_.jpegQuality, settings_.cursorShape);
+        options.encodings =
+            EncodingsFor(settings_.encoderName, settings_.jpegQuality, settings_.cursorShape, settings_.clipboard);
         options.jpeg = jpeg_.get();
         session_ = std::make_unique<rfb::ClientSession>(std::move(options), static_cast<rfb::SessionListener&>(*this));
     }
@@ -293,17 +295,21 @@ void Connection::SendPointer(int x, int y, std::uint8_t buttons) {
     Flush(lock);
 }
 
-void Connection::SendCutText(const std::string& latin1) {
+void Connection::SendClipboard(std::u16string_view text) {
     std::unique_lock<std::mutex> lock(engineMutex_);
     if (!session_) return;
-    session_->SendCutText(latin1);
+    if (session_->HasExtendedClipboard()) {
+        session_->SendClipboardText(ToClipboardUtf8(text));
+    } else {
+        session_->SendCutText(ToRfbCutText(text));
+    }
     Flush(lock);
 }
 
 void Connection::ChangeEncodings(const std::string& encoderName, int jpegQuality, bool cursorShape) {
     std::unique_lock<std::mutex> lock(engineMutex_);
     if (!session_) return;
-    session_->SetEncodings(EncodingsFor(encoderName, jpegQuality, cursorShape));
+    session_->SetEncodings(EncodingsFor(encoderName, jpegQuality, cursorShape, settings_.clipboard));
     session_->RequestUpdate(false);
     Flush(lock);
 }
@@ -319,7 +325,7 @@ rfb::Rect Connection::TakeDamage() {
     return std::exchange(damage_, rfb::Rect{});
 }
 
-std::vector<std::string> Connection::TakeCutTexts() {
+std::vector<std::u16string> Connection::TakeCutTexts() {
     std::lock_guard<std::mutex> lock(engineMutex_);
     return std::exchange(cutTexts_, {});
 }
@@ -371,9 +377,13 @@ void Connection::OnUpdateEnd() {
     }
 }
 
-void Connection::OnCutText(std::string_view latin1) {
+void Connection::OnCutText(std::string_view latin1) { QueueCutText(FromRfbCutText(latin1)); }
+
+void Connection::OnClipboardText(std::string_view utf8) { QueueCutText(FromClipboardUtf8(utf8)); }
+
+void Connection::QueueCutText(std::u16string text) {
     if (cutTexts_.size() >= 8) cutTexts_.erase(cutTexts_.begin());  // only the latest matter
-    cutTexts_.emplace_back(latin1);
+    cutTexts_.push_back(std::move(text));
     Post(kMsgCutText);
 }
 

@@ -34,6 +34,7 @@ struct ConnectionSettings {
     std::string encoderName = "Auto";
     int jpegQuality = 8;
     bool cursorShape = true;
+    bool clipboard = true;  // share the clipboard (asks for the extended clipboard)
 };
 
 enum class LinkState { Connecting, Connected, Failed };
@@ -62,13 +63,15 @@ public:
     // UI thread: client messages (dropped unless connected).
     void SendKey(std::uint32_t keysym, bool down);
     void SendPointer(int x, int y, std::uint8_t buttons);
-    void SendCutText(const std::string& latin1);
+    // The local clipboard's text (CR LF line ends): UTF-8 through the
+    // extended clipboard where the server has it, Latin-1 otherwise.
+    void SendClipboard(std::u16string_view text);
     void ChangeEncodings(const std::string& encoderName, int jpegQuality, bool cursorShape);
 
     LinkStatus Status();
     // The union of the rectangles changed since the last call.
     rfb::Rect TakeDamage();
-    std::vector<std::string> TakeCutTexts();
+    std::vector<std::u16string> TakeCutTexts();
     std::optional<rfb::CursorShape> TakeCursor();
     // True once the first update after the handshake is drawn, or the
     // connection failed; waits at most `milliseconds` for that.
@@ -91,6 +94,8 @@ private:
     void OnDamage(const rfb::Rect& rect) override;
     void OnUpdateEnd() override;
     void OnCutText(std::string_view latin1) override;
+    void OnClipboardText(std::string_view utf8) override;
+    void QueueCutText(std::u16string text);
     void OnCursor(const rfb::CursorShape& shape) override;
 
     void Run();
@@ -118,7 +123,7 @@ private:
     rfb::Rect damage_;
     bool damagePosted_ = false;
     bool firstUpdateSeen_ = false;
-    std::vector<std::string> cutTexts_;
+    std::vector<std::u16string> cutTexts_;  // Windows text, CR LF line ends
     std::optional<rfb::CursorShape> cursor_;
 };
 

@@ -6,11 +6,12 @@
 
 namespace viewer {
 
-std::vector<std::int32_t> EncodingsFor(const std::string& encoderName, int jpegQuality, bool cursorShape) {
+std::vector<std::int32_t> EncodingsFor(const std::string& encoderName, int jpegQuality, bool cursorShape, bool clipboard) {
     rfb::EncodingPreferences preferences;
     preferences.encoderName = encoderName;
     preferences.jpegQuality = jpegQuality;
     preferences.cursorShape = cursorShape;
+    preferences.extendedClipboard = clipboard;
     std::vector<std::int32_t> encodings = rfb::PreferredEncodings(preferences);
     const bool raw = encoderName.size() == 3 && std::equal(encoderName.begin(), encoderName.end(), "raw",
                                                            [](char a, char b) { return (a | 0x20) == b; });

@@ -186,6 +186,7 @@ void ViewerWindow::StartConnection() {
     settings.encoderName = Utf16ToUtf8(ToU16(settingsValues_.encoding));
     settings.jpegQuality = settingsValues_.jpegQuality;
     settings.cursorShape = options_.cursor != CursorMode::InPicture;
+    settings.clipboard = options_.clipboard;
     statusLine_ = L"Connecting to " + FromServerText(address->host) + L":" + std::to_wstring(address->port) +
                   (options_.useRepeater ? L" (repeater, ID " + ToWide(options_.repeaterId) + L")" : L"") + L"\u2026";
     connection_ = std::make_unique<Connection>(window_, std::move(settings));
@@ -318,11 +319,10 @@ void ViewerWindow::OnDamage() {
 
 void ViewerWindow::OnCutText() {
     if (!connection_) return;
-    const std::vector<std::string> texts = connection_->TakeCutTexts();
+    const std::vector<std::u16string> texts = connection_->TakeCutTexts();
     if (texts.empty() || !options_.clipboard) return;
-    const std::string& text = texts.back();
-    lastClipboard_ = text;
-    const std::u16string wide = FromRfbCutText(text);
+    const std::u16string& wide = texts.back();
+    lastClipboard_ = wide;
     if (!::OpenClipboard(window_)) return;
     ::EmptyClipboard();
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(char16_t));
@@ -356,10 +356,9 @@ void ViewerWindow::OnClipboardChanged() {
         }
     }
     ::CloseClipboard();
-    const std::string latin1 = ToRfbCutText(text);
-    if (latin1.empty() || latin1 == lastClipboard_) return;
-    lastClipboard_ = latin1;
-    connection_->SendCutText(latin1);
+    if (text.empty() || text == lastClipboard_) return;
+    lastClipboard_ = text;
+    connection_->SendClipboard(text);
 }
 
 void ViewerWindow::OnCursor() {

@@ -109,7 +109,7 @@ private:
     bool remoteCursorHidden_ = false;
     HCURSOR dotCursor_ = nullptr;     // owned
 
-    std::string lastClipboard_;  // the text last sent or received, not echoed back
+    std::u16string lastClipboard_;  // the text last sent or received, not echoed back
 };
 
 }  // namespace viewer

@@ -67,6 +67,7 @@ public:
     std::vector<rfb::Screen> screens;
     std::vector<rfb::Rect> damage;
     std::vector<std::string> cutTexts;
+    std::vector<std::string> clipboardTexts;  // through the extended clipboard
     std::vector<rfb::CursorShape> cursors;
     int passwordRequests = 0;
     int updates = 0;
@@ -87,6 +88,7 @@ public:
     void OnDamage(const rfb::Rect& rect) override { damage.push_back(rect); }
     void OnUpdateEnd() override { ++updates; }
     void OnBell() override { ++bells; }
+    void OnClipboardText(std::string_view utf8) override { clipboardTexts.emplace_back(utf8); }
     void OnCutText(std::string_view text) override { cutTexts.emplace_back(text); }
     void OnCursor(const rfb::CursorShape& shape) override { cursors.push_back(shape); }
 

@@ -60,13 +60,14 @@ TEST(RfbEncodings, TheEditorsNameChoosesTheFirstEncoding) {
         const std::ptrdiff_t rectangleEncodings = c.first == enc::kZywrle ? 8 : 7;
         EXPECT_EQ(std::vector<std::int32_t>(list.begin() + rectangleEncodings, list.end()),
                   (std::vector<std::int32_t>{enc::kExtendedDesktopSize, enc::kDesktopSize, enc::kLastRect, enc::kCursor,
-                                             enc::kXCursor, -256 + 2, -32 + 8}))
+                                             enc::kXCursor, enc::kExtendedClipboard, -256 + 2, -32 + 8}))
             << c.name;
     }
 }
 
 TEST(RfbEncodings, OptionsShapeThePseudoEncodings) {
-    const auto plain = rfb::PreferredEncodings({.encoderName = "Auto", .compressLevel = 9, .jpegQuality = -1, .cursorShape = false});
+    const auto plain = rfb::PreferredEncodings(
+        {.encoderName = "Auto", .compressLevel = 9, .jpegQuality = -1, .cursorShape = false, .extendedClipboard = false});
     EXPECT_EQ(std::vector<std::int32_t>(plain.begin() + 7, plain.end()),
               (std::vector<std::int32_t>{enc::kExtendedDesktopSize, enc::kDesktopSize, enc::kLastRect, -247}));
     const auto lowest = rfb::PreferredEncodings({.compressLevel = 0, .jpegQuality = 0});

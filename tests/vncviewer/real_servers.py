@@ -422,31 +422,38 @@ def test_view_only_sends_nothing():
         PROCESSES.stop(server.process)
 
 
-def test_clipboard_both_ways():
-    server = start_xvnc()
-    host = Host(WORK)
-    xclip = None
-    try:
-        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_clip")
-        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
-        # Viewer to server: the Windows clipboard reaches Xvnc's selection.
-        host("setclip caf\u00e9 from Windows")
-        got = wait_for(lambda: (lambda t: t if "from Windows" in t else None)(
-            server.run("xclip", "-o", "-selection", "clipboard", capture_output=True).stdout.decode("utf-8", "replace")), 10)
-        check(got == "caf\u00e9 from Windows", f"server clipboard: {got!r}")
-        # Server to viewer: an X client's selection reaches the Windows clipboard.
-        xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(), stdin=subprocess.PIPE)
-        xclip.stdin.write("na\u00efve line 1\nline 2".encode("utf-8"))
-        xclip.stdin.close()
-        seen = []
-        clip = wait_for(lambda: (lambda t: seen.append(t) or (t if "line 2" in t else None))(host("getclip")), 10, 0.5)
-        log("clipboard seen:", seen[-3:])
-        check(clip == "clip na\u00efve line 1|/line 2", f"Windows clipboard: {clip!r}")
-    finally:
-        host.close()
-        if xclip:
-            PROCESSES.stop(xclip)
-        PROCESSES.stop(server.process)
+def clipboard_test(server_kind, to_server, to_viewer):
+    """The Windows clipboard reaches the server's X selection and back. Xvnc
+    speaks the extended clipboard, so text beyond Latin-1 survives."""
+    def run():
+        server = start_xvnc() if server_kind == "Xvnc" else start_x11vnc()
+        host = Host(WORK)
+        xclip = None
+        try:
+            host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", f"vnc_clip_{server_kind}")
+            check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+            # Viewer to server: the Windows clipboard reaches the server's selection.
+            host(f"setclip {to_server}")
+            got = wait_for(lambda: (lambda t: t if t.endswith(to_server[-6:]) else None)(
+                server.run("xclip", "-o", "-selection", "clipboard", capture_output=True).stdout.decode("utf-8", "replace")),
+                10)
+            check(got == to_server, f"server clipboard: {got!r}")
+            # Server to viewer: an X client's selection reaches the Windows clipboard.
+            xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(),
+                                    stdin=subprocess.PIPE)
+            xclip.stdin.write(to_viewer.encode("utf-8"))
+            xclip.stdin.close()
+            expected = "clip " + to_viewer.replace("\n", "|/")
+            seen = []
+            clip = wait_for(lambda: (lambda t: seen.append(t) or (t if t == expected else None))(host("getclip")), 10, 0.5)
+            log("clipboard seen:", seen[-3:])
+            check(clip == expected, f"Windows clipboard: {seen[-1] if seen else None!r}, expected {expected!r}")
+        finally:
+            host.close()
+            if xclip:
+                PROCESSES.stop(xclip)
+            PROCESSES.stop(server.process)
+    return run
 
 
 def test_clipboard_disabled():
@@ -701,7 +708,8 @@ TESTS = [
     ("wrong_password", test_wrong_password),
     ("input", test_input_reaches_server),
     ("view_only", test_view_only_sends_nothing),
-    ("clipboard", test_clipboard_both_ways),
+    ("clipboard_utf8", clipboard_test("Xvnc", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2713 from Windows",
+                                      "\u65e5\u672c\u8a9e \u2713 line 1\nline 2")),
     ("clipboard_disabled", test_clipboard_disabled),
     ("repeater", repeater_test(False)),
     ("repeater_greeting", repeater_test(True)),

@@ -78,3 +78,17 @@ TEST(ClipboardText, WindowsTextToRfbLatin1AndBack) {
     const std::u16string text = u"r\u00e9sum\u00e9\r\n\u00bfqu\u00e9?\r\n";
     EXPECT_EQ(viewer::FromRfbCutText(viewer::ToRfbCutText(text)), text);
 }
+
+TEST(ClipboardText, WindowsTextToUtf8AndBack) {
+    EXPECT_EQ(viewer::ToClipboardUtf8(u"line 1\r\nline 2\rline 3\n"), "line 1\nline 2\nline 3\n");
+    EXPECT_EQ(viewer::ToClipboardUtf8(u"caf\u00e9 \u20ac \U0001F600 \u65e5\u672c"),
+              "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(viewer::ToClipboardUtf8(std::u16string(u"ab\0cd", 5)), "ab");
+    EXPECT_EQ(viewer::ToClipboardUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");  // lone surrogate
+    EXPECT_EQ(viewer::FromClipboardUtf8("line 1\nline 2\r\n\xE2\x9C\x93"), u"line 1\r\nline 2\r\n\u2713");
+    EXPECT_EQ(viewer::FromClipboardUtf8(std::string("x\0y", 3)), u"x");
+    EXPECT_EQ(viewer::FromClipboardUtf8("bad \xC3 byte"), u"bad \uFFFD byte");
+    // Every character survives the way out and back, unlike Latin-1.
+    const std::u16string text = u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2713\r\n\U0001F600\r\n";
+    EXPECT_EQ(viewer::FromClipboardUtf8(viewer::ToClipboardUtf8(text)), text);
+}

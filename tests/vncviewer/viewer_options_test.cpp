@@ -144,7 +144,7 @@ TEST(EncodingChoice, TheChosenEncodingFirstAndNoJpegLevelWhenLossless) {
         {"Zlib", -1, kZlib}, {"Raw", -1, kRaw},    {"RAW", 5, kRaw},   {"Mosaic", 8, kTight},
     };
     for (const auto& c : cases) {
-        const std::vector<std::int32_t> list = viewer::EncodingsFor(c.name, c.quality, true);
+        const std::vector<std::int32_t> list = viewer::EncodingsFor(c.name, c.quality, true, true);
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.front(), c.first) << c.name;
         EXPECT_EQ(std::count(list.begin(), list.end(), kRaw), 1) << c.name;
@@ -152,7 +152,10 @@ TEST(EncodingChoice, TheChosenEncodingFirstAndNoJpegLevelWhenLossless) {
         EXPECT_EQ(jpeg, c.quality >= 0) << c.name;
         if (c.quality >= 0) EXPECT_NE(std::find(list.begin(), list.end(), kQualityLevel0 + c.quality), list.end());
     }
-    const std::vector<std::int32_t> noShape = viewer::EncodingsFor("Auto", 8, false);
+    const std::vector<std::int32_t> noShape = viewer::EncodingsFor("Auto", 8, false, true);
     EXPECT_EQ(std::find(noShape.begin(), noShape.end(), kCursor), noShape.end());
     EXPECT_EQ(std::find(noShape.begin(), noShape.end(), kXCursor), noShape.end());
+    EXPECT_NE(std::find(noShape.begin(), noShape.end(), kExtendedClipboard), noShape.end());
+    const std::vector<std::int32_t> noClipboard = viewer::EncodingsFor("Auto", 8, true, false);
+    EXPECT_EQ(std::find(noClipboard.begin(), noClipboard.end(), kExtendedClipboard), noClipboard.end());
 }
