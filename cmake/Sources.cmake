@@ -21,6 +21,7 @@ set(ZELTO_PORTABLE_SOURCES
   ui/AlignLayout.cpp
   ui/FlowLayout.cpp
   ui/Palette.cpp
+  ui/ScrollBarLayout.cpp
   ui/TextFit.cpp
   ui/TitleBarLayout.cpp
   viewer/FitGeometry.cpp

@@ -27,6 +27,8 @@ constexpr int kHeaderHeight = 49;     // Panel5
 constexpr int kSideMargin = 25;       // FlowPanel1's left and right margins, Panel5's left margin
 constexpr int kTileMargin = 3;        // the tile takes the footprint of a card's frame
 constexpr int kWheelStep = 60;        // pixels a wheel notch scrolls, at 96 DPI
+constexpr int kScrollBarWidth = 12;   // the drawn scroll bar, at 96 DPI
+constexpr int kMinThumb = 24;
 constexpr int kCornerRadius = 8;
 constexpr int kSearchWidth = 280;     // the search box, at the heading's right end
 constexpr int kSearchHeight = 28;
@@ -171,7 +173,7 @@ DashboardView::DashboardView(HWND parent) {
     dpi_ = DpiOf(parent);
     CreateParams params;
     params.className = kViewClass;
-    params.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
+    params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
     params.parent = parent;
     params.bounds = RECT{0, 0, 100, 100};
     CreateWindowFor(params);
@@ -290,13 +292,12 @@ bool DashboardView::OpenFirstMatch() {
 }
 
 Rect DashboardView::SearchBoxRect() const {
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
+    const int right = UsableRight();
     const int side = ScaleForDpi(kSideMargin, dpi_);
-    const int width = std::min(ScaleForDpi(kSearchWidth, dpi_), std::max(0, static_cast<int>(client.right) / 2 - side));
+    const int width = std::min(ScaleForDpi(kSearchWidth, dpi_), std::max(0, right / 2 - side));
     const int height = ScaleForDpi(kSearchHeight, dpi_);
     const int top = (ScaleForDpi(kHeaderHeight, dpi_) - height) / 2;
-    return Rect::FromSize(client.right - side - width, top, width, height);
+    return Rect::FromSize(right - side - width, top, width, height);
 }
 
 void DashboardView::SetFocusedItem(int index) {
@@ -441,7 +442,7 @@ Rect DashboardView::UndoBarRect() const {
     ::GetClientRect(Hwnd(), &client);
     const int side = ScaleForDpi(kSideMargin, dpi_);
     const int top = ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_;
-    return Rect{side, top, std::max<int>(side, client.right - side), top + ScaleForDpi(kUndoBarHeight, dpi_)};
+    return Rect{side, top, std::max<int>(side, UsableRight() - side), top + ScaleForDpi(kUndoBarHeight, dpi_)};
 }
 
 Rect DashboardView::UndoLinkRect() const {
@@ -475,15 +476,13 @@ Rect DashboardView::NoticeRect() const {
     ::GetClientRect(Hwnd(), &client);
     const int side = ScaleForDpi(kSideMargin, dpi_);
     const int top = ScaleForDpi(kHeaderHeight, dpi_);
-    return Rect{side, top, std::max<int>(side, client.right - side), top + noticeHeight_ - ScaleForDpi(kNoticeGap, dpi_)};
+    return Rect{side, top, std::max<int>(side, UsableRight() - side), top + noticeHeight_ - ScaleForDpi(kNoticeGap, dpi_)};
 }
 
 int DashboardView::MeasureNoticeHeight() const {
     if (notice_.empty()) return 0;
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
     const int padding = ScaleForDpi(kNoticePadding, dpi_);
-    const int width = std::max(1, static_cast<int>(client.right) - 2 * ScaleForDpi(kSideMargin, dpi_) - 2 * padding);
+    const int width = std::max(1, UsableRight() - 2 * ScaleForDpi(kSideMargin, dpi_) - 2 * padding);
     HDC dc = ::GetDC(Hwnd());
     SelectInDc font(dc, Font(L"Segoe UI", 14, false));
     RECT measured{0, 0, width, 0};
@@ -500,9 +499,7 @@ Rect DashboardView::ViewRect() const {
 }
 
 void DashboardView::Realign() {
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    noticeHeight_ = MeasureNoticeHeight();
+    const bool barBefore = scrollBarShown_;
     const int side = ScaleForDpi(kSideMargin, dpi_);
     std::vector<FlowItem> items;
     items.reserve(flow_.size() + 1);
@@ -511,37 +508,108 @@ void DashboardView::Realign() {
                              Margins{tileMargin, tileMargin, tileMargin, tileMargin}, true});
     const Size cardSize{ScaleForDpi(kCardSize.width, dpi_), ScaleForDpi(kCardSize.height, dpi_)};
     for (std::size_t i = 0; i < flow_.size(); ++i) items.push_back(FlowItem{cardSize, NoMargins(), true});
-    arrangement_ = ArrangeFlow(Rect{side, 0, std::max<int>(side + 1, client.right - side), 0}, items);
-    UpdateScrollBar();
+    // Laid out over the whole width first; when that does not fit the view,
+    // again beside the scroll bar.
+    for (const bool bar : {false, true}) {
+        scrollBarShown_ = bar;
+        noticeHeight_ = MeasureNoticeHeight();
+        arrangement_ = ArrangeFlow(Rect{side, 0, std::max<int>(side + 1, UsableRight() - side), 0}, items);
+        if (arrangement_.contentHeight <= ViewRect().Height()) break;
+    }
+    scrollY_ = std::clamp(scrollY_, 0, MaxScroll());
     MovePreviewPanels();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
     if (accessible_) NotifyDashboardItemsChanged(Hwnd());
+    if (scrollBarShown_ != barBefore && onResized) onResized();
 }
 
-void DashboardView::UpdateScrollBar() {
+int DashboardView::UsableRight() const {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    return std::max(0, static_cast<int>(client.right) - (scrollBarShown_ ? ScaleForDpi(kScrollBarWidth, dpi_) : 0));
+}
+
+int DashboardView::MaxScroll() const { return std::max(0, arrangement_.contentHeight - ViewRect().Height()); }
+
+ScrollBarGeometry DashboardView::ScrollBar() const {
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
     const Rect view = ViewRect();
-    const int maxScroll = std::max(0, arrangement_.contentHeight - view.Height());
-    scrollY_ = std::clamp(scrollY_, 0, maxScroll);
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 0;
-    info.nMax = std::max(0, arrangement_.contentHeight - 1);
-    info.nPage = static_cast<UINT>(std::max(0, view.Height()));
-    info.nPos = scrollY_;
-    ::SetScrollInfo(Hwnd(), SB_VERT, &info, TRUE);
+    return LayOutScrollBar(Rect{view.left, view.top, client.right, view.bottom}, ScaleForDpi(kScrollBarWidth, dpi_),
+                           arrangement_.contentHeight, scrollY_, ScaleForDpi(kMinThumb, dpi_));
+}
+
+void DashboardView::InvalidateScrollBar() {
+    if (!scrollBarShown_) return;
+    const Rect track = ScrollBar().track;
+    const RECT area{track.left, track.top, track.right, track.bottom};
+    ::InvalidateRect(Hwnd(), &area, FALSE);
+}
+
+void DashboardView::PaintScrollBar(HDC dc) const {
+    if (!scrollBarShown_) return;
+    const Palette& palette = Colors();
+    const ScrollBarGeometry bar = ScrollBar();
+    FillSolid(dc, bar.track, Mix(palette.surface, palette.mutedText, 40));
+    // The thumb stands out from the surface as a control part must (3:1);
+    // the accent while it is held or the pointer is on it.
+    const Color thumb = (draggingThumb_ || thumbHot_) ? palette.accent
+                                                      : WithContrast(Mix(palette.surface, palette.mutedText, 160), palette.surface, 3.0);
+    const int inset = ScaleForDpi(2, dpi_);
+    FillRounded(dc, bar.thumb.Inset(inset, inset), ScaleForDpi(4, dpi_), thumb, thumb);
+}
+
+// A press on the bar: the thumb is taken for dragging, the track pages
+// toward the press. True when the press was the bar's.
+bool DashboardView::PressScrollBar(Point point) {
+    if (!scrollBarShown_) return false;
+    const ScrollBarGeometry bar = ScrollBar();
+    if (!bar.track.Contains(point)) return false;
+    if (bar.thumb.Contains(point)) {
+        draggingThumb_ = true;
+        dragGrip_ = point.y - bar.thumb.top;
+        ::SetCapture(Hwnd());
+        InvalidateScrollBar();
+    } else {
+        ScrollTo(scrollY_ + PageDirectionAt(bar, point) * ViewRect().Height());
+    }
+    return true;
+}
+
+void DashboardView::DragThumb(Point point) {
+    const ScrollBarGeometry bar = ScrollBar();
+    ScrollTo(OffsetForThumbTop(bar, point.y - dragGrip_, arrangement_.contentHeight, ViewRect().Height()));
+}
+
+void DashboardView::EndThumbDrag() {
+    if (!draggingThumb_) return;
+    draggingThumb_ = false;
+    if (::GetCapture() == Hwnd()) ::ReleaseCapture();
+    InvalidateScrollBar();
+}
+
+void DashboardView::SetThumbHot(bool hot) {
+    if (hot == thumbHot_) return;
+    thumbHot_ = hot;
+    InvalidateScrollBar();
 }
 
 void DashboardView::ScrollTo(int offset) {
     const Rect view = ViewRect();
-    const int maxScroll = std::max(0, arrangement_.contentHeight - view.Height());
-    offset = std::clamp(offset, 0, maxScroll);
+    offset = std::clamp(offset, 0, MaxScroll());
     if (offset == scrollY_) return;
     const int delta = scrollY_ - offset;
     scrollY_ = offset;
-    const RECT area{view.left, view.top, view.right, view.bottom};
-    ::ScrollWindowEx(Hwnd(), 0, delta, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
-    UpdateScrollBar();
+    // The cards move; the scroll bar beside them is drawn again in place.
+    // A style whose surface is a gradient over the window is painted anew:
+    // moved bits would carry the gradient along and leave a seam.
+    const RECT area{view.left, view.top, UsableRight(), view.bottom};
+    if (Colors().gradients) {
+        ::InvalidateRect(Hwnd(), &area, FALSE);
+    } else {
+        ::ScrollWindowEx(Hwnd(), 0, delta, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
+    }
+    InvalidateScrollBar();
     MovePreviewPanels();
 }
 
@@ -766,7 +834,7 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     const int bottom = std::min<int>(area.bottom, view.bottom);
     if (top >= bottom) return 0;
     const int save = ::SaveDC(dc);
-    ::IntersectClipRect(dc, view.left, view.top, view.right, view.bottom);
+    ::IntersectClipRect(dc, view.left, view.top, UsableRight(), view.bottom);
     const auto [first, last] = ItemsInBand(arrangement_, top - header + scrollY_, bottom - header + scrollY_);
     std::size_t painted = 0;
     const bool focused = ::GetFocus() == Hwnd();
@@ -781,6 +849,7 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
         if (focused && static_cast<int>(i) == focus_) PaintFocusRing(dc, r);
     }
     ::RestoreDC(dc, save);
+    PaintScrollBar(dc);
     return painted;
 }
 
@@ -802,20 +871,14 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Realign();
             if (onResized) onResized();
             return 0;
-        case WM_VSCROLL: {
-            SCROLLINFO info{};
-            info.cbSize = sizeof info;
-            info.fMask = SIF_ALL;
-            ::GetScrollInfo(Hwnd(), SB_VERT, &info);
+        case WM_VSCROLL: {  // the drawn bar sends none; other programs (and tools) may
             const int line = ScaleForDpi(kWheelStep, dpi_);
             int target = scrollY_;
             switch (LOWORD(wParam)) {
                 case SB_LINEUP: target -= line; break;
                 case SB_LINEDOWN: target += line; break;
-                case SB_PAGEUP: target -= static_cast<int>(info.nPage); break;
-                case SB_PAGEDOWN: target += static_cast<int>(info.nPage); break;
-                case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: target = info.nTrackPos; break;
+                case SB_PAGEUP: target -= ViewRect().Height(); break;
+                case SB_PAGEDOWN: target += ViewRect().Height(); break;
                 case SB_TOP: target = 0; break;
                 case SB_BOTTOM: target = arrangement_.contentHeight; break;
                 default: break;
@@ -829,16 +892,29 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_MOUSEMOVE: {
+            const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (draggingThumb_) {
+                DragThumb(point);
+                return 0;
+            }
             if (!tracking_) {
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
                 tracking_ = ::TrackMouseEvent(&track) != FALSE;
             }
-            SetHover(HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+            SetThumbHot(scrollBarShown_ && ScrollBar().thumb.Contains(point));
+            SetHover(HitTest(point));
             return 0;
         }
         case WM_MOUSELEAVE:
             tracking_ = false;
+            SetThumbHot(false);
             SetHover(Hit{});
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (draggingThumb_ && reinterpret_cast<HWND>(lParam) != Hwnd()) {
+                draggingThumb_ = false;
+                InvalidateScrollBar();
+            }
             return 0;
         case WM_SETCURSOR: {
             POINT cursor{};
@@ -857,11 +933,17 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_LBUTTONDOWN: {
             ::SetFocus(Hwnd());
-            const Hit hit = HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (PressScrollBar(point)) return 0;
+            const Hit hit = HitTest(point);
             if (hit.index >= 0) SetFocusedItem(hit.index);
             return 0;
         }
         case WM_LBUTTONUP:
+            if (draggingThumb_) {
+                EndThumbDrag();
+                return 0;
+            }
             ClickAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         case WM_CONTEXTMENU: {

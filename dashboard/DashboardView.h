@@ -9,6 +9,7 @@
 #include "dashboard/CardLayout.h"
 #include "ui/FlowLayout.h"
 #include "ui/Handles.h"
+#include "ui/ScrollBarLayout.h"
 #include "ui/StyleManager.h"
 #include "ui/WindowBase.h"
 
@@ -56,6 +57,10 @@ public:
     std::size_t FlowCount() const { return flow_.size(); }
     TfrmCard& CardAt(std::size_t flowPosition) const { return *flow_[flowPosition]; }
     int ScrollOffset() const { return scrollY_; }
+    // Whether the cards overflow the view, so that the drawn scroll bar
+    // stands at its right edge, and where it is.
+    bool ScrollBarShown() const { return scrollBarShown_; }
+    ScrollBarGeometry ScrollBar() const;
     int ContentHeight() const { return arrangement_.contentHeight; }
     // Paints the items in view into dc (the window's own paint uses it too);
     // returns how many cards it painted.
@@ -134,7 +139,14 @@ private:
     bool OnKey(UINT key);
     POINT MenuPointFor(int index) const;
     void ScrollTo(int offset);
-    void UpdateScrollBar();
+    int MaxScroll() const;
+    int UsableRight() const;  // the client area's right edge less the scroll bar
+    void InvalidateScrollBar();
+    void PaintScrollBar(HDC dc) const;
+    bool PressScrollBar(Point point);
+    void DragThumb(Point point);
+    void EndThumbDrag();
+    void SetThumbHot(bool hot);
     void PaintTile(HDC dc, const Rect& r, bool hover) const;
     void PaintFocusRing(HDC dc, const Rect& item) const;
     void PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const;
@@ -147,6 +159,10 @@ private:
     std::unordered_map<const TfrmCard*, int> flowIndex_;
     FlowArrangement arrangement_;
     int scrollY_ = 0;
+    bool scrollBarShown_ = false;
+    bool thumbHot_ = false;
+    bool draggingThumb_ = false;
+    int dragGrip_ = 0;  // where on the thumb the drag took it, from its top
     std::u16string notice_;
     std::u16string search_;
     std::u16string appliedQuery_;  // the folded query flow_ was last filtered by

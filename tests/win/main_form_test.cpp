@@ -12,11 +12,13 @@
 // clang-format on
 
 #include "LoopbackOnlyProbe.h"
+#include "ScreenCapture.h"
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "app/uMainForm.h"
 #include "common/AppError.h"
 #include "common/UniqueHandle.h"
+#include "common/Utf.h"
 #include "common/WinString.h"
 #include "dashboard/CardLayout.h"
 #include "dashboard/Cardlist.h"
@@ -822,7 +824,7 @@ TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGo
         ::MapWindowPoints(nullptr, view.Hwnd(), reinterpret_cast<POINT*>(&box), 2);
         return static_cast<int>(box.right);
     };
-    const auto hasScrollBar = [&] { return (::GetWindowLongW(view.Hwnd(), GWL_STYLE) & WS_VSCROLL) != 0; };
+    const auto hasScrollBar = [&] { return view.ScrollBarShown(); };
     ASSERT_TRUE(hasScrollBar());  // sixteen cards do not fit
     EXPECT_EQ(boxRight(), view.SearchBoxRect().right);
     const int withBar = boxRight();
@@ -834,6 +836,127 @@ TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGo
 
     view.SetSearchText(u"");
     EXPECT_EQ(boxRight(), withBar);
+}
+
+// The dashboard draws its own scroll bar, in the style's colours: dragging
+// its thumb and pressing its track scroll the cards, and neither opens one.
+TEST_F(MainWindowTest, TheDrawnScrollBarScrollsAndTakesTheStylesColours) {
+    std::u16string config = u"[theme]\r\ntheme=Glossy\r\n";  // a dark style
+    for (int i = 1; i <= 40; ++i) {
+        const std::u16string number = ToU16(std::to_wstring(i));
+        config += u"[Server " + number + u"]\r\nhost=10.0.0." + number + u"\r\n";
+    }
+    WriteConfig(config);
+    TMainForm form;
+    form.FormCreate();
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    ASSERT_TRUE(view.ScrollBarShown());
+    ASSERT_EQ(view.ScrollOffset(), 0);
+    const int pages = form.Pages().PageCount();
+    const auto send = [&](UINT message, Point p) {
+        ::SendMessageW(view.Hwnd(), message, message == WM_MOUSEMOVE ? MK_LBUTTON : 0, MAKELPARAM(p.x, p.y));
+    };
+
+    // The cards keep clear of the bar.
+    const ScrollBarGeometry bar = view.ScrollBar();
+    for (std::size_t i = 0; i < view.FlowCount(); ++i) EXPECT_LE(view.CardBounds(view.CardAt(i)).right, bar.track.left);
+
+    // Drawn dark on a dark style: the track is near the surface, the thumb
+    // stands out from it.
+    RECT client;
+    ::GetClientRect(view.Hwnd(), &client);
+    MemoryDc dc;
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
+    {
+        SelectInDc select(dc.Get(), bitmap.Get());
+        view.PaintInto(dc.Get(), client);
+        ::GdiFlush();
+    }
+    const auto pixelAt = [&](Point p) {
+        const std::uint32_t v = bits[static_cast<std::size_t>(p.y) * client.right + p.x];
+        return Rgb(static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v));
+    };
+    const Palette& palette = StyleManager::Instance().Active();
+    ASSERT_EQ(palette.name, u"Glossy");
+    const Color track = pixelAt(Point{bar.track.left + 1, bar.track.bottom - 2});
+    const Color thumb = pixelAt(Point{(bar.thumb.left + bar.thumb.right) / 2, (bar.thumb.top + bar.thumb.bottom) / 2});
+    EXPECT_LT(ContrastRatio(track, palette.surface), 1.5);
+    EXPECT_GE(ContrastRatio(thumb, palette.surface), 3.0);
+
+    // Dragging the thumb down by half the track scrolls about half the way.
+    const Point grip{(bar.thumb.left + bar.thumb.right) / 2, bar.thumb.top + 3};
+    send(WM_LBUTTONDOWN, grip);
+    send(WM_MOUSEMOVE, Point{grip.x, grip.y + (bar.track.Height() - bar.thumb.Height()) / 2});
+    send(WM_LBUTTONUP, Point{grip.x, grip.y + (bar.track.Height() - bar.thumb.Height()) / 2});
+    const int maxOffset = view.ContentHeight() - (bar.track.Height());
+    EXPECT_NEAR(view.ScrollOffset(), maxOffset / 2, maxOffset / 20 + 2);
+    const int afterDrag = view.ScrollOffset();
+
+    // A press on the track below the thumb pages down by one view.
+    const ScrollBarGeometry moved = view.ScrollBar();
+    ASSERT_LT(moved.thumb.bottom + 2, moved.track.bottom);
+    send(WM_LBUTTONDOWN, Point{moved.track.left + 2, moved.track.bottom - 1});
+    send(WM_LBUTTONUP, Point{moved.track.left + 2, moved.track.bottom - 1});
+    EXPECT_EQ(view.ScrollOffset(), std::min(afterDrag + moved.track.Height(), maxOffset));
+
+    // And back to the top by dragging past the start.
+    const ScrollBarGeometry now = view.ScrollBar();
+    const Point top{(now.thumb.left + now.thumb.right) / 2, now.thumb.top + 1};
+    send(WM_LBUTTONDOWN, top);
+    send(WM_MOUSEMOVE, Point{top.x, -500});
+    send(WM_LBUTTONUP, Point{top.x, -500});
+    EXPECT_EQ(view.ScrollOffset(), 0);
+    EXPECT_EQ(form.Pages().PageCount(), pages) << "a press on the bar opened a session";
+}
+
+// Scrolling shows what a fresh paint of the new position shows, in a style
+// with a flat surface and in one whose surface is a gradient over the window
+// (moved bits would carry the gradient along and leave seams).
+TEST_F(MainWindowTest, ScrollingLeavesTheDashboardAsAFreshPaintWouldDrawIt) {
+    for (const char16_t* style : {u"Windows10", u"Glossy"}) {
+        SCOPED_TRACE(testing::Message() << Utf16ToUtf8(style));
+        std::u16string config = u"[theme]\r\ntheme=" + std::u16string(style) + u"\r\n";
+        for (int i = 1; i <= 40; ++i) {
+            const std::u16string number = ToU16(std::to_wstring(i));
+            config += u"[Server " + number + u"]\r\nhost=10.0.0." + number + u"\r\n";
+        }
+        WriteConfig(config);
+        TMainForm form;
+        form.FormCreate();
+        form.Show();
+        ::SetCursorPos(0, 0);
+        DashboardView& view = form.Dashboard();
+        ASSERT_TRUE(view.ScrollBarShown());
+        ASSERT_TRUE(StyleManager::Instance().Active().gradients == (std::u16string_view(style) == u"Glossy"));
+        for (int notch = 0; notch < 5; ++notch) {
+            ::SendMessageW(view.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 3)), 0);
+            PumpMessages();
+        }
+        ASSERT_GT(view.ScrollOffset(), 0);
+        const std::vector<std::uint32_t> shown = SettledShownPixels(view.Hwnd());
+
+        RECT client;
+        ::GetClientRect(view.Hwnd(), &client);
+        std::uint32_t* bits = nullptr;
+        UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
+        MemoryDc dc;
+        {
+            SelectInDc select(dc.Get(), bitmap.Get());
+            view.PaintInto(dc.Get(), client);
+            ::GdiFlush();
+        }
+        std::vector<std::uint32_t> fresh(bits, bits + client.right * client.bottom);
+        for (std::uint32_t& pixel : fresh) pixel &= 0xFFFFFF;
+        // From the top of the scrolling part down (the heading holds the
+        // search box, a window of its own that a paint into a bitmap leaves out).
+        const auto below = static_cast<std::ptrdiff_t>(view.ScrollBar().track.top) * client.right;
+        ASSERT_EQ(shown.size(), fresh.size());
+        EXPECT_EQ(Differences(std::vector<std::uint32_t>(shown.begin() + below, shown.end()),
+                              std::vector<std::uint32_t>(fresh.begin() + below, fresh.end()), client.right),
+                  "");
+    }
 }
 
 TEST_F(MainWindowTest, TheCardMenuOpensEditsDuplicatesAndRemoves) {
