@@ -807,13 +807,40 @@ TEST_F(MainWindowTest, TypingFiltersTheCardsByNameOrAddressAndEscapeClears) {
     EXPECT_EQ(WindowText(page.SearchBox()), u"");
 }
 
-TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGoes) {
-    std::u16string config;
-    for (int i = 1; i <= 16; ++i) {
+namespace {
+
+// A file of `count` sessions ("Server 1" ...) in `style`: more than a
+// window's worth of cards from about twelve on.
+std::u16string ServersInStyle(std::u16string_view style, int count) {
+    std::u16string config = u"[theme]\r\ntheme=" + std::u16string(style) + u"\r\n";
+    for (int i = 1; i <= count; ++i) {
         const std::u16string number = ToU16(std::to_wstring(i));
         config += u"[Server " + number + u"]\r\nhost=10.0.0." + number + u"\r\n";
     }
-    WriteConfig(config);
+    return config;
+}
+
+// What a fresh paint of the dashboard draws, 0x00RRGGBB row by row.
+std::vector<std::uint32_t> FreshlyPainted(DashboardView& view) {
+    RECT client;
+    ::GetClientRect(view.Hwnd(), &client);
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
+    MemoryDc dc;
+    {
+        SelectInDc select(dc.Get(), bitmap.Get());
+        view.PaintInto(dc.Get(), client);
+        ::GdiFlush();
+    }
+    std::vector<std::uint32_t> pixels(bits, bits + client.right * client.bottom);
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGoes) {
+    WriteConfig(ServersInStyle(u"Windows", 16));
     TMainForm form;
     form.Show();
     DashboardView& view = form.Dashboard();
@@ -841,12 +868,7 @@ TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGo
 // The dashboard draws its own scroll bar, in the style's colours: dragging
 // its thumb and pressing its track scroll the cards, and neither opens one.
 TEST_F(MainWindowTest, TheDrawnScrollBarScrollsAndTakesTheStylesColours) {
-    std::u16string config = u"[theme]\r\ntheme=Glossy\r\n";  // a dark style
-    for (int i = 1; i <= 40; ++i) {
-        const std::u16string number = ToU16(std::to_wstring(i));
-        config += u"[Server " + number + u"]\r\nhost=10.0.0." + number + u"\r\n";
-    }
-    WriteConfig(config);
+    WriteConfig(ServersInStyle(u"Glossy", 40));  // a dark style
     TMainForm form;
     form.FormCreate();
     form.Show();
@@ -866,16 +888,9 @@ TEST_F(MainWindowTest, TheDrawnScrollBarScrollsAndTakesTheStylesColours) {
     // stands out from it.
     RECT client;
     ::GetClientRect(view.Hwnd(), &client);
-    MemoryDc dc;
-    std::uint32_t* bits = nullptr;
-    UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
-    {
-        SelectInDc select(dc.Get(), bitmap.Get());
-        view.PaintInto(dc.Get(), client);
-        ::GdiFlush();
-    }
+    const std::vector<std::uint32_t> painted = FreshlyPainted(view);
     const auto pixelAt = [&](Point p) {
-        const std::uint32_t v = bits[static_cast<std::size_t>(p.y) * client.right + p.x];
+        const std::uint32_t v = painted[static_cast<std::size_t>(p.y) * client.right + p.x];
         return Rgb(static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v));
     };
     const Palette& palette = StyleManager::Instance().Active();
@@ -917,12 +932,7 @@ TEST_F(MainWindowTest, TheDrawnScrollBarScrollsAndTakesTheStylesColours) {
 TEST_F(MainWindowTest, ScrollingLeavesTheDashboardAsAFreshPaintWouldDrawIt) {
     for (const char16_t* style : {u"Windows10", u"Glossy"}) {
         SCOPED_TRACE(testing::Message() << Utf16ToUtf8(style));
-        std::u16string config = u"[theme]\r\ntheme=" + std::u16string(style) + u"\r\n";
-        for (int i = 1; i <= 40; ++i) {
-            const std::u16string number = ToU16(std::to_wstring(i));
-            config += u"[Server " + number + u"]\r\nhost=10.0.0." + number + u"\r\n";
-        }
-        WriteConfig(config);
+        WriteConfig(ServersInStyle(style, 40));
         TMainForm form;
         form.FormCreate();
         form.Show();
@@ -939,16 +949,7 @@ TEST_F(MainWindowTest, ScrollingLeavesTheDashboardAsAFreshPaintWouldDrawIt) {
 
         RECT client;
         ::GetClientRect(view.Hwnd(), &client);
-        std::uint32_t* bits = nullptr;
-        UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
-        MemoryDc dc;
-        {
-            SelectInDc select(dc.Get(), bitmap.Get());
-            view.PaintInto(dc.Get(), client);
-            ::GdiFlush();
-        }
-        std::vector<std::uint32_t> fresh(bits, bits + client.right * client.bottom);
-        for (std::uint32_t& pixel : fresh) pixel &= 0xFFFFFF;
+        const std::vector<std::uint32_t> fresh = FreshlyPainted(view);
         // From the top of the scrolling part down (the heading holds the
         // search box, a window of its own that a paint into a bitmap leaves out).
         const auto below = static_cast<std::ptrdiff_t>(view.ScrollBar().track.top) * client.right;
