@@ -311,12 +311,14 @@ void TMainForm::FitStyleChooser() {
     // The longest style name ("Windows10 SlateGray") must show whole, in the
     // box and in its list, at every DPI. The side panel keeps its width: the
     // box may reach into its right margin as far as the panel allows, the
-    // list is as wide as the name needs.
+    // list is as wide as the name needs. Where even that is too narrow (a
+    // wider fallback font where Segoe UI is missing), the chooser's font
+    // steps down, to 11 pixels at the least.
     HWND combo = stylesCombo_->Hwnd();
-    int widest = 0;
-    {
+    const auto widestName = [&](const FontSpec& spec) {
+        int widest = 0;
         WindowDc dc(combo);
-        SelectInDc font(dc.Get(), FontFor(stylesCombo_->font));
+        SelectInDc font(dc.Get(), FontFor(spec));
         const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
@@ -327,21 +329,32 @@ void TMainForm::FitStyleChooser() {
             ::GetTextExtentPoint32W(dc.Get(), item.c_str(), static_cast<int>(length), &extent);
             widest = std::max<int>(widest, extent.cx);
         }
-    }
+        return widest;
+    };
     const unsigned dpi = Dpi();
     const int edges = 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, dpi) + Scale(8);  // frame and the text's padding
     const int dropButton = ::GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
-    // The list: the text, its padding and room for a scroll bar.
-    ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + edges + dropButton), 0);
 
     // The box, in design pixels: its designed right margin (24) gives way,
     // down to 4, where the name needs it.
     constexpr int kDesignRightMargin = 24;
     constexpr int kLeastRightMargin = 4;
+    constexpr int kSmallestFont = 11;
     const int navWidthAt96 = kSplitViewWidth - navPanel_->placement.margins.left;
     const int designWidthAt96 = navWidthAt96 - stylesCombo_->placement.margins.left - kDesignRightMargin;
-    const int neededAt96 = (widest + edges + dropButton) * 96 / static_cast<int>(dpi) + 1;
-    const int extraAt96 = std::clamp(neededAt96 - designWidthAt96, 0, kDesignRightMargin - kLeastRightMargin);
+    const int widestBoxAt96 = designWidthAt96 + kDesignRightMargin - kLeastRightMargin;
+    const auto neededAt96 = [&](int widest) { return (widest + edges + dropButton) * 96 / static_cast<int>(dpi) + 1; };
+    FontSpec font{L"Segoe UI", 14, false};
+    int widest = widestName(font);
+    while (neededAt96(widest) > widestBoxAt96 && font.pixelHeight > kSmallestFont) {
+        --font.pixelHeight;
+        widest = widestName(font);
+    }
+    if (!(stylesCombo_->font == font)) stylesCombo_->SetFont(font);
+
+    // The list: the text, its padding and room for a scroll bar.
+    ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + edges + dropButton), 0);
+    const int extraAt96 = std::clamp(neededAt96(widest) - designWidthAt96, 0, kDesignRightMargin - kLeastRightMargin);
     stylesCombo_->placement.margins.right = kDesignRightMargin - extraAt96;
     Relayout();
 }

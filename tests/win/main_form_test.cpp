@@ -275,10 +275,9 @@ TEST_F(MainWindowTest, TheStyleChooserShowsTheLongestStyleNameWhole) {
     // The list is wide enough for the longest name beside a scroll bar.
     const int scrollBar = ::GetSystemMetricsForDpi(SM_CXVSCROLL, form.Dpi());
     EXPECT_GE(::SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), widest + scrollBar);
-    // The box shows it beside its drop button where the side panel has the
-    // room (its right margin gives way down to 4 pixels); where the font is
-    // wider than the panel allows, the box takes all that room and the list
-    // shows the name whole.
+    // The box shows it beside its drop button: its right margin gives way
+    // down to 4 pixels, and where the font is wider than even that allows
+    // (Wine's fallback for Segoe UI is), the chooser's font steps down.
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     ASSERT_TRUE(::GetComboBoxInfo(combo, &info));
@@ -287,9 +286,8 @@ TEST_F(MainWindowTest, TheStyleChooserShowsTheLongestStyleNameWhole) {
     ::GetWindowRect(combo, &box);
     ::GetWindowRect(form.SplitView().Hwnd(), &panel);
     EXPECT_LE(box.right, panel.right - form.Scale(4));
-    if (info.rcItem.right - info.rcItem.left < widest) {
-        EXPECT_EQ(box.right, panel.right - form.Scale(4)) << "the name is cut while the box could be wider";
-    }
+    EXPECT_GE(info.rcItem.right - info.rcItem.left, widest) << "the name is cut in the box";
+    EXPECT_GE(chooser.font.pixelHeight, 11);
     EXPECT_EQ(form.SplitView().Bounds().Width(), form.Scale(200));  // the panel keeps its width
 }
 
