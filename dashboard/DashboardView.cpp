@@ -517,6 +517,10 @@ void DashboardView::Realign() {
         if (arrangement_.contentHeight <= ViewRect().Height()) break;
     }
     scrollY_ = std::clamp(scrollY_, 0, MaxScroll());
+    if (!scrollBarShown_) {  // gone, perhaps under the pointer or mid-drag
+        thumbHot_ = false;
+        EndThumbDrag();
+    }
     MovePreviewPanels();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
     if (accessible_) NotifyDashboardItemsChanged(Hwnd());
