@@ -508,13 +508,20 @@ void DashboardView::Realign() {
                              Margins{tileMargin, tileMargin, tileMargin, tileMargin}, true});
     const Size cardSize{ScaleForDpi(kCardSize.width, dpi_), ScaleForDpi(kCardSize.height, dpi_)};
     for (std::size_t i = 0; i < flow_.size(); ++i) items.push_back(FlowItem{cardSize, NoMargins(), true});
-    // Laid out over the whole width first; when that does not fit the view,
-    // again beside the scroll bar.
-    for (const bool bar : {false, true}) {
+    // Beside the scroll bar when the cards overflow the view. A wider flow is
+    // never taller, so the bar's present state is tried first: a long list
+    // that keeps its bar is laid out once.
+    const auto overflows = [&](bool bar) {
         scrollBarShown_ = bar;
         noticeHeight_ = MeasureNoticeHeight();
         arrangement_ = ArrangeFlow(Rect{side, 0, std::max<int>(side + 1, UsableRight() - side), 0}, items);
-        if (arrangement_.contentHeight <= ViewRect().Height()) break;
+        return arrangement_.contentHeight > ViewRect().Height();
+    };
+    const bool overflow = overflows(barBefore);
+    if (barBefore && !overflow) {
+        overflows(false);  // fits beside the bar, so fits without it
+    } else if (!barBefore && overflow) {
+        overflows(true);
     }
     scrollY_ = std::clamp(scrollY_, 0, MaxScroll());
     if (!scrollBarShown_) {  // gone, perhaps under the pointer or mid-drag
@@ -548,6 +555,18 @@ void DashboardView::InvalidateScrollBar() {
     const Rect track = ScrollBar().track;
     const RECT area{track.left, track.top, track.right, track.bottom};
     ::InvalidateRect(Hwnd(), &area, FALSE);
+}
+
+void DashboardView::RedrawScrollBar() {
+    if (!scrollBarShown_) return;
+    const Rect track = ScrollBar().track;
+    const RECT area{track.left, track.top, track.right, track.bottom};
+    HDC dc = ::GetDC(Hwnd());
+    {
+        BufferedPaint buffer(dc, area);
+        PaintScrollBar(buffer.Dc());
+    }
+    ::ReleaseDC(Hwnd(), dc);
 }
 
 void DashboardView::PaintScrollBar(HDC dc) const {
@@ -610,10 +629,14 @@ void DashboardView::ScrollTo(int offset) {
     const RECT area{view.left, view.top, UsableRight(), view.bottom};
     if (Colors().gradients) {
         ::InvalidateRect(Hwnd(), &area, FALSE);
+        InvalidateScrollBar();
     } else {
         ::ScrollWindowEx(Hwnd(), 0, delta, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
+        // Drawn at once: invalidated, the bar's strip would join the band
+        // that scrolled into view in one bounding rectangle, and every
+        // card in view would be painted again.
+        RedrawScrollBar();
     }
-    InvalidateScrollBar();
     MovePreviewPanels();
 }
 

@@ -142,6 +142,7 @@ private:
     int MaxScroll() const;
     int UsableRight() const;  // the client area's right edge less the scroll bar
     void InvalidateScrollBar();
+    void RedrawScrollBar();  // at once, outside WM_PAINT
     void PaintScrollBar(HDC dc) const;
     bool PressScrollBar(Point point);
     void DragThumb(Point point);
