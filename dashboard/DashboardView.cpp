@@ -272,12 +272,18 @@ void DashboardView::ApplySearch() {
     const std::u16string query = SearchQuery(search_);
     const bool narrowing = !appliedQuery_.empty() && query.size() > appliedQuery_.size() &&
                            query.find(appliedQuery_) != std::u16string::npos;
-    const std::vector<TfrmCard*> candidates = narrowing ? flow_ : order_;
+    const std::vector<TfrmCard*>& candidates = narrowing ? flow_ : order_;
     appliedQuery_ = query;
-    flow_.clear();
+    std::vector<TfrmCard*> matched;
+    matched.reserve(candidates.size());
     for (TfrmCard* card : candidates) {
-        if (MatchesSearch(card->Searchable(), query)) flow_.push_back(card);
+        if (MatchesSearch(card->Searchable(), query)) matched.push_back(card);
     }
+    // Names that share a beginning leave the same cards for several
+    // keystrokes: with nothing to move, nothing is laid out or painted.
+    const int firstFocus = matched.empty() ? 0 : 1;
+    if (matched == flow_ && scrollY_ == 0 && focus_ == firstFocus) return;
+    flow_ = std::move(matched);
     RebuildFlowIndex();
     focus_ = flow_.empty() ? 0 : 1;
     hover_ = Hit{};
