@@ -837,6 +837,26 @@ std::vector<std::uint32_t> FreshlyPainted(DashboardView& view) {
 
 }  // namespace
 
+// A keystroke that leaves the same cards (names sharing their beginning)
+// leaves the dashboard as it is: nothing to lay out or paint.
+TEST_F(MainWindowTest, AKeystrokeThatLeavesTheSameCardsPaintsNothing) {
+    WriteConfig(ServersInStyle(u"Windows", 16));
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    view.SetSearchText(u"s");  // the focus moves from the tile to the first card
+    ::UpdateWindow(view.Hwnd());
+    ASSERT_FALSE(::GetUpdateRect(view.Hwnd(), nullptr, FALSE));
+    for (const char16_t* typed : {u"se", u"ser", u"server"}) {
+        view.SetSearchText(typed);
+        EXPECT_EQ(view.FlowCount(), 16u) << Utf16ToUtf8(typed);
+        EXPECT_FALSE(::GetUpdateRect(view.Hwnd(), nullptr, FALSE)) << Utf16ToUtf8(typed);
+    }
+    view.SetSearchText(u"server 1");  // Server 1 and 10 to 16
+    EXPECT_EQ(view.FlowCount(), 8u);
+    EXPECT_TRUE(::GetUpdateRect(view.Hwnd(), nullptr, FALSE));
+}
+
 TEST_F(MainWindowTest, TheSearchBoxKeepsToTheRightMarginAsTheScrollBarComesAndGoes) {
     WriteConfig(ServersInStyle(u"Windows", 16));
     TMainForm form;
