@@ -286,6 +286,7 @@ void TMainForm::LoadCards(SettingsManager& store) {
         CreateCard(name, store.Settings(), false);
     }
     Dashboard().Realign();
+    Dashboard().PrepareSearchSoon();
 }
 
 TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded,

@@ -22,6 +22,7 @@ namespace {
 
 constexpr wchar_t kViewClass[] = L"ZeltoVNCManagerDashboard";
 constexpr UINT kDestroyCard = WM_APP + 20;
+constexpr UINT kPrepareSearch = WM_APP + 21;
 
 constexpr int kHeaderHeight = 49;     // Panel5
 constexpr int kSideMargin = 25;       // FlowPanel1's left and right margins, Panel5's left margin
@@ -290,6 +291,8 @@ void DashboardView::ApplySearch() {
     scrollY_ = 0;
     Realign();
 }
+
+void DashboardView::PrepareSearchSoon() { ::PostMessageW(Hwnd(), kPrepareSearch, 0, 0); }
 
 bool DashboardView::OpenFirstMatch() {
     if (flow_.empty()) return false;
@@ -1014,6 +1017,9 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (c > u' ' && c != 0x7F && onTypeToSearch) onTypeToSearch(std::u16string(1, c));
             return 0;
         }
+        case kPrepareSearch:
+            for (const TfrmCard* card : order_) card->Searchable();
+            return 0;
         case WM_GETOBJECT:
             if (static_cast<LONG>(lParam) == OBJID_CLIENT) return DashboardAccessibleResult(Accessible(), wParam);
             break;

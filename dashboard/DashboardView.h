@@ -40,6 +40,9 @@ public:
     void HideCard(TfrmCard& card);              // leaves the flow; the gap closes
     void DestroyCardLater(TfrmCard& card);      // after the current message
     void Realign();                             // lays the flow out again
+    // Folds every card's texts for the search once the window has nothing
+    // else to do, so that the first keystroke does not pay for it.
+    void PrepareSearchSoon();
     void InvalidateCard(const TfrmCard& card);
     // Puts every shown preview panel on its card (after a layout or a scroll,
     // or when a preview starts).
