@@ -271,7 +271,7 @@ class Journey:
         quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "timeout": 60, "env": self.env()}
         subprocess.run(["wine", "regedit", "/S", windows_path(reg)], check=True, **quiet)
         subprocess.run(["wine", windows_path(self.paths.probe), "windows"], **quiet)
-        folders = json.loads(self.run_wine([windows_path(self.paths.probe), "folders"], timeout=60).stdout)
+        folders = json.loads(self.run_probe("folders"))
         expected = {"appdata": windows_path(self.appdata), "pictures": windows_path(self.pictures)}
         if {k: folders[k].lower() for k in expected} != {k: v.lower() for k, v in expected.items()}:
             raise JourneyFailed(f"the prefix's shell folders are {folders}, not {expected}")
@@ -359,11 +359,21 @@ class Journey:
 
     # -- reading state --
 
+    def run_probe(self, command):
+        """probe.exe's output. Under load Wine once failed to run it (status 1,
+        nothing printed) while the program under test was fine: a failed run
+        is tried again before the journey fails."""
+        for attempt in range(3):
+            result = self.run_wine([windows_path(self.paths.probe), command], timeout=60)
+            if result.returncode == 0:
+                return result.stdout
+            log(f"probe.exe {command} ended with status {result.returncode} (attempt {attempt + 1} of 3)")
+            time.sleep(0.5)
+        raise JourneyFailed(f"probe.exe {command} failed with status {result.returncode} three times")
+
     def probe(self):
-        result = self.run_wine([windows_path(self.paths.probe), "windows"], timeout=60)
-        if result.returncode != 0:
-            raise JourneyFailed(f"probe.exe failed with status {result.returncode}")
-        return Tree(Window.from_json(json.loads(line)) for line in result.stdout.splitlines() if line.startswith("{"))
+        return Tree(Window.from_json(json.loads(line)) for line in self.run_probe("windows").splitlines()
+                    if line.startswith("{"))
 
     def wait(self, predicate, seconds, what, step=0.25):
         value = wait_until(predicate, seconds, step)
