@@ -316,10 +316,10 @@ void TMainForm::FitStyleChooser() {
     // wider fallback font where Segoe UI is missing), the chooser's font
     // steps down, to 11 pixels at the least.
     HWND combo = stylesCombo_->Hwnd();
-    const auto widestName = [&](const FontSpec& spec) {
+    const auto widestName = [&](const FontSpec& wanted) {
         int widest = 0;
         WindowDc dc(combo);
-        SelectInDc font(dc.Get(), FontFor(spec));
+        SelectInDc font(dc.Get(), FontFor(wanted));
         const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
