@@ -57,6 +57,8 @@ import subprocess
 import sys
 import threading
 import time
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools"))
+from loopback import free_display, free_port, wait_for  # noqa: E402
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 
@@ -599,29 +601,6 @@ def close_wine_viewer(viewer):
         pass
 
 
-def free_display():
-    for number in range(300, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise RuntimeError("no free X display")
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def wait_for(predicate, seconds, step=0.02):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
 # ---- the cases -------------------------------------------------------------------
 
 ENCODINGS = [
@@ -646,12 +625,12 @@ class Bench:
         self.rows = []
 
     def start_xvnc(self):
-        self.display, self.port = free_display(), free_port()
+        self.display, self.port = free_display(300, 400), free_port()
         self.xvnc = subprocess.Popen(
             ["Xvnc", f":{self.display}", "-geometry", self.args.size, "-depth", "24", "-SecurityTypes", "None",
              "-interface", "127.0.0.1", "-rfbport", str(self.port), "-nolisten", "tcp", "-noreset",
              "-AlwaysShared"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.display}"), 10):
+        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.display}"), 10, 0.02):
             raise RuntimeError("Xvnc did not start")
 
         def accepts():
@@ -690,13 +669,13 @@ class Bench:
         painter = None
         row = {"viewer": kind, "encoding": name}
         try:
-            first = wait_for(proxy.first_full_frame, 60)
+            first = wait_for(proxy.first_full_frame, 60, 0.02)
             if not first:
                 raise RuntimeError(f"{kind} {name}: no whole-screen update within 60 s "
                                    f"({proxy.down.error if proxy.down else 'no connection'})")
             row["connect"] = proxy.accepted_at - started
             row["first"] = first[0] - started
-            wait_for(lambda: proxy.first_full_frame()[1], 5)
+            wait_for(lambda: proxy.first_full_frame()[1], 5, 0.02)
             after = proxy.first_full_frame()[1]
             row["first_decoded"] = after - started if after else None
             if not measure:

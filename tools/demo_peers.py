@@ -23,7 +23,7 @@ import socket
 import subprocess
 import sys
 import threading
-import time
+from loopback import can_connect, free_display, wait_for
 
 CONFIG, WORK = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 PASSWORD = "demo"
@@ -81,35 +81,11 @@ def free_port(first=5950):
     raise RuntimeError("no free port")
 
 
-def free_display():
-    for number in range(150, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise RuntimeError("no free X display")
-
-
-def wait_for(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
-
-
-def can_connect(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-            return True
-    except OSError:
-        return False
-
-
 class VncServer:
     """Xvnc with a VNC password on 127.0.0.1, and a few X programs on it."""
 
     def __init__(self, programs):
-        self.display, self.port = free_display(), free_port()
+        self.display, self.port = free_display(150, 400), free_port()
         password_file = WORK / f"passwd-{self.display}"
         password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
                                                  capture_output=True, check=True).stdout)

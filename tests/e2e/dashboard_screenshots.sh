@@ -13,36 +13,9 @@ mkdir -p "$out"
 build_windows --target ZeltoVNCManager -j2 >/dev/null
 exe=$ZELTO_BUILD/win/ZeltoVNCManager.exe
 
-export WINEPREFIX=$ZELTO_BUILD/e2e-dashboard-prefix
-prepare_wine_prefix
-start_xvfb
-trap 'wineserver -k >/dev/null 2>&1 || true; stop_xvfb' EXIT
-
-roaming=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
-config="$roaming/ZeltoVNCManager/config.ini"
-mkdir -p "$(dirname "$config")"
-
-write_config() {  # style name
-  {
-    printf '[ZeltoViewer]\r\ne=ZeltoVNC Manager configuration\r\n'
-    local i
-    for i in $(seq 1 12); do
-      # Loopback addresses only: the program probes its sessions' hosts.
-      printf '[Server %02d]\r\nhost=127.0.0.%d:5900\r\nuseEncryption=%d\r\nviewOnly=%d\r\nuseRepeater=%d\r\nrepeater=127.0.1.1:5500\r\n' \
-        "$i" "$i" $((i % 2)) $((i % 3 == 0)) $((i % 4 == 0))
-    done
-    printf '[theme]\r\ntheme=%s\r\n' "$1"
-  } | iconv -f utf-8 -t utf-16 > "$config"
-}
-
-window_id() {
-  local id
-  for _ in $(seq 50); do
-    id=$(xdotool search --name "ZeltoVNC  Manager" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.2
-  done
-  return 1
-}
+source tests/e2e/program_screens.sh
+start_program_prefix e2e-dashboard-prefix
+write_config() { write_sessions 12 "$1"; }  # style name
 
 # The dashboard has the keyboard focus at start: arrows move the focus ring
 # between cards, letters go to the search box, Shift+F10 opens the focused

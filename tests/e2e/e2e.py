@@ -506,7 +506,7 @@ def own_viewer(paths):
         # A shape unlike the local screen's (1600 x 1000), which the viewer
         # reports until it knows the desktop.
         width, height = 720, 540
-        display, port = free_display(), free_port()
+        display, port = free_display(400, 500), free_port()
         password_file = j.folder / "vncpasswd"
         password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(password + "\n").encode(),
                                                  capture_output=True, check=True, timeout=30).stdout)

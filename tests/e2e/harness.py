@@ -28,6 +28,9 @@ import threading
 import time
 from dataclasses import dataclass
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+from loopback import can_connect, free_display, free_port, wait_for  # noqa: E402
+
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 SCREEN = (1600, 1000)
 
@@ -53,35 +56,9 @@ def windows_path(path):
     return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def can_connect(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-            return True
-    except OSError:
-        return False
-
-
-def free_display(first=400, last=500):
-    for number in range(first, last):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise RuntimeError("no free X display")
-
-
 def wait_until(predicate, seconds, step=0.25):
-    """The first true value of predicate() within `seconds`, else the last one."""
-    end = time.monotonic() + seconds
-    while True:
-        value = predicate()
-        if value or time.monotonic() >= end:
-            return value
-        time.sleep(step)
+    """wait_for, at the pace of a probe run (a Wine process each)."""
+    return wait_for(predicate, seconds, step)
 
 
 # ---- the prefix ----------------------------------------------------------------
@@ -241,7 +218,7 @@ class Journey:
 
     def _start_display(self):
         for _ in range(5):
-            number = free_display()
+            number = free_display(400, 500)
             xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or xvfb.poll() is not None, 10) \

@@ -31,6 +31,8 @@ import sys
 import threading
 import time
 import traceback
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+from loopback import can_connect, free_display, free_port, wait_for  # noqa: E402
 
 VIEWER, HOST, WORK = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
 ONLY = sys.argv[4:]
@@ -40,29 +42,6 @@ WIDTH, HEIGHT = 640, 480
 
 def log(*args):
     print(*args, flush=True)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def free_display():
-    for number in range(160, 260):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise RuntimeError("no free X display")
-
-
-def wait_for(predicate, seconds, step=0.1):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 def windows_path(path):
@@ -125,7 +104,7 @@ def wait_display(display):
 
 
 def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}"):
-    display, port = free_display(), free_port()
+    display, port = free_display(160, 260), free_port()
     password_file = WORK / f"passwd-{display}"
     password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
                                              capture_output=True, check=True).stdout)
@@ -141,7 +120,7 @@ def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}"):
 def start_x11vnc(geometry=f"{WIDTH}x{HEIGHT}"):
     """x11vnc on a fresh Xvfb; its log (which names the encoding it chose for
     each viewer) goes to x11vnc-<port>.log in the work folder."""
-    display, port = free_display(), free_port()
+    display, port = free_display(160, 260), free_port()
     xvfb = PROCESSES.start(["Xvfb", f":{display}", "-screen", "0", f"{geometry}x24", "-nolisten", "tcp"])
     wait_display(display)
     with open(WORK / f"x11vnc-{port}.log", "wb") as server_log:
@@ -151,14 +130,6 @@ def start_x11vnc(geometry=f"{WIDTH}x{HEIGHT}"):
     if not wait_for(lambda: can_connect(port), 15):
         raise RuntimeError("x11vnc did not start")
     return XServer(display, port, xvfb)
-
-
-def can_connect(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-            return True
-    except OSError:
-        return False
 
 
 def draw_picture(server):

@@ -14,45 +14,16 @@ Needs DISPLAY (for Wine) and WINEPREFIX in the environment.
 """
 import os
 import pathlib
-import socket
 import subprocess
 import sys
 import time
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+from loopback import can_connect, free_display, free_port, wait_for  # noqa: E402
 
 EXE, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
 EXTRA = sys.argv[3:]
 PASSWORD = "fr4me!"
 WIDTH, HEIGHT = 640, 480
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def free_display():
-    for number in range(300, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return number
-    raise RuntimeError("no free X display")
-
-
-def wait_for(predicate, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
-
-
-def can_connect(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-            return True
-    except OSError:
-        return False
 
 
 def paint(display, colours):
@@ -71,7 +42,7 @@ def paint(display, colours):
 
 def main():
     WORK.mkdir(parents=True, exist_ok=True)
-    display, port = free_display(), free_port()
+    display, port = free_display(300, 400), free_port()
     password_file = WORK / "passwd"
     password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
                                              capture_output=True, check=True).stdout)
