@@ -1,10 +1,12 @@
 """What the scripts that run peers on this machine share: free loopback
-ports and X displays, waiting for a condition, and whether a port answers.
+ports and X displays, waiting for a condition, whether a port answers, and
+ending what they started.
 Each script keeps to its own range of displays, so that they can run side by
 side."""
 
 import os
 import socket
+import subprocess
 import time
 
 
@@ -39,3 +41,14 @@ def can_connect(port):
             return True
     except OSError:
         return False
+
+
+def stop_process(process):
+    """Ends a process this script started: asked first, killed after 5 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=5)

@@ -29,7 +29,7 @@ import time
 from dataclasses import dataclass
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
-from loopback import can_connect, free_display, free_port, wait_for  # noqa: E402
+from loopback import can_connect, free_display, free_port, stop_process, wait_for  # noqa: E402
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 SCREEN = (1600, 1000)
@@ -270,13 +270,7 @@ class Journey:
                               timeout=timeout)
 
     def stop(self, process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait(timeout=5)
+        stop_process(process)
 
     def stop_all(self):
         for process in reversed(self.processes):

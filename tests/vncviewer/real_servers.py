@@ -32,7 +32,7 @@ import threading
 import time
 import traceback
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
-from loopback import can_connect, free_display, free_port, wait_for  # noqa: E402
+from loopback import can_connect, free_display, free_port, stop_process, wait_for  # noqa: E402
 
 VIEWER, HOST, WORK = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
 ONLY = sys.argv[4:]
@@ -62,13 +62,7 @@ class Processes:
         return process
 
     def stop(self, process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait(timeout=5)
+        stop_process(process)
 
     def stop_all(self):
         for process in reversed(self.running):

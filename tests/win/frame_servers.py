@@ -18,7 +18,7 @@ import subprocess
 import sys
 import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
-from loopback import can_connect, free_display, free_port, wait_for  # noqa: E402
+from loopback import can_connect, free_display, free_port, stop_process, wait_for  # noqa: E402
 
 EXE, WORK = sys.argv[1], pathlib.Path(sys.argv[2])
 EXTRA = sys.argv[3:]
@@ -69,13 +69,8 @@ def main():
         return test.wait(timeout=60)
     finally:
         for process in (test, xvnc):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(timeout=5)
+            if process:
+                stop_process(process)
 
 
 if __name__ == "__main__":
