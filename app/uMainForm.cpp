@@ -51,6 +51,15 @@ constexpr Color kCloseGlyphLit = Rgb(255, 255, 255);
 constexpr TitleBarButton kTitleButtons[] = {TitleBarButton::Menu, TitleBarButton::Minimize, TitleBarButton::Maximize,
                                             TitleBarButton::Close};
 
+// Posted by the keyboard hook: the work runs after the hook has returned.
+constexpr UINT kManagerKeyMessage = WM_APP + 40;  // wParam: ManagerKey
+constexpr UINT kFocusDashboardMessage = WM_APP + 41;
+
+// A viewer that ends this soon after its start is reported on the dashboard.
+constexpr std::chrono::seconds kViewerEndedSoon{5};
+
+bool KeyHeld(int virtualKey) { return ::GetAsyncKeyState(virtualKey) < 0; }
+
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
     u"to change sessions.";
@@ -96,7 +105,7 @@ TMainForm::TMainForm() {
 
     // The size thread keeps embedded viewers fitted. The poll thread sleeps
     // two seconds before its first walk: the cards are there by then.
-    SizeThread = std::make_unique<SizeChangedThread>();
+    SizeThread = std::make_unique<SizeChangedThread>(SizeChangedThread::kInterval, [this] { WatchViewers(); });
     CardList::Instance().ClearStopRequest();  // a new walk may begin
     PollingThread = std::make_unique<PollThread>([] { CardList::Instance().PollAll(); },
                                                  [] { CardList::Instance().RequestStop(); });
@@ -114,6 +123,79 @@ TMainForm::TMainForm() {
     }
     Relayout();
     SetKeyPreview([this](const KeyPress& press) { return OnShortcut(press); });
+    keyHook_ = std::make_unique<KeyboardHook>([this](const HookedKey& key) { return FilterKey(key); });
+}
+
+bool TMainForm::InForeground() const {
+    HWND foreground = ::GetForegroundWindow();
+    if (!foreground) {
+        // An embedded viewer's thread may hold the foreground input state
+        // with its own window focused and no active window of its own.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (::GetGUIThreadInfo(0, &info)) foreground = info.hwndActive ? info.hwndActive : info.hwndFocus;
+    }
+    return foreground && ::GetAncestor(foreground, GA_ROOT) == Hwnd();
+}
+
+void TMainForm::InstallKeyHook() {
+    if (keyHook_) keyHook_->Install();
+}
+
+void TMainForm::KeepKeyHookWithForeground() {
+    if (!keyHook_) return;
+    const bool inFront = InForeground();
+    if (inFront && !keyHook_->Installed()) keyHook_->Install();
+    if (!inFront && keyHook_->Installed()) {
+        keyHook_->Remove();
+        swallowedKeyUps_.clear();
+    }
+}
+
+bool TMainForm::FilterKey(const HookedKey& key) {
+    if (!InForeground()) return false;
+    if (!key.down) return swallowedKeyUps_.erase(key.virtualKey) > 0;
+    const HeldModifiers held{KeyHeld(VK_CONTROL), KeyHeld(VK_MENU), KeyHeld(VK_SHIFT),
+                             KeyHeld(VK_LWIN) || KeyHeld(VK_RWIN)};
+    if (const std::optional<ManagerKey> managerKey = ManagerKeyOf(key.virtualKey, held)) {
+        swallowedKeyUps_.insert(key.virtualKey);
+        ::PostMessageW(Hwnd(), kManagerKeyMessage, static_cast<WPARAM>(*managerKey), 0);
+        return true;
+    }
+    if (KeyboardOutOfPlace()) {
+        // A viewer holds the keyboard while its session's tab is not the
+        // page shown: the key would reach a remote machine the user does not
+        // see. It goes nowhere, and the keyboard comes back to us.
+        ::PostMessageW(Hwnd(), kFocusDashboardMessage, 0, 0);
+        return true;
+    }
+    return false;
+}
+
+bool TMainForm::KeyboardOutOfPlace() const {
+    // Where keys go: the focus of the foreground thread's input state (which
+    // the viewer's thread may share with ours, or hold on its own).
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(0, &info) || !info.hwndFocus || IsOwnWindow(info.hwndFocus)) {
+        return false;
+    }
+    const TabSheet* sheet = SheetOfPage(pageControl_->ActivePage());
+    const HWND viewer = sheet && TabSheetList::Instance().Get(sheet->SessionName()) == sheet ? sheet->ViewerWindow()
+                                                                                            : nullptr;
+    return !(viewer && (info.hwndFocus == viewer || ::IsChild(viewer, info.hwndFocus)));
+}
+
+void TMainForm::ManagerKeyPressed(ManagerKey key) {
+    if (!::IsWindowEnabled(Hwnd())) return;  // a dialog of ours is open
+    switch (key) {
+        case ManagerKey::Dashboard:
+            if (pageControl_->ActivePage() != dashboardPageIndex_) pageControl_->SelectByUser(dashboardPageIndex_);
+            FocusDashboard();
+            break;
+        case ManagerKey::PreviousTab: pageControl_->HandleSwitchKey(VK_PRIOR, true, false); break;
+        case ManagerKey::NextTab: pageControl_->HandleSwitchKey(VK_NEXT, true, false); break;
+    }
 }
 
 bool TMainForm::OnShortcut(const KeyPress& press) {
@@ -121,6 +203,12 @@ bool TMainForm::OnShortcut(const KeyPress& press) {
     if (press.control && !press.alt && press.key == 'N') {
         AddSessionClick();
         return true;
+    }
+    // The tabs, from anywhere in the program (in a session, its viewer has
+    // the keys: the program's own Ctrl+Alt keys lead out of it).
+    if (press.control && !press.alt && (press.key == VK_TAB || press.key == VK_PRIOR || press.key == VK_NEXT) &&
+        !(press.shift && press.key != VK_TAB)) {
+        return pageControl_->HandleSwitchKey(press.key, true, press.shift);
     }
     if (press.control && !press.alt && press.key == 'F') {
         pageControl_->SetActivePage(dashboardPageIndex_);
@@ -132,6 +220,7 @@ bool TMainForm::OnShortcut(const KeyPress& press) {
 
 TMainForm::~TMainForm() {
     SetKeyPreview(nullptr);
+    keyHook_.reset();
     // The size thread first, then the poll thread: before the tabs and the
     // cards go. Waits for at most one probe and one pause step.
     SizeThread.reset();
@@ -366,7 +455,12 @@ void TMainForm::Show(int showCommand) {
 }
 
 void TMainForm::LaunchViewer(const std::u16string& name) {
-    if (TabSheetList::Instance().Contains(name)) return;
+    if (TabSheet* open = TabSheetList::Instance().Get(name)) {
+        // Open already: its card leads to its tab, which takes the viewer
+        // back from the card's preview.
+        if (open->PageIndex() >= 0) pageControl_->SetActivePage(open->PageIndex());
+        return;
+    }
     SettingsManager store;
     // A session that does not load (a wrong or no master password, or the
     // file cannot tell) would start a viewer with empty or stale values.
@@ -378,16 +472,20 @@ void TMainForm::LaunchViewer(const std::u16string& name) {
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return;
     }
-    ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
+    // The process is kept: only its window is embedded, and its end ends the session.
+    LaunchedViewer started{UniqueHandle(process.hProcess), process.dwProcessId};
 
-    tabSheets_.push_back(
-        std::make_unique<TabSheet>(ViewerClassName(name), name, *pageControl_, ToolbarPlacement::Top, viewerSearch_));
+    tabSheets_.push_back(std::make_unique<TabSheet>(ViewerClassName(name), name, *pageControl_, ToolbarPlacement::Top,
+                                                    viewerSearch_, std::move(started)));
     TabSheet& sheet = *tabSheets_.back();
     if (!sheet.ViewerWindow()) return;  // the tab hid itself; the next click starts anew
     TabSheetList::Instance().Add(name, &sheet);
     sheet.onClosed = [this, name] { SessionClosed(name); };
+    if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
+    if (!viewerEndedNotice_.empty() && Dashboard().Notice() == viewerEndedNotice_) Dashboard().SetNotice(u"");
     sheet.FocusViewer();
+    InstallKeyHook();
 }
 
 TabSheet* TMainForm::SheetOfPage(int pageIndex) const {
@@ -417,7 +515,32 @@ void TMainForm::PageControlChange() {
         TfrmCard* card = CardList::Instance().Find(*plan.showPreviewOf);
         if (sheet && card && sheet->ViewerWindow()) card->ShowPreview(sheet->Viewer());
     }
-    if (!entered.isDashboard) FocusActiveViewer();
+    if (entered.isDashboard) {
+        // The keyboard stays with the program: a viewer shown in its card is
+        // a picture, and keys typed now must not reach its remote machine.
+        FocusDashboard();
+    } else {
+        FocusActiveViewer();
+    }
+}
+
+void TMainForm::FocusDashboard() {
+    TakeKeyboardBack();
+    const HWND focus = ::GetFocus();
+    // The search box and the cards are the dashboard's; keep what is there.
+    if (focus && ::IsChild(dashboardPage_->Hwnd(), focus) && IsOwnWindow(focus)) return;
+    ::SetFocus(Dashboard().Hwnd());
+}
+
+void TMainForm::TakeKeyboardBack() {
+    // A viewer's thread may hold the keyboard with an input state of its
+    // own: the program's window comes to the front again. (Windows bounds
+    // what that asks of the viewer's thread: a hung one does not hold it.)
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetGUIThreadInfo(0, &info) && info.hwndFocus && !IsOwnWindow(info.hwndFocus) && InForeground()) {
+        ::SetForegroundWindow(Hwnd());
+    }
 }
 
 void TMainForm::ReturnPreview(const std::u16string& name) {
@@ -438,8 +561,42 @@ void TMainForm::RestoreSession(const SettingsManager::RemovedSession& removed, i
     store.RestoreSession(removed);
     if (CardList::Instance().Contains(removed.name)) return;
     if (!store.LoadSession(removed.name, MasterPassword, SettingsManager::SessionPassword::Skip)) return;
-    CreateCard(removed.name, store.Settings(), false, orderPosition);
+    TfrmCard& card = CreateCard(removed.name, store.Settings(), false, orderPosition);
+    // The session may still run in its tab.
+    card.SetSessionOpen(TabSheetList::Instance().Contains(removed.name));
     Dashboard().Realign();
+}
+
+void TMainForm::WatchViewers() {
+    KeepKeyHookWithForeground();
+    for (TabSheet* sheet : TabSheetList::Instance().Snapshot()) {
+        if (sheet->ViewerEnded()) {
+            ViewerEndedByItself(*sheet);
+            continue;
+        }
+        const bool wasNotResponding = sheet->ShowsNotRespondingNote();
+        if (!sheet->CheckResponding()) continue;
+        if (wasNotResponding) {
+            // Back in a card's preview, if that is where it was meant to be
+            // while it hung: the card's cover goes over it again.
+            TfrmCard* card = CardList::Instance().Find(sheet->SessionName());
+            if (card && card->InPreview()) card->RaiseCover();
+        }
+        sheet->RefitIfResized();
+    }
+}
+
+void TMainForm::ViewerEndedByItself(TabSheet& sheet) {
+    const std::u16string name = sheet.SessionName();
+    // A viewer that ends at once (it could not connect, or could not start)
+    // would otherwise leave the user wondering why the tab went away.
+    const bool soon = sheet.Age() < kViewerEndedSoon;
+    sheet.Close();  // as the toolbar's Close: the tab goes, the card shows the session again
+    // The notice band may carry a word about the configuration file: that one stays.
+    if (soon && (Dashboard().Notice().empty() || Dashboard().Notice() == viewerEndedNotice_)) {
+        viewerEndedNotice_ = u"The viewer for " + name + u" ended.";
+        Dashboard().SetNotice(viewerEndedNotice_);
+    }
 }
 
 void TMainForm::SessionClosed(const std::u16string& name) {
@@ -447,12 +604,15 @@ void TMainForm::SessionClosed(const std::u16string& name) {
     // the card shows the session again.
     TfrmCard* card = CardList::Instance().Find(name);
     if (card && card->InPreview()) card->HidePreview();
+    if (card) card->SetSessionOpen(false);
 }
 
 void TMainForm::FocusActiveViewer() {
     TabSheet* sheet = SheetOfPage(pageControl_->ActivePage());
     if (sheet && sheet->ViewerWindow() && TabSheetList::Instance().Get(sheet->SessionName()) == sheet) {
         sheet->FocusViewer();
+        // A viewer may hook the keyboard when it gets it: ours goes first again.
+        if (InForeground()) InstallKeyHook();
     }
 }
 
@@ -475,7 +635,16 @@ void TMainForm::PageControlMouseDown(int, Point point, bool) {
                                {},
                                {MenuItem{u"Top", [this] { Top1Click(); }, {}},
                                 MenuItem{u"Left", [this] { Left1Click(); }, {}}}},
+                      MenuItem{},
+                      // The keys that work whatever the remote machine does.
+                      ManagerKeyItem(u"Sessions", ManagerKey::Dashboard),
+                      ManagerKeyItem(u"Previous tab", ManagerKey::PreviousTab),
+                      ManagerKeyItem(u"Next tab", ManagerKey::NextTab),
                   });
+}
+
+MenuItem TMainForm::ManagerKeyItem(std::u16string_view caption, ManagerKey key) {
+    return MenuItem{std::u16string(caption) + u"\t" + ManagerKeyText(key), [this, key] { ManagerKeyPressed(key); }, {}};
 }
 
 TabSheet* TMainForm::MenuTabSheet() const {
@@ -616,7 +785,7 @@ void TMainForm::AfterLayout() {
     const Rect area = LayoutArea(Rect{0, 0, client.right, client.bottom});
     const int left = SplitViewOpened() ? splitView_->Bounds().right : area.left;
     const int top = area.top + Scale(kPageTopMargin);
-    ::SetWindowPos(pageControl_->Hwnd(), nullptr, left, top, std::max(0, area.right - left),
+    PlaceOwnWindow(pageControl_->Hwnd(), nullptr, left, top, std::max(0, area.right - left),
                    std::max(0, area.bottom - top), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -851,6 +1020,26 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_ACTIVATEAPP:
+            // The hook runs while the program is in front: installed at
+            // once when it comes to the front. It is not removed here: an
+            // embedded viewer that takes the keyboard by itself deactivates
+            // the program's thread while the program stays in front; the
+            // viewer watch removes the hook once another program is in front.
+            if (wParam) InstallKeyHook();
+            break;
+        case kManagerKeyMessage:
+            ManagerKeyPressed(static_cast<ManagerKey>(wParam));
+            return 0;
+        case kFocusDashboardMessage:
+            if (KeyboardOutOfPlace()) {
+                if (pageControl_->ActivePage() == dashboardPageIndex_) {
+                    FocusDashboard();
+                } else {
+                    ::SetFocus(pageControl_->Hwnd());
+                }
+            }
+            return 0;
         case WM_ACTIVATE:
             // Back in the program on a session's tab: the keyboard goes to
             // the remote machine.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "storage/SessionSettings.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
+#include "ui/KeyboardHook.h"
 #include "ui/PageControl.h"
+#include "ui/PopupMenu.h"
 #include "ui/TitleBarLayout.h"
+#include "app/ManagerKeys.h"
 #include "app/TabSwitch.h"
 #include "viewer/SizeChangedThread.h"
 #include "viewer/Tabsheet.h"
@@ -74,6 +78,9 @@ public:
     void RemoveToolbarClick();
     void Top1Click();
     void Left1Click();
+    // The program's own keys (Ctrl+Alt+Home, Ctrl+Alt+PageUp/PageDown),
+    // caught before any viewer sees them.
+    void ManagerKeyPressed(ManagerKey key);
     // A new session made from a copy of a stored one, under a name not yet
     // taken ("<name> (2)"), edited at once.
     void DuplicateSession(const std::u16string& name);
@@ -104,10 +111,23 @@ private:
     TabPage PageOf(int pageIndex) const;
     TabSheet* MenuTabSheet() const;
     void SessionClosed(const std::u16string& name);
+    // The periodic watch over open viewers (every 500 ms, on the UI thread):
+    // a viewer that ended closes its session, one that does not answer is
+    // marked in its tab, the others are kept fitted.
+    void WatchViewers();
+    void ViewerEndedByItself(TabSheet& sheet);
     void ReturnPreview(const std::u16string& name);
     void SessionRemoved(SettingsManager::RemovedSession removed, int orderPosition);
     void RestoreSession(const SettingsManager::RemovedSession& removed, int orderPosition);
     void FocusActiveViewer();
+    void FocusDashboard();
+    void TakeKeyboardBack();
+    bool FilterKey(const HookedKey& key);
+    MenuItem ManagerKeyItem(std::u16string_view caption, ManagerKey key);
+    bool KeyboardOutOfPlace() const;
+    void InstallKeyHook();
+    void KeepKeyHookWithForeground();
+    bool InForeground() const;
     void FitClientAroundTitleBar();
     void BuildControls();
     void FitStyleChooser();
@@ -148,6 +168,9 @@ private:
     TabSwitchState tabSwitch_;
     ViewerSearch viewerSearch_;
     std::function<void()> hungViewerExit_;
+    std::unique_ptr<KeyboardHook> keyHook_;
+    std::set<unsigned> swallowedKeyUps_;  // keys whose press the hook took
+    std::u16string viewerEndedNotice_;     // the dashboard's notice of a viewer that ended at once
     // Last, so that they are destroyed first also when construction fails:
     // no fitting pass outlives the tabs, no walk outlives the cards.
     std::unique_ptr<SizeChangedThread> SizeThread;

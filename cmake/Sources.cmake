@@ -2,6 +2,7 @@
 # program and, natively, into the sanitizer-checked unit tests and fuzzers.
 set(ZELTO_PORTABLE_SOURCES
   ui/TabStripLayout.cpp
+  app/ManagerKeys.cpp
   app/TabSwitch.cpp
   common/AppError.cpp
   common/Utf.cpp
@@ -47,6 +48,7 @@ set(ZELTO_WIN32_SOURCES
   ui/FormTheme.cpp
   ui/GdiPlus.cpp
   ui/Handles.cpp
+  ui/KeyboardHook.cpp
   ui/PageControl.cpp
   ui/PopupMenu.cpp
   ui/StyleManager.cpp

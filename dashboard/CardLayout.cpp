@@ -28,6 +28,8 @@ Rect CardPartRect(CardPart part) {
         case CardPart::Input: return InPanel((kPanelSize.width - 32) / 2, kPanelSize.height - 32, 32, 32);
         case CardPart::Preview: return InPanel(42, 34, 185, 107);
         case CardPart::PreviewName: return InPanel(44, 0, 181, 25);
+        // Between the encryption and input pictures of the bottom row.
+        case CardPart::OpenMark: return InPanel(42, kPanelSize.height - 26, 60, 20);
         case CardPart::None: break;
     }
     return {};
@@ -43,6 +45,7 @@ CardPart HitTestCard(const CardState& s, Point p) {
         {CardPart::Status, s.online || s.offline},
         {CardPart::Encryption, s.encryption || s.unencrypted},
         {CardPart::Input, s.full || s.viewOnly},
+        {CardPart::OpenMark, s.openMark},
         {CardPart::Preview, s.preview},
         {CardPart::PreviewName, s.previewName},
         {CardPart::Name, s.name},
@@ -60,6 +63,10 @@ CardAction ActionOf(CardPart part) {
         case CardPart::Background:
         case CardPart::Name:
         case CardPart::Host:
+        // A preview is a picture of the session: clicking it enters the tab.
+        case CardPart::Preview:
+        case CardPart::PreviewName:
+        case CardPart::OpenMark:
             return CardAction::Open;
         case CardPart::Remove: return CardAction::Remove;
         case CardPart::Settings: return CardAction::Settings;
@@ -93,6 +100,7 @@ void ShowPreview(CardState& state) {
     state.remove = state.settings = false;
     state.inPreview = true;
     state.host = state.name = false;
+    state.openMark = false;
 }
 
 void HidePreview(CardState& state, const SessionSettings& settings) {
@@ -103,3 +111,5 @@ void HidePreview(CardState& state, const SessionSettings& settings) {
     state.host = state.name = true;
     // The status pictures stay hidden until the next poll result.
 }
+
+void SetSessionOpen(CardState& state, bool open) { state.openMark = open && !state.inPreview; }

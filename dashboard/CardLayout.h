@@ -22,6 +22,7 @@ enum class CardPart {
     Input,         // Full / ViewOnly
     Preview,       // PreviewPanel
     PreviewName,   // PreviewCustomName
+    OpenMark,      // "Open": the session runs in its tab
 };
 
 // A part's rectangle in the card's frame, at 96 DPI.
@@ -52,6 +53,7 @@ struct CardState {
     bool preview = false;
     bool previewName = false;
     bool inPreview = false;
+    bool openMark = false;  // the session's viewer runs in its tab, not here
     bool operator==(const CardState&) const = default;
 };
 
@@ -62,3 +64,6 @@ void RefreshView(CardState& state, const SessionSettings& settings);
 void SetOnline(CardState& state, bool online);   // ignored in preview
 void ShowPreview(CardState& state);
 void HidePreview(CardState& state, const SessionSettings& settings);
+// Whether the session is open in a tab: the card then says so, except while
+// it shows the session's viewer itself.
+void SetSessionOpen(CardState& state, bool open);

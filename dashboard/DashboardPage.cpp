@@ -100,7 +100,7 @@ bool DashboardPage::HandleDialogCommand(int id) {
 LRESULT DashboardPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
-            ::SetWindowPos(view_->Hwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam), SWP_NOZORDER | SWP_NOACTIVATE);
+            PlaceOwnWindow(view_->Hwnd(), nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam), SWP_NOZORDER);
             PlaceSearchBox();
             return 0;
         case WM_ERASEBKGND:

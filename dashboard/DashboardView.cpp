@@ -673,10 +673,10 @@ void DashboardView::MovePreviewPanels() {
         if (!card->PreviewPanel()) continue;
         const Rect r = CardBounds(*card);
         if (r.Width() == 0) {  // the search hides the card
-            ::ShowWindow(card->PreviewPanel(), SW_HIDE);
+            ShowOwnWindow(card->PreviewPanel(), false);
             continue;
         }
-        ::SetWindowPos(card->PreviewPanel(), nullptr, r.left + preview.left, r.top + preview.top, preview.Width(),
+        PlaceOwnWindow(card->PreviewPanel(), nullptr, r.left + preview.left, r.top + preview.top, preview.Width(),
                        preview.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
 }
@@ -705,6 +705,7 @@ std::wstring DashboardView::HintOf(Hit hit) const {
     switch (hit.part) {
         case CardPart::Remove: return L"Remove card";
         case CardPart::Settings: return L"Settings";
+        case CardPart::OpenMark: return L"The session is open in its tab";
         case CardPart::Encryption: return state.encryption ? L"Encryption selected" : L"Unencrypted";
         case CardPart::Input: return state.viewOnly ? L"ViewOnly" : L"Input allowed";
         case CardPart::Name:
@@ -817,6 +818,13 @@ void DashboardView::PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardP
     if (s.previewName) {
         DrawTextIn(dc, card.SessionName(), part(CardPart::PreviewName), palette.text, Font(L"Segoe UI", 14, false),
                    DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    if (s.openMark) {
+        // A pill in the accent colour: the session runs in its tab.
+        const Rect mark = part(CardPart::OpenMark);
+        FillRounded(dc, mark, mark.Height(), palette.accent, palette.accent);
+        DrawTextIn(dc, u"Open", mark, palette.accentText, Font(L"Segoe UI", 12, true),
+                   DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     }
     if (s.online) picture(CardPart::Status, Artwork::Online, palette.online);
     if (s.offline) picture(CardPart::Status, Artwork::Offline, palette.offline);

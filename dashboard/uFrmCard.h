@@ -62,6 +62,13 @@ public:
     // destroyed with a viewer inside.
     void ShowPreview(EmbeddedWindow& viewer);
     void HidePreview();
+    // The session's viewer runs in its tab (or in this card's preview): the
+    // card says so, and a click enters the tab.
+    void SetSessionOpen(bool open);
+    // Puts the preview's cover back over the viewer (after the viewer was
+    // moved in late, having hung).
+    void RaiseCover();
+    bool SessionOpen() const { return sessionOpen_; }
 
     // Click handlers.
     void RelativePanel2Click();
@@ -88,5 +95,6 @@ private:
     CardState state_;
     std::unique_ptr<CardPreviewPanel> previewPanel_;
     EmbeddedWindow* previewed_ = nullptr;  // while in preview
+    bool sessionOpen_ = false;
     mutable std::optional<SearchableSession> searchable_;
 };

@@ -103,17 +103,21 @@ bool PreviewKey(const MSG& message) {
 
 void SetKeyPreview(std::function<bool(const KeyPress&)> preview) { KeyPreview() = std::move(preview); }
 
+void HandleLoopMessage(MSG& message) {
+    if (PreviewKey(message)) return;
+    HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && ::IsDialogMessageW(root, &message)) return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+}
+
 int RunMessageLoop() {
     MSG message;
     for (;;) {
         const BOOL result = ::GetMessageW(&message, nullptr, 0, 0);
         if (result == 0) return static_cast<int>(message.wParam);
         if (result == -1) continue;
-        if (PreviewKey(message)) continue;
-        HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-        if (root && ::IsDialogMessageW(root, &message)) continue;
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+        HandleLoopMessage(message);
     }
 }
 

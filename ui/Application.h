@@ -41,6 +41,9 @@ void SetKeyPreview(std::function<bool(const KeyPress&)> preview);
 // dialog keys (Tab, Enter, Escape) work in every window as in a dialog.
 // Returns the quit code.
 int RunMessageLoop();
+// One message (a MSG) as the loop handles it: tests run the loop's steps.
+struct tagMSG;
+void HandleLoopMessage(tagMSG& message);
 
 // Creates the UI thread's dispatcher; call once on the UI thread at start.
 void StartUiDispatcher();

@@ -137,7 +137,7 @@ Control::~Control() {
 void Control::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
-    ::ShowWindow(Hwnd(), visible ? SW_SHOWNA : SW_HIDE);
+    ShowOwnWindow(Hwnd(), visible);
     form_.Relayout();
 }
 

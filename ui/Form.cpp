@@ -149,7 +149,7 @@ void Form::LayoutChildren(Control* parent, const Rect& area) {
         Control& control = *children[i];
         control.bounds_ = rects[i];
         const int extra = IsCombo(control.Kind()) ? Scale(kComboDropHeight) : 0;
-        ::SetWindowPos(control.Hwnd(), nullptr, rects[i].left, rects[i].top, rects[i].Width(),
+        PlaceOwnWindow(control.Hwnd(), nullptr, rects[i].left, rects[i].top, rects[i].Width(),
                        rects[i].Height() + extra, SWP_NOZORDER | SWP_NOACTIVATE);
         if (control.Kind() == ControlKind::Panel) {
             LayoutChildren(&control, Rect{0, 0, rects[i].Width(), rects[i].Height()});
@@ -165,8 +165,9 @@ void Form::Relayout() {
     AfterLayout();
     // Moved and hidden controls leave spots behind them, on the form and on
     // the panels they sit on; the panels clip their children, so only
-    // repainting the whole tree covers every spot.
-    ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    // repainting the whole tree covers every spot. Embedded viewers paint
+    // themselves.
+    InvalidateOwnWindows(Hwnd());
 }
 
 int Form::DesignHeightOfAlignedControls() const {
@@ -300,7 +301,9 @@ LRESULT Form::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ACTIVATE: {
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = ::GetFocus();
-                lastFocus_ = focus && ::IsChild(Hwnd(), focus) ? focus : nullptr;
+                // Only a control of ours comes back: an embedded viewer
+                // decides for itself when it takes the keyboard.
+                lastFocus_ = focus && ::IsChild(Hwnd(), focus) && IsOwnWindow(focus) ? focus : nullptr;
                 return 0;
             }
             HWND target = lastFocus_;

@@ -219,7 +219,7 @@ void Form::RefreshStyle() {
     const Palette& palette = StyleManager::Instance().Active();
     windowBrush_.Reset(::CreateSolidBrush(palette.window.Ref()));
     editBrush_.Reset(::CreateSolidBrush(palette.edit.Ref()));
-    if (Hwnd()) ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    if (Hwnd()) InvalidateOwnWindows(Hwnd(), true);
 }
 
 void Form::PaintBackground(HDC dc, const RECT& client) {

@@ -271,10 +271,10 @@ void PageControl::LayoutPages() {
     for (int i = 0; i < PageCount(); ++i) {
         HWND page = Page(i);
         if (i == active_) {
-            ::SetWindowPos(page, nullptr, area.left, area.top, area.Width(), area.Height(),
-                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            PlaceOwnWindow(page, nullptr, area.left, area.top, area.Width(), area.Height(),
+                           SWP_NOZORDER | SWP_SHOWWINDOW);
         } else {
-            ::ShowWindow(page, SW_HIDE);
+            ShowOwnWindow(page, false);
         }
     }
 }

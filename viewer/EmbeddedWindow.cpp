@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -23,10 +25,67 @@ SetThreadDpiHostingBehaviorFunction DpiHostingFunction() {
 
 bool Alive(HWND window) { return window && ::IsWindow(window); }
 
+// The pings out to viewer windows and the windows that left one unanswered
+// too long. The answers arrive on the thread that sent the ping, the UI
+// thread; the lock keeps other threads' questions safe.
+struct Pings {
+    std::mutex lock;
+    std::map<HWND, std::chrono::steady_clock::time_point> out;  // sent, not yet answered
+    std::set<HWND> unanswered;
+};
+Pings& ViewerPings() {
+    static Pings pings;
+    return pings;
+}
+
+void CALLBACK PingAnswered(HWND window, UINT, ULONG_PTR, LRESULT) {
+    Pings& pings = ViewerPings();
+    std::lock_guard guard(pings.lock);
+    pings.out.erase(window);
+    pings.unanswered.erase(window);
+}
+
+// Sends a ping that nobody waits for, unless one is out already.
+void PingWithoutWaiting(HWND viewer, bool unanswered) {
+    Pings& pings = ViewerPings();
+    {
+        std::lock_guard guard(pings.lock);
+        if (unanswered) pings.unanswered.insert(viewer);
+        if (!pings.out.emplace(viewer, std::chrono::steady_clock::now()).second) return;
+    }
+    if (!::SendMessageCallbackW(viewer, WM_NULL, 0, 0, PingAnswered, 0)) PingAnswered(viewer, 0, 0, 0);
+}
+
 }  // namespace
 
+void PingViewer(HWND viewer) {
+    if (Alive(viewer)) PingWithoutWaiting(viewer, false);
+}
+
+bool ViewerKnownNotResponding(HWND viewer) {
+    Pings& pings = ViewerPings();
+    std::lock_guard guard(pings.lock);
+    if (pings.unanswered.count(viewer) != 0) return true;
+    const auto out = pings.out.find(viewer);
+    if (out == pings.out.end() || std::chrono::steady_clock::now() - out->second < kViewerUnansweredPing) return false;
+    pings.unanswered.insert(viewer);
+    return true;
+}
+
+bool ViewerResponds(HWND viewer) {
+    if (!Alive(viewer) || ViewerKnownNotResponding(viewer)) return false;
+    DWORD_PTR result = 0;
+    if (::SendMessageTimeoutW(viewer, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                              static_cast<UINT>(kViewerPingBound.count()), &result)) {
+        return true;
+    }
+    // Its answer to a later ping, whenever it comes, counts it back in.
+    if (Alive(viewer)) PingWithoutWaiting(viewer, true);
+    return false;
+}
+
 bool SendToViewer(HWND viewer, UINT message, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds bound) {
-    if (!Alive(viewer)) return false;
+    if (!Alive(viewer) || ViewerKnownNotResponding(viewer)) return false;
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(viewer, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                                  static_cast<UINT>(bound.count()), &result) != 0;
@@ -76,6 +135,7 @@ bool EmbeddedWindow::IsInside(HWND host) const {
 void EmbeddedWindow::Embed(HWND host) {
     home_ = host;
     current_ = host;
+    if (!Responds()) return;
     ::ShowWindow(window_, SW_HIDE);
     ::SetParent(window_, host);
     ::SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOSIZE);
@@ -91,12 +151,16 @@ void EmbeddedWindow::Embed(HWND host) {
 
 void EmbeddedWindow::Place(const Rect& rect) {
     if (current_ && current_ == home_) homeRect_ = rect;
+    currentRect_ = rect;
+    if (!Responds()) return;
     ::SetWindowPos(window_, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void EmbeddedWindow::HandTo(HWND otherHost, const Rect& rect) {
     if (!Alive(window_) || !otherHost) return;
     current_ = otherHost;
+    currentRect_ = rect;
+    if (!Responds()) return;  // Resync moves it once it answers
     ::SetParent(window_, otherHost);
     Place(rect);
     ::ShowWindow(window_, SW_SHOW);
@@ -105,29 +169,42 @@ void EmbeddedWindow::HandTo(HWND otherHost, const Rect& rect) {
 void EmbeddedWindow::ReturnHome() {
     if (!Alive(window_) || !home_) return;
     current_ = home_;
+    currentRect_ = homeRect_;
+    if (!Responds()) return;
     if (!IsInside(home_)) ::SetParent(window_, home_);
     Place(homeRect_);
     ::ShowWindow(window_, SW_SHOW);
 }
 
 void EmbeddedWindow::Focus() {
-    if (!Alive(window_)) return;
-    ::SetFocus(window_);
-    if (::GetFocus() == window_) return;
-    // The viewer's thread keeps its own focus state unless the two input
-    // queues are joined (Windows joins them for a child window of another
-    // thread, not every system does): join them for the call.
+    if (!Responds()) return;
     const DWORD viewerThread = ::GetWindowThreadProcessId(window_, nullptr);
     const DWORD ownThread = ::GetCurrentThreadId();
-    if (viewerThread == ownThread || !::AttachThreadInput(ownThread, viewerThread, TRUE)) return;
+    if (viewerThread == ownThread) {
+        ::SetFocus(window_);
+        return;
+    }
+    // The keyboard goes to the viewer through the input state the two
+    // threads share while they are joined; then they part again (the
+    // viewer keeps the keyboard). Joined, every later change of focus or
+    // activation in the program would wait for the viewer's thread, and a
+    // viewer that hangs would freeze the program's input.
+    const bool joined = ::AttachThreadInput(ownThread, viewerThread, TRUE) != FALSE;
     ::SetFocus(window_);
-    ::AttachThreadInput(ownThread, viewerThread, FALSE);
+    if (joined || ::GetFocus() == window_) ::AttachThreadInput(ownThread, viewerThread, FALSE);
 }
 
 void EmbeddedWindow::Release() {
     current_ = nullptr;
-    if (!Alive(window_) || !answered_) return;
+    if (!Alive(window_) || !answered_ || ViewerKnownNotResponding(window_)) return;
     ::SetParent(window_, nullptr);
+}
+
+void EmbeddedWindow::Resync() {
+    if (!current_ || !Responds()) return;
+    if (!IsInside(current_)) ::SetParent(window_, current_);
+    ::SetWindowPos(window_, nullptr, currentRect_.left, currentRect_.top, currentRect_.Width(), currentRect_.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 bool EmbeddedWindow::SendSysCommand(WPARAM code) {

@@ -10,6 +10,13 @@
 // the caller at most kViewerReplyBound, never a frozen program. The wait is
 // not SMTO_BLOCK, so what the viewer sends back meanwhile (its WM_COPYDATA
 // reports to the host panel) is handled during the wait.
+//
+// Moving, showing, re-parenting or focusing another process's window waits
+// for that window's thread. So every such call is preceded by a short ping
+// (kViewerPingBound); a viewer that does not answer it counts as not
+// responding, and until an answer to a ping sent without waiting comes back
+// no call that would wait for it is made (SendToViewer returns false at once
+// too). The program stays responsive whatever a viewer does.
 
 #include <windows.h>
 
@@ -20,6 +27,23 @@
 
 // How long one message to a viewer window may take before the caller goes on.
 inline constexpr std::chrono::milliseconds kViewerReplyBound{3000};
+// How long a viewer may take to answer the ping before a window call.
+inline constexpr std::chrono::milliseconds kViewerPingBound{150};
+// How long a ping sent without waiting may stay unanswered before the viewer
+// counts as not responding.
+inline constexpr std::chrono::milliseconds kViewerUnansweredPing{1000};
+
+// Whether `viewer` answers within kViewerPingBound (at once false for a
+// window already known not to answer, or gone). A window that does not
+// answer is remembered as such, and a ping is sent to it without waiting:
+// its answer makes it count as responding again.
+bool ViewerResponds(HWND viewer);
+// Sends `viewer` a ping that nobody waits for (one at a time): the periodic
+// watch over open viewers, which costs the program no wait.
+void PingViewer(HWND viewer);
+// Whether `viewer` is known not to answer: a ping timed out, or one sent
+// without waiting is unanswered after kViewerUnansweredPing. Asks nothing.
+bool ViewerKnownNotResponding(HWND viewer);
 
 // SendMessageTimeoutW with SMTO_ABORTIFHUNG | SMTO_NORMAL and `bound`; true
 // when the viewer handled the message in time. The message's result is
@@ -79,6 +103,11 @@ public:
     bool IsInside(HWND host) const;
     // Whether the viewer answered the last message sent to it in time.
     bool Answered() const { return answered_; }
+    // Pings the viewer (see ViewerResponds).
+    bool Responds() const { return ViewerResponds(window_); }
+    // After the viewer answers again: where its window should be (a call
+    // skipped while it hung is made now).
+    void Resync();
 
     // Takes the window into `host`, which becomes its home: hidden,
     // re-parented, moved to 0, 0 on top of its siblings, invalidated, its
@@ -125,5 +154,6 @@ private:
     HWND current_ = nullptr;
     const bool* closeAnswered_ = nullptr;  // set by BeginClose; lives as long as the process
     Rect homeRect_;
+    Rect currentRect_;  // the rectangle last placed in the current host
     bool answered_ = true;
 };

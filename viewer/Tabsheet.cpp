@@ -62,6 +62,51 @@ protected:
     }
 };
 
+// Over a viewer that does not answer, in its tab's host panel: says so, and
+// takes the clicks that the viewer could not handle anyway.
+class NotRespondingNote : public WindowBase {
+public:
+    explicit NotRespondingNote(HWND parent) {
+        CreateParams params;
+        params.className = L"ZeltoVNCManagerNotResponding";
+        params.style = WS_CHILD;
+        params.parent = parent;
+        params.bounds = RECT{0, 0, 10, 10};
+        CreateWindowFor(params);
+    }
+
+    void ShowOver(const RECT& area) {
+        PlaceOwnWindow(Hwnd(), HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        ::InvalidateRect(Hwnd(), nullptr, TRUE);
+    }
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+            case WM_ERASEBKGND: return 1;
+            case WM_PAINT: {
+                PAINTSTRUCT paint;
+                HDC dc = ::BeginPaint(Hwnd(), &paint);
+                RECT client;
+                ::GetClientRect(Hwnd(), &client);
+                const Palette& palette = StyleManager::Instance().Active();
+                UniqueBrush brush(::CreateSolidBrush(palette.window.Ref()));
+                ::FillRect(dc, &client, brush.Get());
+                ::SetBkMode(dc, TRANSPARENT);
+                ::SetTextColor(dc, palette.text.Ref());
+                ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+                ::DrawTextW(dc, L"The viewer does not respond.", -1, &client,
+                            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                ::EndPaint(Hwnd(), &paint);
+                return 0;
+            }
+            default:
+                return DefaultProcedure(message, wParam, lParam);
+        }
+    }
+};
+
 std::optional<ViewerReport> ReadViewerReport(const COPYDATASTRUCT* data) {
     if (!data || !data->lpData || data->cbData < sizeof(std::int32_t)) return std::nullopt;
     ViewerReport report;
@@ -123,11 +168,12 @@ LRESULT MyPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TabSheet::TabSheet(std::u16string className, std::u16string sessionName, PageControl& pageControl,
-                   ToolbarPlacement placement, ViewerSearch search)
+                   ToolbarPlacement placement, ViewerSearch search, LaunchedViewer process)
     : className_(std::move(className)),
       sessionName_(std::move(sessionName)),
       pageControl_(pageControl),
-      placement_(placement) {
+      placement_(placement),
+      process_(std::move(process)) {
     sheet_ = std::make_unique<SheetWindow>(pageControl_.Hwnd());
     panel_ = std::make_unique<MyPanel>(sheet_->Hwnd());
     toolbar_ = std::make_unique<TfraTopPanel>(sheet_->Hwnd(), pageControl_.Dpi());
@@ -166,14 +212,55 @@ void TabSheet::Search(const ViewerSearch& search) {
     // On the UI thread, which handles no messages meanwhile: the viewer
     // needs nothing from us to show its window.
     const std::wstring name = ToWide(className_);
+    const auto ofOurViewer = [&](HWND window) {
+        if (process_.id == 0) return true;
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        return owner == process_.id;
+    };
     for (int attempt = 0; attempt < search.attempts; ++attempt) {
-        HWND found = ::FindWindowW(name.c_str(), nullptr);
+        // Among the top-level windows of the class, the one of the process
+        // this launch started.
+        HWND found = nullptr;
+        for (HWND window = ::FindWindowExW(nullptr, nullptr, name.c_str(), nullptr); window && !found;
+             window = ::FindWindowExW(nullptr, window, name.c_str(), nullptr)) {
+            if (ofOurViewer(window)) found = window;
+        }
         std::this_thread::sleep_for(search.pause);
         if (found) {
             viewer_.Reset(found);
             return;
         }
+        if (process_.handle && ::WaitForSingleObject(process_.handle.Get(), 0) == WAIT_OBJECT_0) return;
     }
+}
+
+bool TabSheet::ViewerEnded() const {
+    if (!ViewerWindow()) return false;
+    if (!::IsWindow(ViewerWindow())) return true;
+    return process_.handle && ::WaitForSingleObject(process_.handle.Get(), 0) == WAIT_OBJECT_0;
+}
+
+bool TabSheet::ShowsNotRespondingNote() const { return noteShown_; }
+
+bool TabSheet::CheckResponding() {
+    if (!ViewerWindow() || !::IsWindow(ViewerWindow())) return true;
+    PingViewer(ViewerWindow());
+    if (ViewerKnownNotResponding(ViewerWindow())) {
+        if (!note_) note_ = std::make_unique<NotRespondingNote>(panel_->Hwnd());
+        RECT client{};
+        ::GetClientRect(panel_->Hwnd(), &client);
+        if (!noteShown_) note_->ShowOver(client);
+        noteShown_ = true;
+        return false;
+    }
+    if (noteShown_) {
+        noteShown_ = false;
+        ShowOwnWindow(note_->Hwnd(), false);
+        viewer_.Resync();
+        Fit();
+    }
+    return true;
 }
 
 void TabSheet::EmbedFound() {
@@ -209,13 +296,13 @@ void TabSheet::LayoutSheet() {
         ArrangeAligned(Rect{0, 0, client.right, client.bottom}, std::vector<AlignItem>{toolbar, host});
     const Rect& bar = placed[0];
     const Rect& area = placed[1];
-    ::ShowWindow(toolbar_->Hwnd(), toolbarVisible_ ? SW_SHOWNA : SW_HIDE);
+    ShowOwnWindow(toolbar_->Hwnd(), toolbarVisible_);
     if (toolbarVisible_) {
-        ::SetWindowPos(toolbar_->Hwnd(), nullptr, bar.left, bar.top, bar.Width(), bar.Height(),
+        PlaceOwnWindow(toolbar_->Hwnd(), nullptr, bar.left, bar.top, bar.Width(), bar.Height(),
                        SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // Moving the panel sends WM_SIZE, which fits the viewer.
-    ::SetWindowPos(panel_->Hwnd(), nullptr, area.left, area.top, area.Width(), area.Height(),
+    PlaceOwnWindow(panel_->Hwnd(), nullptr, area.left, area.top, area.Width(), area.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

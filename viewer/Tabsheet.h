@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "common/UniqueHandle.h"
 #include "ui/Geometry.h"
 #include "ui/WindowBase.h"
 #include "viewer/EmbeddedWindow.h"
@@ -66,6 +67,17 @@ struct ViewerSearch {
 };
 
 class SheetWindow;
+class NotRespondingNote;
+
+// The viewer's process as the launch started it: only a window of this
+// process is embedded (another copy of the program may start a viewer for a
+// session of the same name at the same moment), and its end ends the
+// session. Without one (tests that start viewers themselves) any process's
+// window of the class is taken and no end is watched.
+struct LaunchedViewer {
+    UniqueHandle handle;
+    DWORD id = 0;
+};
 
 // Built on the UI thread, which it blocks while it searches the viewer's
 // window. On return ViewerWindow() tells whether the window was found: then
@@ -79,7 +91,7 @@ class SheetWindow;
 class TabSheet {
 public:
     TabSheet(std::u16string className, std::u16string sessionName, PageControl& pageControl,
-             ToolbarPlacement placement, ViewerSearch search = {});
+             ToolbarPlacement placement, ViewerSearch search = {}, LaunchedViewer process = {});
     ~TabSheet();
     TabSheet(const TabSheet&) = delete;
     TabSheet& operator=(const TabSheet&) = delete;
@@ -118,6 +130,17 @@ public:
     void FocusViewer();
     // Hides the tab (the page stays in the page control).
     void HideTab();
+    // Whether the viewer has gone by itself: its process ended, or its
+    // window was destroyed.
+    bool ViewerEnded() const;
+    // How long ago the viewer was started.
+    std::chrono::steady_clock::duration Age() const { return std::chrono::steady_clock::now() - started_; }
+    // Pings the viewer without waiting, and looks at how its earlier pings
+    // fared. While it does not answer, the tab's host panel says so over it;
+    // once it answers again, what was skipped meanwhile is done. False while
+    // it does not answer.
+    bool CheckResponding();
+    bool ShowsNotRespondingNote() const;
     // Program end: asks the viewer to close and releases its window; the
     // session stays registered.
     void CloseForExit();
@@ -150,5 +173,9 @@ private:
     std::unique_ptr<SheetWindow> sheet_;
     std::unique_ptr<MyPanel> panel_;
     std::unique_ptr<TfraTopPanel> toolbar_;
+    std::unique_ptr<NotRespondingNote> note_;
+    bool noteShown_ = false;
+    LaunchedViewer process_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     EmbeddedWindow viewer_;
 };

@@ -65,6 +65,8 @@
 //   screen <value>              a screen choice (dwData 2)
 //   syscommand <code>           every WM_SYSCOMMAND's wParam
 //   setfocus / killfocus        WM_SETFOCUS / WM_KILLFOCUS
+//   key <vk> / char <code>      WM_KEYDOWN or WM_SYSKEYDOWN / WM_CHAR
+//   mouse left|right|wheel      a button pressed, the wheel turned
 //   aspect_changed <value>      the aspect_later time has come
 //   resize <w> <h>              the resize time has come (window size)
 //   hang <ms> / hang_end        a hang begins / ends

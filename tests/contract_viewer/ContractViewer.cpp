@@ -317,6 +317,23 @@ struct Viewer {
                         return 0;
                 }
                 break;
+            // What a real viewer would send to its server.
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                log.Write("key", std::to_string(wParam));
+                break;
+            case WM_CHAR:
+                log.Write("char", std::to_string(wParam));
+                break;
+            case WM_LBUTTONDOWN:
+                log.Write("mouse", "left");
+                break;
+            case WM_RBUTTONDOWN:
+                log.Write("mouse", "right");
+                break;
+            case WM_MOUSEWHEEL:
+                log.Write("mouse", "wheel");
+                break;
             case WM_SETFOCUS:
                 log.Write("setfocus");
                 return 0;

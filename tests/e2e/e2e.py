@@ -608,6 +608,39 @@ def own_viewer(paths):
               and previewing.rect[3] <= card[3], f"the previewed viewer {previewing} is not inside its card {card}")
         wait_picture_shown(j, previewing, (width, height), "the card's preview")
         j.screenshot("card-preview")
+
+        # What reaches the server, seen on the server: a terminal there
+        # writes every line it is typed to a file.
+        typed = j.folder / "typed-on-server.txt"
+        j.start(["xterm", "-geometry", "60x6+0+0", "-e", "sh", "-c", f"cat > '{typed}'"], env=server_env)
+        subprocess.run(["xdotool", "search", "--sync", "--class", "xterm", "windowfocus", "--sync"], env=server_env,
+                       check=True, timeout=30)
+        # A click on the preview enters the session (it reaches no remote).
+        j.click((previewing.rect[0] + previewing.rect[2]) // 2, (previewing.rect[1] + previewing.rect[3]) // 2)
+
+        def in_tab():
+            tree = j.probe()
+            viewer = tree.one(cls="vnc_Desk")
+            parent = tree.by_handle(viewer.parent) if viewer else None
+            return viewer if parent and parent.cls == "ZeltoVNCManagerHostPanel" else None
+
+        j.wait(in_tab, 10, "a click on the card's preview to enter the session's tab")
+        j.type("typed-in-session")
+        j.key("Return")
+        j.wait(lambda: typed.exists() and "typed-in-session" in typed.read_text(errors="replace"), 15,
+               "the keys typed in the session's tab on the server")
+        # The program's own key leads back to the dashboard from inside the
+        # session; what is typed there stays in the program.
+        j.key("ctrl+alt+Home")
+        j.wait(previewed, 10, "Ctrl+Alt+Home back to the dashboard (the viewer in its card)")
+        j.type("typedondashboard")
+        j.key("Return")
+        time.sleep(2)
+        on_server = typed.read_text(errors="replace")
+        # Ctrl+Alt+Home would arrive in the terminal as ESC [1;7H.
+        check("typedondashboard" not in on_server and "1;7H" not in on_server,
+              f"keys typed on the dashboard (or the program's own key) reached the server: {on_server!r}")
+        j.screenshot("typed-on-dashboard")
         j.click(*title_bar_point(main, "close"))
         j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
         j.wait(lambda: not j.probe().find(cls="vnc_Desk", visible=None), 10, "our viewer to end with the program")

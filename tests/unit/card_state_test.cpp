@@ -60,6 +60,8 @@ TEST(CardState, HitTestAndActions) {
     RefreshView(normal, Session(false, false, false));
     CardState preview = normal;
     ShowPreview(preview);
+    CardState open = normal;
+    SetSessionOpen(open, true);
     const struct {
         const CardState* state;
         Point point;
@@ -76,8 +78,11 @@ TEST(CardState, HitTestAndActions) {
         {&normal, {146, 170}, CardPart::Input, CardAction::None},
         {&normal, {1, 1}, CardPart::None, CardAction::None},      // the frame's margin
         {&preview, {260, 15}, CardPart::Background, CardAction::Open},
-        {&preview, {100, 80}, CardPart::Preview, CardAction::None},
-        {&preview, {100, 10}, CardPart::PreviewName, CardAction::None},
+        // The preview is a picture of the session: a click enters its tab.
+        {&preview, {100, 80}, CardPart::Preview, CardAction::Open},
+        {&preview, {100, 10}, CardPart::PreviewName, CardAction::Open},
+        {&open, {70, 170}, CardPart::OpenMark, CardAction::Open},
+        {&normal, {70, 170}, CardPart::Background, CardAction::Open},
     };
     for (const auto& c : cases) {
         const CardPart part = HitTestCard(*c.state, c.point);
@@ -87,8 +92,34 @@ TEST(CardState, HitTestAndActions) {
     // Every part lies inside the card's panel.
     const Rect panel = CardPartRect(CardPart::Background);
     for (CardPart part : {CardPart::Name, CardPart::Host, CardPart::Status, CardPart::Remove, CardPart::Settings,
-                          CardPart::Encryption, CardPart::Input, CardPart::Preview, CardPart::PreviewName}) {
+                          CardPart::Encryption, CardPart::Input, CardPart::Preview, CardPart::PreviewName,
+                          CardPart::OpenMark}) {
         const Rect r = CardPartRect(part);
         EXPECT_TRUE(r.left >= panel.left && r.top >= panel.top && r.right <= panel.right && r.bottom <= panel.bottom);
     }
+}
+
+TEST(CardState, TheOpenMarkShowsWhileTheSessionRunsInItsTabAndNotInPreview) {
+    const SessionSettings settings = Session(false, false, false);
+    CardState state;
+    RefreshView(state, settings);
+    SetSessionOpen(state, true);
+    EXPECT_TRUE(state.openMark);
+    ShowPreview(state);  // the viewer itself shows in the card
+    EXPECT_FALSE(state.openMark);
+    SetSessionOpen(state, true);
+    EXPECT_FALSE(state.openMark);
+    HidePreview(state, settings);
+    SetSessionOpen(state, true);  // back in its tab
+    EXPECT_TRUE(state.openMark);
+    // The mark never overlaps the pictures beside it.
+    const Rect mark = CardPartRect(CardPart::OpenMark);
+    for (CardPart neighbour : {CardPart::Encryption, CardPart::Input, CardPart::Settings, CardPart::Host}) {
+        const Rect other = CardPartRect(neighbour);
+        EXPECT_TRUE(mark.right <= other.left || other.right <= mark.left || mark.bottom <= other.top ||
+                    other.bottom <= mark.top)
+            << static_cast<int>(neighbour);
+    }
+    SetSessionOpen(state, false);
+    EXPECT_FALSE(state.openMark);
 }

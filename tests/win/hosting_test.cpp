@@ -582,3 +582,41 @@ TEST_F(Hosting, AnOpenSessionCostsAHandfulOfWindows) {
                 1 + count.windows, tooltip ? 1 : 0);
     EXPECT_LE(windows, 8);
 }
+
+TEST_F(Hosting, OnlyTheWindowOfTheProcessThisLaunchStartedIsEmbedded) {
+    // Two copies of the program open a session of the same name at the same
+    // moment: both viewers' windows carry the same class.
+    ContractBehaviour sooner;
+    sooner.delayMs = 200;
+    ContractViewerSetup setup(sooner);
+    SessionSettings settings;
+    settings.host = u"127.0.0.1:5901";
+    const std::wstring line = ToWide(BuildViewerCommandLine(settings, u"Twin"));
+    ContractViewerProcess otherCopys(line);
+    ContractBehaviour later;
+    later.delayMs = 1200;
+    setup.SetBehaviour(later);
+    ContractViewerProcess ours(line);
+    ASSERT_TRUE(otherCopys.Started() && ours.Started());
+
+    TestHostWindow host;
+    LaunchedViewer process{UniqueHandle(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ours.Id())),
+                          ours.Id()};
+    {
+        TabSheet sheet(ViewerClassName(u"Twin"), u"Twin", *host.pages, ToolbarPlacement::Top, {}, std::move(process));
+        ASSERT_NE(sheet.ViewerWindow(), nullptr);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(sheet.ViewerWindow(), &owner);
+        EXPECT_EQ(owner, ours.Id());
+        EXPECT_EQ(::GetAncestor(sheet.ViewerWindow(), GA_PARENT), sheet.Panel().Hwnd());
+        // The other copy's window stays where it is, for the other copy.
+        const HWND others = ::FindWindowW(ToWide(ViewerClassName(u"Twin")).c_str(), nullptr);
+        ASSERT_NE(others, nullptr);
+        owner = 0;
+        ::GetWindowThreadProcessId(others, &owner);
+        EXPECT_EQ(owner, otherCopys.Id());
+        EXPECT_EQ(::GetAncestor(others, GA_PARENT), ::GetDesktopWindow());
+        EXPECT_FALSE(sheet.ViewerEnded());
+    }
+    ::SendMessageW(::FindWindowW(ToWide(ViewerClassName(u"Twin")).c_str(), nullptr), WM_CLOSE, 0, 0);
+}

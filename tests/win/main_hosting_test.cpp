@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "ContractViewer.h"
@@ -139,10 +143,11 @@ TEST_F(HostingTest, AClickOpensTheSessionInATabWithItsCommandLineAndASecondClick
     EXPECT_TRUE(viewers.WaitForEvent("setfocus").has_value());  // the keyboard goes to the remote machine
 
     form.Pages().SelectByUser(0);  // to the dashboard
-    Card(u"Host Office").RelativePanel2Click();
+    Card(u"Host Office").RelativePanel2Click();  // the open session's card leads to its tab
     PumpMessages();
     EXPECT_EQ(Started().size(), 1u);
-    EXPECT_EQ(form.Pages().ActivePage(), 0);
+    EXPECT_EQ(form.Pages().ActivePage(), sheet.PageIndex());
+    EXPECT_EQ(ParentOf(viewer), sheet.Panel().Hwnd());
     form.FormClose();
 }
 
@@ -369,4 +374,316 @@ TEST_F(HostingTest, TheWindowGoesAwayWithSessionTabsActiveAndItsViewersSurviveIt
     EXPECT_TRUE(TabSheetList::Instance().IsEmpty());
     SendViewerClose(viewerA);
     SendViewerClose(viewerB);
+}
+
+namespace {
+
+// The tests below type and click through the system's input queue, as the
+// user does: the window system, not the test, decides which window (ours or
+// a viewer's) gets each key and click.
+struct InputRoutingTest : HostingTest {
+    std::unique_ptr<TMainForm> form;
+
+    void SetUp() override {
+        HostingTest::SetUp();
+        Save(u"Host A", Direct(u"a.lan"));
+        Save(u"Host B", Direct(u"b.lan"));
+        form = std::make_unique<TMainForm>();
+        form->Show();
+        ::SetForegroundWindow(form->Hwnd());
+        PumpMessages();
+    }
+    void TearDown() override {
+        if (form) form->FormClose();
+        form.reset();
+        HostingTest::TearDown();
+    }
+
+    // What reached the viewers: keys, characters and mouse buttons.
+    std::size_t InputSeenByViewers() const {
+        return viewers.Events("key").size() + viewers.Events("char").size() + viewers.Events("mouse").size();
+    }
+    bool ViewerSawKey(WORD key) const {
+        for (const ContractEvent& event : viewers.Events("key")) {
+            if (event.Number(0) == key) return true;
+        }
+        return false;
+    }
+    void Open(std::u16string_view name) {
+        Card(name).RelativePanel2Click();
+        ASSERT_TRUE(viewers.WaitForEvent("setfocus").has_value());
+        PumpMessagesFor(100);
+    }
+    int ActivePage() const { return form->Pages().ActivePage(); }
+};
+
+}  // namespace
+
+TEST_F(InputRoutingTest, KeysTypedOnTheDashboardAfterLeavingASessionStayInTheProgram) {
+    Open(u"Host A");
+    PressChord({'Q'});  // the session has the keyboard
+    PumpMessagesFor(300);
+    ASSERT_TRUE(ViewerSawKey('Q'));
+    const std::size_t before = InputSeenByViewers();
+
+    form->Pages().SelectByUser(0);  // back to the dashboard; A's viewer runs on in its card
+    ASSERT_TRUE(Card(u"Host A").InPreview());
+    PressChord({'X'});
+    PressChord({VK_RETURN});
+    PumpMessagesFor(300);
+    EXPECT_EQ(InputSeenByViewers(), before);
+    EXPECT_EQ(form->Dashboard().SearchText(), u"x");  // typing on the dashboard finds sessions
+    EXPECT_TRUE(IsOwnWindow(::GetFocus()));
+}
+
+TEST_F(InputRoutingTest, APreviewIsAPictureThatLeadsToItsSession) {
+    Open(u"Host A");
+    const HWND viewer = Sheet(u"Host A").ViewerWindow();
+    form->Pages().SelectByUser(0);
+    ASSERT_TRUE(Card(u"Host A").InPreview());
+    const std::size_t before = InputSeenByViewers();
+    const POINT preview = CentreOf(Card(u"Host A").PreviewPanel());
+
+    // The wheel and the right button: the dashboard's, not the remote's.
+    MouseAt(preview, MouseAction::WheelDown);
+    std::vector<std::u16string> menu;
+    SetPopupMenuChooserForTesting([&](const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) menu.push_back(item.caption);
+        return std::vector<std::u16string>{};
+    });
+    MouseAt(preview, MouseAction::RightClick);
+    PumpMessagesFor(300);
+    EXPECT_EQ(menu, (std::vector<std::u16string>{u"Open", u"Edit", u"Duplicate", u"Remove"}));
+    EXPECT_TRUE(Card(u"Host A").InPreview());
+
+    // A click enters the session's tab, which takes its viewer back.
+    MouseAt(preview, MouseAction::LeftClick);
+    PumpMessagesFor(300);
+    EXPECT_EQ(InputSeenByViewers(), before);
+    EXPECT_EQ(ActivePage(), Sheet(u"Host A").PageIndex());
+    EXPECT_EQ(ParentOf(viewer), Sheet(u"Host A").Panel().Hwnd());
+    EXPECT_FALSE(Card(u"Host A").InPreview());
+
+    // Enter on the card in preview does the same.
+    form->Pages().SelectByUser(0);
+    ASSERT_TRUE(Card(u"Host A").InPreview());
+    form->Dashboard().SetFocusedItem(1);
+    PressChord({VK_RETURN});
+    PumpMessagesFor(300);
+    EXPECT_EQ(ActivePage(), Sheet(u"Host A").PageIndex());
+    EXPECT_EQ(Started().size(), 1u);
+}
+
+TEST_F(InputRoutingTest, ACardWhoseSessionIsOpenInItsTabSaysSoAndLeadsThere) {
+    Open(u"Host A");
+    EXPECT_TRUE(Card(u"Host A").State().openMark);
+    form->Pages().SelectByUser(0);
+    EXPECT_FALSE(Card(u"Host A").State().openMark);  // the preview shows it
+    Open(u"Host B");
+    form->Pages().SelectByUser(Sheet(u"Host A").PageIndex());
+    form->Pages().SelectByUser(0);  // A in its card, B's viewer in its tab
+    ASSERT_TRUE(Card(u"Host A").InPreview());
+    ASSERT_FALSE(Card(u"Host B").InPreview());
+    EXPECT_TRUE(Card(u"Host B").State().openMark);
+
+    const Rect b = form->Dashboard().CardBounds(Card(u"Host B"));
+    POINT name{b.left + b.Width() / 2, b.top + form->Scale(40)};
+    ::ClientToScreen(form->Dashboard().Hwnd(), &name);
+    MouseAt(name, MouseAction::LeftClick);
+    PumpMessagesFor(300);
+    EXPECT_EQ(ActivePage(), Sheet(u"Host B").PageIndex());
+    EXPECT_EQ(Started().size(), 2u);
+
+    ChooseFromMenus({u"Close"});
+    PressTabMark(*form, Sheet(u"Host B"));
+    EXPECT_FALSE(Card(u"Host B").State().openMark);
+}
+
+TEST_F(InputRoutingTest, TheProgramsOwnKeysWorkFromInsideASessionAndNoOtherKeyIsTaken) {
+    Open(u"Host A");
+    const int pageA = Sheet(u"Host A").PageIndex();
+    PressChord({VK_CONTROL, VK_TAB});  // the remote machine's key while the session has the keyboard
+    PressChord({VK_CONTROL, VK_NEXT});
+    PumpMessagesFor(300);
+    EXPECT_TRUE(ViewerSawKey(VK_TAB));
+    EXPECT_TRUE(ViewerSawKey(VK_NEXT));
+    EXPECT_EQ(ActivePage(), pageA);
+
+    PressChord({VK_CONTROL, VK_MENU, VK_HOME});
+    PumpMessagesFor(300);
+    EXPECT_EQ(ActivePage(), 0);
+    EXPECT_FALSE(ViewerSawKey(VK_HOME));
+    EXPECT_TRUE(IsOwnWindow(::GetFocus()));
+
+    // Into the session with Ctrl+Tab from the dashboard, and on with the
+    // program's key from there.
+    Open(u"Host B");
+    form->Pages().SelectByUser(0);
+    PressChord({VK_CONTROL, VK_TAB});
+    PumpMessagesFor(300);
+    ASSERT_EQ(ActivePage(), pageA);
+    PressChord({VK_CONTROL, VK_MENU, VK_NEXT});
+    PumpMessagesFor(300);
+    EXPECT_EQ(ActivePage(), Sheet(u"Host B").PageIndex());
+    PressChord({VK_CONTROL, VK_MENU, VK_PRIOR});
+    PumpMessagesFor(300);
+    EXPECT_EQ(ActivePage(), pageA);
+    const std::vector<ContractEvent> keys = viewers.Events("key");
+    for (const ContractEvent& key : keys) {
+        EXPECT_NE(key.Number(0), VK_HOME);
+        EXPECT_NE(key.Number(0), VK_PRIOR);
+    }
+
+    // The tab menu names them.
+    std::vector<std::u16string> menu;
+    SetPopupMenuChooserForTesting([&](const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) menu.push_back(item.caption);
+        return std::vector<std::u16string>{u"Sessions\tCtrl+Alt+Home"};
+    });
+    PressTabMark(*form, Sheet(u"Host A"));
+    EXPECT_NE(std::find(menu.begin(), menu.end(), u"Next tab\tCtrl+Alt+PageDown"), menu.end());
+    EXPECT_EQ(ActivePage(), 0);
+}
+
+TEST_F(InputRoutingTest, AViewerThatTakesTheKeyboardWhileItIsAPreviewGetsNoKey) {
+    Open(u"Host A");
+    const HWND viewer = Sheet(u"Host A").ViewerWindow();
+    form->Pages().SelectByUser(0);
+    const std::size_t before = InputSeenByViewers();
+    ::SetFocus(viewer);  // as a viewer may do on its own
+    PressChord({'Z'});
+    PumpMessagesFor(300);
+    EXPECT_EQ(InputSeenByViewers(), before);
+    EXPECT_TRUE(IsOwnWindow(::GetFocus()));
+}
+
+TEST_F(HostingTest, ClosingTheProgramWithASessionInItsTabAndOneInItsCardClosesBothEveryTime) {
+    Save(u"Host A", Direct(u"a.lan"));
+    Save(u"Host B", Direct(u"b.lan"));
+    for (int round = 0; round < 20; ++round) {
+        ContractViewerSetup log;  // a fresh log for each round
+        std::vector<unsigned long> pids;
+        {
+            TMainForm form;
+            form.Show();
+            Card(u"Host A").RelativePanel2Click();
+            form.Pages().SelectByUser(0);  // A runs on in its card
+            Card(u"Host B").RelativePanel2Click();
+            ASSERT_TRUE(Card(u"Host A").InPreview());
+            for (const ContractEvent& start : log.Events("start")) pids.push_back(start.pid);
+            ASSERT_EQ(pids.size(), 2u);
+            // As the title bar's close button does it.
+            ::SendMessageW(form.Hwnd(), WM_CLOSE, 0, 0);
+            MSG quit;
+            ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        }
+        for (unsigned long pid : pids) {
+            EXPECT_TRUE(log.WaitForEvent("close", 3000ms, [pid](const ContractEvent& e) { return e.pid == pid; }))
+                << "round " << round << ": viewer " << pid << " was not asked to close";
+            EXPECT_TRUE(WaitForProcessExit(pid, 3000ms)) << "round " << round;
+        }
+    }
+}
+
+TEST_F(HostingTest, AHungViewerNeitherFreezesTheProgramNorIsLostOnceItAnswersAgain) {
+    ContractBehaviour hangs;
+    hangs.hang = ContractBehaviour::Later{5000, ContractBehaviour::Moment{300, true}};
+    viewers.SetBehaviour(hangs);
+    Save(u"Host A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"Host A").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
+    const HWND viewer = a.ViewerWindow();
+    ASSERT_TRUE(viewers.WaitForEvent("hang").has_value());
+
+    // Everything the user does meanwhile is answered without waiting for it:
+    // the side panel (which resizes the tab), the dashboard (which would move
+    // the viewer into its card), the tabs.
+    // Each step's time is printed for the record (the assertion below is
+    // that none of them waited for the viewer).
+    long long longest = 0;
+    const auto timed = [&](const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        longest = std::max<long long>(longest, took.count());
+    };
+    timed([&] { form.MenuVirtualImageClick(); });
+    timed([&] { form.MenuVirtualImageClick(); });
+    timed([&] { form.Pages().SelectByUser(0); });
+    EXPECT_TRUE(Card(u"Host A").InPreview());
+    timed([&] { form.Pages().SelectByUser(a.PageIndex()); });
+    timed([&] { form.Pages().SelectByUser(0); });
+    std::printf("longest step while the viewer hung: %lld ms\n", longest);
+    EXPECT_TRUE(WaitUntil([&] { return a.ShowsNotRespondingNote(); }, 2500ms));
+    EXPECT_TRUE(viewers.Events("hang_end").empty()) << "the program waited for the hung viewer";
+
+    // Once it answers again it is where the user left it: in its card.
+    ASSERT_TRUE(viewers.WaitForEvent("hang_end", 8000ms).has_value());
+    EXPECT_TRUE(WaitUntil([&] { return !a.ShowsNotRespondingNote(); }, 3000ms));
+    EXPECT_EQ(ParentOf(viewer), Card(u"Host A").PreviewPanel());
+    form.Pages().SelectByUser(a.PageIndex());
+    EXPECT_EQ(ParentOf(viewer), a.Panel().Hwnd());
+    form.FormClose();
+    EXPECT_TRUE(viewers.WaitForEvent("close").has_value());
+}
+
+TEST_F(HostingTest, AViewerThatEndsByItselfEndsItsSessionAndTheCardOpensItAnew) {
+    Save(u"Host A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    const auto kill = [](HWND window) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(window, &pid);
+        UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        ::TerminateProcess(process.Get(), 9);
+    };
+    const auto ended = [&] {
+        return WaitUntil([&] { return !TabSheetList::Instance().Contains(u"Host A"); }, 3000ms);
+    };
+
+    // Killed in its tab.
+    Card(u"Host A").RelativePanel2Click();
+    kill(Sheet(u"Host A").ViewerWindow());
+    EXPECT_TRUE(ended());
+    EXPECT_FALSE(Card(u"Host A").State().openMark);
+    EXPECT_EQ(form.Pages().ActivePage(), 0);
+    EXPECT_EQ(form.Dashboard().Notice(), u"The viewer for Host A ended.");  // it ended at once
+
+    // Killed in its card's preview.
+    Card(u"Host A").RelativePanel2Click();
+    EXPECT_EQ(Started().size(), 2u);
+    EXPECT_TRUE(form.Dashboard().Notice().empty());
+    form.Pages().SelectByUser(0);
+    ASSERT_TRUE(Card(u"Host A").InPreview());
+    kill(Sheet(u"Host A").ViewerWindow());
+    EXPECT_TRUE(ended());
+    EXPECT_FALSE(Card(u"Host A").InPreview());
+    EXPECT_EQ(Card(u"Host A").PreviewPanel(), nullptr);
+
+    // Ends by itself (its window goes).
+    ContractBehaviour quits;
+    quits.exitAt = ContractBehaviour::Moment{500, true};
+    viewers.SetBehaviour(quits);
+    Card(u"Host A").RelativePanel2Click();
+    EXPECT_TRUE(ended());
+    Card(u"Host A").RelativePanel2Click();  // and a click opens it anew
+    EXPECT_EQ(Started().size(), 4u);
+    form.FormClose();
+}
+
+TEST_F(HostingTest, UndoingTheRemovalOfAnOpenSessionsCardShowsItOpen) {
+    Save(u"Host A", Direct(u"a.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"Host A").RelativePanel2Click();
+    form.Pages().SelectByUser(0);
+    Card(u"Host A").imgRemoveClick();
+    PumpMessages();
+    ASSERT_TRUE(form.Dashboard().UndoOffered());
+    form.Dashboard().Undo();
+    ASSERT_NE(CardList::Instance().Find(u"Host A"), nullptr);
+    EXPECT_TRUE(Card(u"Host A").State().openMark);
+    form.FormClose();
 }
