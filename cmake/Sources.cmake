@@ -82,6 +82,7 @@ set(ZELTO_RFB_SOURCES
   rfb/ExtendedClipboard.cpp
   rfb/Handshake.cpp
   rfb/HextileDecoder.cpp
+  rfb/JpegHeader.cpp
   rfb/PixelBuffer.cpp
   rfb/PseudoEncodings.cpp
   rfb/RawDecoder.cpp

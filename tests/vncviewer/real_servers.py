@@ -518,15 +518,18 @@ def repeater_test(greeting):
 class ScriptedServer:
     """An RFB 3.8 server without security whose desktop is two 320x240
     screens side by side (left red, right blue), told by ExtendedDesktopSize;
-    or, with `garbage`, one that answers the handshake and then sends junk."""
+    or, with `garbage`, one that answers the handshake and then sends junk;
+    or, with `jpeg`, one that sends that Tight JPEG picture for a 64x64
+    rectangle."""
 
-    def __init__(self, garbage=False):
+    def __init__(self, garbage=False, jpeg=None):
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(1)
         self.listener.settimeout(20)
         self.port = self.listener.getsockname()[1]
         self.garbage = garbage
+        self.jpeg = jpeg
         self.connections = 0
         threading.Thread(target=self._serve, daemon=True).start()
 
@@ -547,6 +550,14 @@ class ScriptedServer:
             width, height = 640, 240
             name = b"two screens"
             client.sendall(struct.pack(">HHBBBBHHHBBB3xI", width, height, 32, 24, 0, 1, 255, 255, 255, 16, 8, 0, len(name)) + name)
+            if self.jpeg:
+                time.sleep(0.5)
+                size = len(self.jpeg)
+                length = bytes([(size & 0x7F) | 0x80, (size >> 7) & 0x7F]) if size > 0x7F else bytes([size])
+                client.sendall(struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, 64, 64, 7) +
+                               bytes([0x90]) + length + self.jpeg)
+                time.sleep(5)
+                return
             if self.garbage:
                 time.sleep(0.5)
                 client.sendall(bytes([0, 0, 0, 1]) + struct.pack(">HHHHi", 0, 0, 60000, 60000, 0))  # too large a rectangle
@@ -620,6 +631,36 @@ def test_garbage_and_refused_plugin():
         listener.close()
 
 
+def jpeg_claiming(width, height):
+    """A real 64x64 JPEG picture whose frame header (SOF0) claims another size."""
+    data = bytearray(subprocess.run(["convert", "-size", "64x64", "gradient:red-blue", "-quality", "50",
+                                     "-sampling-factor", "2x2", "-strip", "jpeg:-"], capture_output=True, check=True,
+                                    timeout=30).stdout)
+    at = data.index(b"\xff\xc0")
+    data[at + 5:at + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+def test_hostile_jpeg_header():
+    """A Tight JPEG picture whose header claims 65500x65500 for a 64x64
+    rectangle: the viewer refuses it with its message instead of handing it
+    to the imaging component, which allocated gigabytes and crashed."""
+    for claimed in (65500, 40000, 64):
+        picture = jpeg_claiming(claimed, claimed if claimed != 64 else 65)
+        server = ScriptedServer(jpeg=picture)
+        host = Host(WORK)
+        try:
+            host.start_viewer(f"127.0.0.1::{server.port} -encoding Tight", f"vnc_jpeg_{claimed}")
+            title = wait_for(lambda: (lambda t: t if "vncviewer:" in t else None)(host("title")), 15)
+            check(title and "The server sent a JPEG picture that does not decode." in title,
+                  f"{claimed}: no message for the picture: {host('title')}")
+            check(host("alive") == "alive", f"{claimed}: the viewer ended")
+            FIGURES.append(f"JPEG claiming {claimed}x{claimed if claimed != 64 else 65} in {len(picture)} bytes: {title}")
+        finally:
+            host.close()
+            server.close()
+
+
 def test_contract_commands_and_embedding():
     """The host's WM_SYSCOMMAND codes return at once (no modal box), 1007
     opens the settings window, and an embedded viewer keeps answering and
@@ -671,6 +712,7 @@ TESTS = [
     ("x11vnc_zywrle_coarse", picture_test("x11vnc", "Zywrle", False, quality=1, min_psnr=30)),
     ("password_and_resize", test_password_and_resize),
     ("wrong_password", test_wrong_password),
+    ("hostile_jpeg", test_hostile_jpeg_header),
     ("input", test_input_reaches_server),
     ("view_only", test_view_only_sends_nothing),
     ("clipboard_utf8", clipboard_test("Xvnc", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2713 from Windows",
