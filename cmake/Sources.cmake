@@ -95,10 +95,11 @@ set(ZELTO_RFB_SOURCES
 )
 
 # Our viewer, vncviewer.exe: the portable parts (command line, key tables,
-# picture geometry, clipboard text, snapshot names), natively tested, and
-# the Win32 program around them.
+# picture geometry, clipboard text, snapshot names, connection notices),
+# natively tested, and the Win32 program around them.
 set(ZELTO_VIEWER_PORTABLE_SOURCES
   vncviewer/ClipboardText.cpp
+  vncviewer/ConnectionNotice.cpp
   vncviewer/EncodingChoice.cpp
   vncviewer/KeyMapping.cpp
   vncviewer/SnapshotName.cpp
