@@ -402,6 +402,24 @@ def test_reconnect_after_server_restart():
         PROCESSES.stop(server.process)
 
 
+def test_close_while_reconnecting():
+    """Closing a session whose server went away ends it while it waits to
+    connect again, as at any other time (the host waits 10 s at most)."""
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_close_waiting")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        PROCESSES.stop(server.process)
+        check(wait_for(lambda: "was lost" in host("title"), 15), f"no message: {host('title')}")
+        time.sleep(4)  # past the first attempts, into a longer pause
+        reply = host("close", timeout=30)
+        host.started = False
+        check(reply.startswith("exited"), f"WM_CLOSE while reconnecting: {reply}")
+    finally:
+        host.close()
+
+
 def test_silent_server_says_connecting():
     """A server that takes the connection and never answers: from the first
     paint the window, and the frame it shares, say "Connecting to ..."."""
@@ -824,6 +842,7 @@ TESTS = [
     ("wrong_password", test_wrong_password),
     ("reconnect", test_reconnect_after_server_restart),
     ("silent_server", test_silent_server_says_connecting),
+    ("close_while_reconnecting", test_close_while_reconnecting),
     ("hostile_jpeg", test_hostile_jpeg_header),
     ("input", test_input_reaches_server),
     ("view_only", test_view_only_sends_nothing),
