@@ -84,6 +84,7 @@ set(ZELTO_RFB_SOURCES
   rfb/ExtendedClipboard.cpp
   rfb/Handshake.cpp
   rfb/HextileDecoder.cpp
+  rfb/JpegHeader.cpp
   rfb/PixelBuffer.cpp
   rfb/PseudoEncodings.cpp
   rfb/RawDecoder.cpp
@@ -96,10 +97,11 @@ set(ZELTO_RFB_SOURCES
 )
 
 # Our viewer, vncviewer.exe: the portable parts (command line, key tables,
-# picture geometry, clipboard text, snapshot names), natively tested, and
-# the Win32 program around them.
+# picture geometry, clipboard text, snapshot names, connection notices),
+# natively tested, and the Win32 program around them.
 set(ZELTO_VIEWER_PORTABLE_SOURCES
   vncviewer/ClipboardText.cpp
+  vncviewer/ConnectionNotice.cpp
   vncviewer/EncodingChoice.cpp
   vncviewer/KeyMapping.cpp
   vncviewer/SnapshotName.cpp

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "rfb/Decoders.h"
+#include "rfb/JpegHeader.h"
 #include "rfb/RfbError.h"
 #include "rfb/ZlibStream.h"
 
@@ -55,7 +56,9 @@ public:
             const std::uint8_t* data = in.Bytes(length);
             ResetStreams(resets);
             if (!jpeg_) throw RfbError(ErrorKind::Unsupported, "This viewer cannot show the server's JPEG pictures.");
-            if (!jpeg_->Decode(data, length, framebuffer, rect_)) {
+            // The platform's decoder believes the picture's own header; only
+            // a picture of the rectangle's size, baseline, reaches it.
+            if (!JpegFits(data, length, rect_.width, rect_.height) || !jpeg_->Decode(data, length, framebuffer, rect_)) {
                 ThrowProtocolError("The server sent a JPEG picture that does not decode.");
             }
         } else if (kind > kJpeg) {

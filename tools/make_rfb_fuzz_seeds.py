@@ -38,6 +38,28 @@ def deflated(data):
     return stream.compress(data) + stream.flush(zlib.Z_SYNC_FLUSH)
 
 
+def compact_length(n):
+    out = bytes([(n & 0x7F) | (0x80 if n > 0x7F else 0)])
+    if n > 0x7F:
+        out += bytes([((n >> 7) & 0x7F) | (0x80 if n > 0x3FFF else 0)])
+        if n > 0x3FFF:
+            out += bytes([(n >> 14) & 0xFF])
+    return out
+
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg_header(w, h, frame_marker=0xC0):
+    """A JPEG picture's segments as libjpeg lays them out, with a stand-in
+    scan: enough for the header check that comes before the decoder."""
+    frame = struct.pack(">BHHB", 8, h, w, 3) + bytes([1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0])
+    return b"\xff\xd8" + jpeg_segment(0xE0, b"JFIF\0\1\1\0\0\1\0\1\0\0") + jpeg_segment(0xDB, bytes(1) + bytes([1] * 64)) + \
+        jpeg_segment(frame_marker, frame) + jpeg_segment(0xC4, bytes([0, 1]) + bytes(16)) + \
+        jpeg_segment(0xDA, bytes([3, 1, 0, 2, 0, 3, 0, 0, 63, 0])) + b"\x12\x34\xff\xd9"
+
+
 def write(fuzzer, name, data):
     folder = SEEDS / fuzzer
     folder.mkdir(parents=True, exist_ok=True)
@@ -90,6 +112,9 @@ write("rfb_tight_fuzz", "gradient", bytes([1, 0, 0, 5, 3]) + bytes([0x61, 2]) + 
 write("rfb_tight_fuzz", "palette8", bytes([1, 0, 0, 4, 4]) + bytes([0x50, 1, 2]) + tpixel(1) + tpixel(2) + tpixel(3) +
       bytes(i % 3 for i in range(16)))
 write("rfb_tight_fuzz", "jpeg", bytes([0, 0, 0, 4, 4]) + bytes([0x90, 4, 0xFF, 0xD8, 0xFF, 0xD9]))
+for name, header in [("jpeg_baseline", jpeg_header(4, 4)), ("jpeg_65500", jpeg_header(65500, 65500)),
+                     ("jpeg_progressive", jpeg_header(4, 4, 0xC2))]:
+    write("rfb_tight_fuzz", name, bytes([0, 0, 0, 4, 4, 0x90]) + compact_length(len(header)) + header)
 write("rfb_cursor_fuzz", "cursor", bytes([0, 1, 1, 3, 2]) + cursor_3x2)
 write("rfb_xcursor_fuzz", "xcursor", bytes([0, 20, 0, 9, 1]) + xcursor_9x1)
 

@@ -1,5 +1,6 @@
 #include "vncviewer/Connection.h"
 
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
@@ -21,6 +22,10 @@ constexpr DWORD kConnectTimeoutMs = 10000;
 constexpr DWORD kHandshakeTimeoutMs = 30000;
 constexpr long kPollMs = 200;  // how often a waiting thread looks at the stop flag
 constexpr DWORD kSendTimeoutMs = 10000;
+// A running session's reads block without a limit; keep-alive probes find a
+// peer that vanished with the network (no answer for about 10 s + 5 x 2 s).
+constexpr ULONG kKeepAliveIdleMs = 10000;
+constexpr ULONG kKeepAliveIntervalMs = 2000;
 
 std::string Endpoint(const ServerAddress& address) {
     return address.host + ":" + std::to_string(address.port);
@@ -55,6 +60,17 @@ bool WaitForSocket(SOCKET socket, bool write, DWORD milliseconds, const std::ato
         if (std::chrono::steady_clock::now() >= end) return false;
     }
     return false;
+}
+
+FailureKind FailureKindOf(rfb::ErrorKind kind) {
+    switch (kind) {
+        case rfb::ErrorKind::Closed: return FailureKind::Network;
+        case rfb::ErrorKind::ConnectionRefused:
+        case rfb::ErrorKind::AuthenticationFailed: return FailureKind::Refused;
+        case rfb::ErrorKind::Protocol:
+        case rfb::ErrorKind::Unsupported: break;
+    }
+    return FailureKind::Protocol;
 }
 
 }  // namespace
@@ -100,7 +116,9 @@ void Connection::Run() {
     if (stop_) return;
     std::lock_guard<std::mutex> lock(engineMutex_);
     if (status_.state != LinkState::Failed) {
+        status_.wasRunning = status_.state == LinkState::Connected;
         status_.state = LinkState::Failed;
+        status_.failure = FailureKind::Network;
         if (status_.message.empty()) status_.message = "The connection ended.";
         Post(kMsgStatus);
     }
@@ -116,7 +134,7 @@ bool Connection::ConnectSocket() {
     addrinfo* found = nullptr;
     const std::string port = std::to_string(settings_.address.port);
     if (::getaddrinfo(settings_.address.host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
-        Fail("Cannot find the server " + settings_.address.host + ".");
+        Fail("Cannot find the server " + settings_.address.host + ".", FailureKind::Network);
         return false;
     }
     int lastError = WSAETIMEDOUT;
@@ -158,11 +176,14 @@ bool Connection::ConnectSocket() {
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
         DWORD sendTimeout = kSendTimeoutMs;
         ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
+        tcp_keepalive keepAlive{1, kKeepAliveIdleMs, kKeepAliveIntervalMs};
+        DWORD returned = 0;
+        ::WSAIoctl(s, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr, nullptr);
     }
     ::freeaddrinfo(found);
     if (stop_) return false;
     if (!connected) {
-        Fail("Cannot connect to " + where + ": " + SocketErrorText(lastError) + ".");
+        Fail("Cannot connect to " + where + ": " + SocketErrorText(lastError) + ".", FailureKind::Network);
         return false;
     }
     if (settings_.repeaterId) {
@@ -170,7 +191,7 @@ bool Connection::ConnectSocket() {
         const auto& id = *settings_.repeaterId;
         if (::send(socket_, reinterpret_cast<const char*>(id.data()), static_cast<int>(id.size()), 0) !=
             static_cast<int>(id.size())) {
-            Fail("Cannot send the ID to the repeater " + where + ".");
+            Fail("Cannot send the ID to the repeater " + where + ".", FailureKind::Network);
             return false;
         }
     }
@@ -200,13 +221,14 @@ void Connection::Receive() {
             timeval step{0, kPollMs * 1000};
             const int ready = ::select(0, &readable, nullptr, nullptr, &step);
             if (ready < 0) {
-                Fail("The connection failed: " + SocketErrorText(::WSAGetLastError()) + ".");
+                Fail("The connection failed: " + SocketErrorText(::WSAGetLastError()) + ".", FailureKind::Network);
                 return;
             }
             if (ready == 0) {
                 std::lock_guard<std::mutex> lock(engineMutex_);
                 if (status_.state == LinkState::Connecting && std::chrono::steady_clock::now() > handshakeEnd) {
                     status_.state = LinkState::Failed;
+                    status_.failure = FailureKind::Network;
                     status_.message = "The server " + Endpoint(settings_.address) + " did not answer.";
                     Post(kMsgStatus);
                     ::SetEvent(settled_);
@@ -243,21 +265,23 @@ void Connection::Receive() {
                 if (!message.empty() && message.back() != '.') message += '.';
                 message += " The server did not accept the password.";
             }
-            Fail(message);
+            Fail(message, FailureKindOf(error.Kind()));
             return;
         } catch (const std::exception& error) {
             lock.unlock();
-            Fail(std::string("The viewer failed: ") + error.what());
+            Fail(std::string("The viewer failed: ") + error.what(), FailureKind::Protocol);
             return;
         }
         Flush(lock);
     }
 }
 
-void Connection::Fail(const std::string& message) {
+void Connection::Fail(const std::string& message, FailureKind failure) {
     std::lock_guard<std::mutex> lock(engineMutex_);
     if (status_.state == LinkState::Failed) return;
+    status_.wasRunning = status_.state == LinkState::Connected;
     status_.state = LinkState::Failed;
+    status_.failure = failure;
     status_.message = message;
     Post(kMsgStatus);
     ::SetEvent(settled_);
@@ -319,6 +343,11 @@ LinkStatus Connection::Status() {
     return status_;
 }
 
+std::shared_ptr<DibFramebuffer> Connection::TakeFramebuffer() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return std::exchange(framebuffer_, nullptr);
+}
+
 rfb::Rect Connection::TakeDamage() {
     std::lock_guard<std::mutex> lock(engineMutex_);
     damagePosted_ = false;
@@ -369,6 +398,8 @@ void Connection::OnDamage(const rfb::Rect& rect) { damage_ = Union(damage_, rect
 void Connection::OnUpdateEnd() {
     if (!firstUpdateSeen_) {
         firstUpdateSeen_ = true;
+        status_.pictureArrived = true;
+        Post(kMsgStatus);
         ::SetEvent(settled_);
     }
     if (!damage_.Empty() && !damagePosted_) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "rfb/ClientSession.h"
+#include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/Framebuffer.h"
 #include "vncviewer/ViewerOptions.h"
 
@@ -42,6 +43,9 @@ enum class LinkState { Connecting, Connected, Failed };
 struct LinkStatus {
     LinkState state = LinkState::Connecting;
     std::string message;      // why it failed, for the user
+    FailureKind failure = FailureKind::Network;
+    bool wasRunning = false;  // the handshake had completed before it failed
+    bool pictureArrived = false;  // the first update is drawn
     std::string desktopName;
     int width = 0;
     int height = 0;
@@ -69,6 +73,9 @@ public:
     void ChangeEncodings(const std::string& encoderName, int jpegQuality, bool cursorShape);
 
     LinkStatus Status();
+    // After Stop(): the last picture, which nothing draws into any more
+    // (null if none came).
+    std::shared_ptr<DibFramebuffer> TakeFramebuffer();
     // The union of the rectangles changed since the last call.
     rfb::Rect TakeDamage();
     std::vector<std::u16string> TakeCutTexts();
@@ -101,7 +108,7 @@ private:
     void Run();
     bool ConnectSocket();
     void Receive();
-    void Fail(const std::string& message);
+    void Fail(const std::string& message, FailureKind failure);
     // Sends what the engine has to send; lets `engineLock` go before sending.
     void Flush(std::unique_lock<std::mutex>& engineLock);
     void Post(UINT message);

@@ -21,6 +21,8 @@ namespace {
 
 constexpr UINT_PTR kStatusLineTimer = 1;
 constexpr UINT kStatusLineMs = 8000;
+constexpr UINT_PTR kReconnectTimer = 2;
+constexpr UINT kReconnectTickMs = 250;  // the countdown is redrawn as its seconds change
 constexpr UINT kHostAnswerTimeoutMs = 3000;
 constexpr DWORD kScreenCountWaitMs = 3000;
 constexpr std::uint8_t kWheelUp = 1 << 3;
@@ -148,14 +150,14 @@ bool ViewerWindow::Create(int showCommand) {
     if (!windowClass.hIcon) windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     windowClass.lpszClassName = className_.c_str();
     if (!::RegisterClassExW(&windowClass)) return false;
-    const std::wstring title = (options_.server.empty() ? std::wstring(L"VNC") : ToWide(options_.server)) + L" - vncviewer";
-    window_ = ::CreateWindowExW(0, className_.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+    window_ = ::CreateWindowExW(0, className_.c_str(), FirstTitle().c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 1024, 768, nullptr, nullptr, windowClass.hInstance, this);
     if (!window_) return false;
     if (options_.clipboard) ::AddClipboardFormatListener(window_);
+    // Connecting first: the first paint already says so.
+    StartConnection();
     ::ShowWindow(window_, showCommand);
     ::UpdateWindow(window_);
-    StartConnection();
     return true;
 }
 
@@ -187,10 +189,95 @@ void ViewerWindow::StartConnection() {
     settings.jpegQuality = settingsValues_.jpegQuality;
     settings.cursorShape = options_.cursor != CursorMode::InPicture;
     settings.clipboard = options_.clipboard;
-    statusLine_ = L"Connecting to " + FromServerText(address->host) + L":" + std::to_wstring(address->port) +
-                  (options_.useRepeater ? L" (repeater, ID " + ToWide(options_.repeaterId) + L")" : L"") + L"\u2026";
+    serverLabel_ = ToU16(FromServerText(address->host) + L":" + std::to_wstring(address->port) +
+                         (options_.useRepeater ? L" (repeater, ID " + ToWide(options_.repeaterId) + L")" : L""));
+    // The engine keeps protocol state: every attempt starts from nothing.
+    ::KillTimer(window_, kReconnectTimer);
+    pressedKeys_.clear();
+    buttons_ = 0;
+    status_.state = LinkState::Connecting;
+    status_.pictureArrived = false;
+    if (attempt_ > 0) {
+        ShowNotice({NoticeKind::Reconnecting, serverLabel_, {}, attempt_, 0});
+    } else {
+        ShowNotice({NoticeKind::Connecting, serverLabel_, {}, 0, 0});
+    }
     connection_ = std::make_unique<Connection>(window_, std::move(settings));
     connection_->Start();
+}
+
+void ViewerWindow::OnConnectionEnded(const LinkStatus& ended) {
+    const bool reconnecting = attempt_ > 0;
+    connection_->Stop();
+    // The last picture stays in view behind the notice.
+    std::shared_ptr<DibFramebuffer> picture = connection_->TakeFramebuffer();
+    if (picture && ended.pictureArrived) lastPicture_ = std::move(picture);
+    connection_.reset();
+    status_.state = LinkState::Failed;
+    status_.message = ended.message;
+    status_.pictureArrived = false;
+    pressedKeys_.clear();
+    buttons_ = 0;
+    if (ReconnectsByItself(ended.failure, ended.wasRunning, reconnecting)) {
+        ScheduleReconnect();
+        return;
+    }
+    attempt_ = 0;
+    ShowNotice({NoticeKind::Failed, serverLabel_, ToU16(FromServerText(ended.message)), 0, 0});
+}
+
+void ViewerWindow::ScheduleReconnect() {
+    ++attempt_;
+    reconnectAt_ = ::GetTickCount64() + static_cast<ULONGLONG>(ReconnectDelaySeconds(attempt_)) * 1000;
+    ::SetTimer(window_, kReconnectTimer, kReconnectTickMs, nullptr);
+    OnReconnectTick();
+}
+
+void ViewerWindow::OnReconnectTick() {
+    const int left = SecondsLeft(::GetTickCount64(), reconnectAt_);
+    if (left == 0) {
+        StartConnection();
+        return;
+    }
+    ShowNotice({NoticeKind::WaitingToRetry, serverLabel_, {}, attempt_, left});
+}
+
+std::wstring ViewerWindow::FirstTitle() const {
+    return (options_.server.empty() ? std::wstring(L"VNC") : ToWide(options_.server)) + L" - vncviewer";
+}
+
+bool ViewerWindow::NoticeHasButton() const { return !NoticeFor(notice_).button.empty(); }
+
+void ViewerWindow::PressNoticeButton() {
+    if (notice_.kind == NoticeKind::Failed) attempt_ = 0;  // a new start, not an attempt of the schedule
+    StartConnection();
+}
+
+void ViewerWindow::ShowNotice(NoticeState state) {
+    const bool changed = NoticeFor(state).text != NoticeFor(notice_).text;
+    notice_ = std::move(state);
+    if (!changed) return;
+    // The caption says it too, where there is one to see (without the countdown).
+    switch (notice_.kind) {
+        case NoticeKind::Failed:
+        case NoticeKind::Impossible: ::SetWindowTextW(window_, (L"vncviewer: " + ToWide(notice_.reason)).c_str()); break;
+        case NoticeKind::WaitingToRetry:
+        case NoticeKind::Reconnecting:
+            ::SetWindowTextW(window_, (L"vncviewer: The connection to " + ToWide(notice_.server) + L" was lost.").c_str());
+            break;
+        case NoticeKind::Connecting: ::SetWindowTextW(window_, FirstTitle().c_str()); break;
+        case NoticeKind::None: break;
+    }
+    ::InvalidateRect(window_, nullptr, FALSE);
+}
+
+template <class Use>
+void ViewerWindow::WithPicture(Use&& use) {
+    if (connection_ && status_.pictureArrived) {
+        connection_->WithFramebuffer(use);
+    } else {
+        use(lastPicture_.get());
+    }
 }
 
 LRESULT CALLBACK ViewerWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -251,6 +338,8 @@ LRESULT ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 ::KillTimer(window_, kStatusLineTimer);
                 statusLine_.clear();
                 ::InvalidateRect(window_, nullptr, FALSE);
+            } else if (wParam == kReconnectTimer) {
+                OnReconnectTick();
             }
             return 0;
         case kMsgStatus: OnStatus(); return 0;
@@ -276,12 +365,23 @@ LRESULT ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void ViewerWindow::OnStatus() {
     if (!connection_) return;
+    const LinkStatus fresh = connection_->Status();
+    if (fresh.state == LinkState::Failed) {
+        OnConnectionEnded(fresh);
+        return;
+    }
+    // Until the new connection has its desktop, the last one's size stays:
+    // the layout, the picture and the host's aspect with it.
+    if (fresh.state != LinkState::Connected) return;
     const bool wasConnected = status_.state == LinkState::Connected;
-    status_ = connection_->Status();
-    if (status_.state == LinkState::Failed) {
-        SetError(FromServerText(status_.message));
-    } else if (status_.state == LinkState::Connected && !wasConnected) {
-        statusLine_.clear();
+    const bool pictureWasThere = status_.pictureArrived;
+    status_ = fresh;
+    if (status_.pictureArrived && !pictureWasThere) {
+        attempt_ = 0;
+        lastPicture_.reset();
+        ShowNotice({});
+    }
+    if (!wasConnected) {
         const std::wstring name = FromServerText(status_.desktopName);
         ::SetWindowTextW(window_, ((name.empty() ? ToWide(options_.server) : name) + L" - vncviewer").c_str());
         // A window of its own takes the desktop's size (within the work
@@ -427,8 +527,8 @@ void ViewerWindow::Render(HDC dc, const RECT& client) {
     bool drew = false;
     const rfb::Rect source = layout_.source;
     const rfb::Rect target = layout_.target;
-    if (connection_ && !target.Empty()) {
-        connection_->WithFramebuffer([&](DibFramebuffer* framebuffer) {
+    if (!target.Empty()) {
+        WithPicture([&](DibFramebuffer* framebuffer) {
             // The layout may still be of the size before a resize the window
             // has not heard of yet: then draw nothing until it has.
             if (!framebuffer || source.x + source.width > framebuffer->Width() ||
@@ -469,19 +569,7 @@ void ViewerWindow::Render(HDC dc, const RECT& client) {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));
     const int margin = MulDiv(12, static_cast<int>(::GetDpiForWindow(window_)), 96);
-    if (!errorText_.empty()) {
-        RECT text{margin * 2, 0, std::max<LONG>(client.right - margin * 2, margin * 3), 0};
-        ::DrawTextW(dc, errorText_.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        const int width = text.right - text.left;
-        const int height = text.bottom - text.top;
-        RECT box{(client.right - width) / 2 - margin, (client.bottom - height) / 2 - margin,
-                 (client.right + width) / 2 + margin, (client.bottom + height) / 2 + margin};
-        HBRUSH panel = ::CreateSolidBrush(RGB(64, 24, 24));
-        ::FillRect(dc, &box, panel);
-        ::DeleteObject(panel);
-        RECT inner{box.left + margin, box.top + margin, box.right - margin, box.bottom - margin};
-        ::DrawTextW(dc, errorText_.c_str(), -1, &inner, DT_WORDBREAK | DT_NOPREFIX | DT_CENTER);
-    }
+    RenderNotice(dc, client, margin);
     if (!statusLine_.empty()) {
         RECT text{margin, 0, std::max<LONG>(client.right - margin, margin * 2), 0};
         ::DrawTextW(dc, statusLine_.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
@@ -503,11 +591,46 @@ void ViewerWindow::Say(const std::wstring& text) {
 }
 
 void ViewerWindow::SetError(const std::wstring& text) {
-    errorText_ = text + L"\n\nClose this window to end the session.";
     statusLine_.clear();
-    // The caption says it too, where there is one to see.
-    ::SetWindowTextW(window_, (L"vncviewer: " + text).c_str());
-    ::InvalidateRect(window_, nullptr, FALSE);
+    ShowNotice({NoticeKind::Impossible, serverLabel_, ToU16(text), 0, 0});
+}
+
+// The notice in a box in the middle, its button under the text. Drawn with
+// the picture, so that a host showing the shared frame shows it as well.
+void ViewerWindow::RenderNotice(HDC dc, const RECT& client, int margin) {
+    noticeButton_ = RECT{};
+    const Notice notice = NoticeFor(notice_);
+    if (notice.text.empty()) return;
+    const std::wstring text = ToWide(notice.text);
+    const std::wstring button = ToWide(notice.button);
+    RECT measured{margin * 2, 0, std::max<LONG>(client.right - margin * 2, margin * 3), 0};
+    ::DrawTextW(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    int width = measured.right - measured.left;
+    const int textHeight = measured.bottom - measured.top;
+    SIZE buttonSize{};
+    if (!button.empty()) {
+        RECT label{0, 0, 0, 0};
+        ::DrawTextW(dc, button.c_str(), -1, &label, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        buttonSize = {label.right + margin * 2, label.bottom + margin};
+        width = std::max<int>(width, buttonSize.cx);
+    }
+    const int height = textHeight + (button.empty() ? 0 : margin + buttonSize.cy);
+    RECT box{(client.right - width) / 2 - margin, (client.bottom - height) / 2 - margin,
+             (client.right + width) / 2 + margin, (client.bottom + height) / 2 + margin};
+    HBRUSH panel = ::CreateSolidBrush(notice.alarm ? RGB(64, 24, 24) : RGB(32, 32, 48));
+    ::FillRect(dc, &box, panel);
+    ::DeleteObject(panel);
+    RECT inner{box.left + margin, box.top + margin, box.right - margin, box.top + margin + textHeight};
+    ::DrawTextW(dc, text.c_str(), -1, &inner, DT_WORDBREAK | DT_NOPREFIX | DT_CENTER);
+    if (button.empty()) return;
+    const int left = (client.right - buttonSize.cx) / 2;
+    RECT face{left, inner.bottom + margin, left + buttonSize.cx, inner.bottom + margin + buttonSize.cy};
+    HBRUSH faceBrush = ::CreateSolidBrush(RGB(96, 96, 112));
+    ::FillRect(dc, &face, faceBrush);
+    ::DeleteObject(faceBrush);
+    ::FrameRect(dc, &face, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::DrawTextW(dc, button.c_str(), -1, &face, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    noticeButton_ = face;
 }
 
 // ---- the hosting contract -------------------------------------------------
@@ -614,18 +737,16 @@ void ViewerWindow::TakeSnapshot() {
     std::vector<std::uint32_t> pixels;
     int width = 0;
     int height = 0;
-    if (connection_) {
-        connection_->WithFramebuffer([&](DibFramebuffer* framebuffer) {
-            if (!framebuffer) return;
-            width = framebuffer->Width();
-            height = framebuffer->Height();
-            const rfb::PixelBuffer view = framebuffer->View();
-            pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            for (int y = 0; y < height; ++y) {
-                std::copy_n(view.Row(y), width, pixels.data() + static_cast<std::size_t>(y) * width);
-            }
-        });
-    }
+    WithPicture([&](DibFramebuffer* framebuffer) {
+        if (!framebuffer) return;
+        width = framebuffer->Width();
+        height = framebuffer->Height();
+        const rfb::PixelBuffer view = framebuffer->View();
+        pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            std::copy_n(view.Row(y), width, pixels.data() + static_cast<std::size_t>(y) * width);
+        }
+    });
     if (pixels.empty()) {
         Say(L"There is no picture to save yet.");
         return;
@@ -705,6 +826,10 @@ std::uint32_t ViewerWindow::CharacterKeysym(unsigned virtualKey, unsigned scanCo
 }
 
 void ViewerWindow::OnKey(WPARAM virtualKey, LPARAM flags, bool down) {
+    if (down && virtualKey == VK_RETURN && NoticeHasButton()) {
+        PressNoticeButton();
+        return;
+    }
     if (!connection_ || settingsValues_.viewOnly) return;
     KeyStroke key;
     key.virtualKey = static_cast<unsigned>(virtualKey);
@@ -753,6 +878,17 @@ void ViewerWindow::ReleaseAllKeys() {
 }
 
 void ViewerWindow::OnMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) && NoticeHasButton()) {
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (::PtInRect(&noticeButton_, at)) {
+            if (message == WM_LBUTTONDOWN) {
+                ::SetFocus(window_);  // so that Enter reaches it as well
+            } else {
+                PressNoticeButton();
+            }
+            return;
+        }
+    }
     if (message == WM_LBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_RBUTTONDOWN) {
         ::SetFocus(window_);
         ::SetCapture(window_);

@@ -5,7 +5,9 @@
 // hosting contract (WM_COPYDATA requests for the aspect ratio, the screen
 // count and the screen shown; WM_SYSCOMMAND 110, 1007, 50100, 50110, 50112;
 // WM_CLOSE). It keeps working as a child of another process's window with
-// its caption stripped: it never assumes it is top-level.
+// its caption stripped: it never assumes it is top-level. A session whose
+// connection was lost keeps its window and its last picture and connects
+// again by itself (ConnectionNotice.h), each time with a fresh Connection.
 
 #include <windows.h>
 
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "vncviewer/Connection.h"
+#include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/SettingsDialog.h"
 #include "vncviewer/ViewGeometry.h"
 #include "vncviewer/ViewerOptions.h"
@@ -50,8 +53,21 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // A fresh Connection, and with it a fresh protocol engine, per attempt.
     void StartConnection();
     void OnStatus();
+    void OnConnectionEnded(const LinkStatus& ended);
+    void ScheduleReconnect();
+    void OnReconnectTick();
+    // "Reconnect now" or "Try again", by click or Enter.
+    void PressNoticeButton();
+    void ShowNotice(NoticeState state);
+    bool NoticeHasButton() const;
+    std::wstring FirstTitle() const;  // the caption before the desktop's name is known
+    // Calls `use` with the picture to show (null if none): the connection's
+    // once its first update is drawn, until then the last one's.
+    template <class Use>
+    void WithPicture(Use&& use);
     void OnDamage();
     void OnCutText();
     void OnCursor();
@@ -60,6 +76,7 @@ private:
     void Paint();
     // The client area's picture, error and status line, drawn on `dc`.
     void Render(HDC dc, const RECT& client);
+    void RenderNotice(HDC dc, const RECT& client, int margin);
     void Relayout();
     rfb::Rect ShownArea() const;
     std::int32_t CurrentAspect() const;
@@ -78,7 +95,7 @@ private:
     void ApplySettings(const ViewerSettings& settings);
 
     void Say(const std::wstring& text);  // a passing line at the bottom
-    void SetError(const std::wstring& text);
+    void SetError(const std::wstring& text);  // no connection can be made
     HCURSOR CurrentCursor() const;
 
     ViewerOptions options_;
@@ -97,7 +114,12 @@ private:
     bool sizedToDesktop_ = false;
 
     std::wstring statusLine_;
-    std::wstring errorText_;
+    std::u16string serverLabel_;  // host:port, as notices name the server
+    NoticeState notice_;
+    RECT noticeButton_{};          // where Render last drew the notice's button
+    int attempt_ = 0;              // reconnect attempts since the connection was lost
+    ULONGLONG reconnectAt_ = 0;    // GetTickCount64 of the next attempt
+    std::shared_ptr<DibFramebuffer> lastPicture_;  // of the connection that ended
 
     std::map<unsigned, std::uint32_t> pressedKeys_;  // key id -> keysym sent down
     std::uint8_t buttons_ = 0;

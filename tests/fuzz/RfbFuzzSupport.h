@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "rfb/JpegHeader.h"
 #include "rfb/RfbError.h"
 #include "tests/unit/RfbTestSupport.h"
 
@@ -14,12 +15,13 @@ inline void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-// Paints the area it is given when the data starts like a JPEG file.
+// Paints the area it is given. Only a picture whose header gives that
+// area's size may reach a platform decoder, which believes the header.
 class CheckingJpeg : public rfb::JpegDecoder {
 public:
     bool Decode(const std::uint8_t* data, std::size_t size, rfb::PixelBuffer& target, const rfb::Rect& area) override {
         Require(target.Contains(area));
-        if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) return false;
+        Require(rfb::JpegFits(data, size, area.width, area.height));
         target.Fill(area, 0x808080);
         return true;
     }

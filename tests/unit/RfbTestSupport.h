@@ -180,4 +180,55 @@ inline std::vector<std::uint32_t> FramebufferPixels(const RecordingListener& lis
     return listener.framebuffer->Pixels();
 }
 
+// A JPEG segment: marker, then the length (counting itself) and the body.
+inline std::vector<std::uint8_t> JpegSegment(std::uint8_t marker, const std::vector<std::uint8_t>& body) {
+    Bytes segment;
+    segment.U8(0xFF).U8(marker).U16(static_cast<unsigned>(body.size() + 2)).Raw(body);
+    return segment;
+}
+
+// A frame header's body: precision, height, width, and per component its
+// id, sampling 1x1 (2x2 for the first of three) and quantization table 0.
+inline std::vector<std::uint8_t> JpegFrameBody(int width, int height, int components, int precision = 8) {
+    Bytes body;
+    body.U8(precision).U16(height).U16(width).U8(components);
+    for (int i = 0; i < components; ++i) body.U8(i + 1).U8(components == 3 && i == 0 ? 0x22 : 0x11).U8(0);
+    return body;
+}
+
+// The parts of a JPEG picture as a server's libjpeg lays them out: SOI,
+// JFIF APP0, a quantization table, the frame header `frame`, a Huffman
+// table, the scan header and a little scan data, EOI. Its header is sound;
+// its scan is no picture a decoder would accept.
+inline std::vector<std::vector<std::uint8_t>> JpegParts(std::uint8_t frameMarker, const std::vector<std::uint8_t>& frame) {
+    const std::vector<std::uint8_t> jfif = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    std::vector<std::uint8_t> quantization(65, 1);
+    quantization[0] = 0;
+    std::vector<std::uint8_t> huffman(18, 0);
+    huffman[1] = 1;  // one code of one bit, for symbol 0
+    const int components = frame.size() > 5 ? frame[5] : 0;
+    Bytes scan;
+    scan.U8(components);
+    for (int i = 0; i < components; ++i) scan.U8(i + 1).U8(0);
+    scan.U8(0).U8(63).U8(0);
+    return {{0xFF, 0xD8},
+            JpegSegment(0xE0, jfif),
+            JpegSegment(0xDB, quantization),
+            JpegSegment(frameMarker, frame),
+            JpegSegment(0xC4, huffman),
+            JpegSegment(0xDA, scan),
+            {0x12, 0x34, 0xFF, 0xD9}};
+}
+
+inline std::vector<std::uint8_t> JoinParts(const std::vector<std::vector<std::uint8_t>>& parts) {
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A baseline picture's bytes of the given size (three components).
+inline std::vector<std::uint8_t> JpegPicture(int width, int height, int components = 3) {
+    return JoinParts(JpegParts(0xC0, JpegFrameBody(width, height, components)));
+}
+
 }  // namespace rfb_test

@@ -298,18 +298,81 @@ TEST(RfbDecoders, TightLongDataUsesTwoAndThreeByteLengths) {
     }
 }
 
+// Tight's compact length: 7 bits a byte, low first, all 8 of the third.
+Bytes& CompactLength(Bytes& bytes, std::size_t length) {
+    bytes.U8((length & 0x7F) | (length > 0x7F ? 0x80 : 0));
+    if (length > 0x7F) {
+        bytes.U8(((length >> 7) & 0x7F) | (length > 0x3FFF ? 0x80 : 0));
+        if (length > 0x3FFF) bytes.U8((length >> 14) & 0xFF);
+    }
+    return bytes;
+}
+
+Bytes TightJpegUpdate(const rfb::Rect& rect, const std::vector<std::uint8_t>& picture) {
+    Bytes update;
+    update.UpdateHeader(1).RectHeader(rect.x, rect.y, rect.width, rect.height, enc::kTight).U8(0x90);
+    return CompactLength(update, picture.size()).Raw(picture);
+}
+
 TEST(RfbDecoders, TightJpegGoesToTheInjectedDecoder) {
     StubJpeg jpeg;
     rfb::SessionOptions options;
     options.jpeg = &jpeg;
     rfb_test::ConnectedSession connected(8, 8, options);
-    const std::vector<std::uint8_t> picture = {0xFF, 0xD8, 1, 2, 3, 0xFF, 0xD9};
-    connected.Feed(Bytes().UpdateHeader(1).RectHeader(2, 3, 4, 5, enc::kTight).U8(0x90).U8(7).Raw(picture), 1);
+    const std::vector<std::uint8_t> picture = rfb_test::JpegPicture(4, 5);
+    connected.Feed(TightJpegUpdate({2, 3, 4, 5}, picture), 1);
     EXPECT_EQ(jpeg.received, picture);
     EXPECT_EQ(jpeg.areas, (std::vector<rfb::Rect>{{2, 3, 4, 5}}));
     EXPECT_EQ(connected.listener.At(2, 3), kGrey);
     EXPECT_EQ(connected.listener.At(5, 7), kGrey);
     EXPECT_EQ(connected.listener.At(6, 7), 0u);
+}
+
+// A hostile server's picture header claims another size (65500x65500 made
+// the platform's decoder allocate some 4 GB and crash) or is malformed: the
+// session fails with the decoder's message and the decoder never sees it.
+TEST(RfbDecoders, TightJpegWhoseHeaderDoesNotFitNeverReachesTheDecoder) {
+    using rfb_test::JoinParts;
+    using rfb_test::JpegFrameBody;
+    using rfb_test::JpegParts;
+    const rfb::Rect rect{2, 3, 4, 5};
+    auto without = [](std::vector<std::vector<std::uint8_t>> parts, std::size_t index) {
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(index));
+        return JoinParts(parts);
+    };
+    std::vector<std::uint8_t> truncated = rfb_test::JpegPicture(4, 5);
+    truncated.resize(60);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> picture;
+    } cases[] = {
+        {"65500x65500", rfb_test::JpegPicture(65500, 65500)},
+        {"40000x40000", rfb_test::JpegPicture(40000, 40000)},
+        {"width and height swapped", rfb_test::JpegPicture(5, 4)},
+        {"one row more", rfb_test::JpegPicture(4, 6)},
+        {"truncated header", truncated},
+        {"no SOF", without(JpegParts(0xC0, JpegFrameBody(4, 5, 3)), 3)},
+        {"no SOI", without(JpegParts(0xC0, JpegFrameBody(4, 5, 3)), 0)},
+        {"progressive", JoinParts(JpegParts(0xC2, JpegFrameBody(4, 5, 3)))},
+        {"four components", JoinParts(JpegParts(0xC0, JpegFrameBody(4, 5, 4)))},
+        {"SOI and EOI only", {0xFF, 0xD8, 0xFF, 0xD9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StubJpeg jpeg;
+        rfb::SessionOptions options;
+        options.jpeg = &jpeg;
+        rfb_test::ConnectedSession connected(8, 8, options);
+        try {
+            connected.Feed(TightJpegUpdate(rect, c.picture), 3);
+            ADD_FAILURE() << "no error";
+        } catch (const rfb::RfbError& error) {
+            EXPECT_EQ(error.Kind(), rfb::ErrorKind::Protocol);
+            EXPECT_STREQ(error.what(), "The server sent a JPEG picture that does not decode.");
+        }
+        EXPECT_TRUE(connected.session.HasFailed());
+        EXPECT_TRUE(jpeg.areas.empty()) << "the decoder was called";
+    }
 }
 
 TEST(RfbDecoders, CursorShapes) {

@@ -23,6 +23,8 @@
 //   setclip TEXT         put TEXT on the Windows clipboard  -> ok
 //   getclip              -> clip TEXT | clip none
 //   toplevel CLASS       a window of that class in the viewer's process? -> yes | no
+//   frame PATH           the frame the viewer shares under Wine (what a host
+//                        shows of it), written to PATH as a binary PPM -> ok W H | none
 //   close                WM_CLOSE, then wait (10 s) for the process -> exited CODE | alive
 //   alive                -> alive | exited CODE
 //   quit
@@ -33,6 +35,8 @@
 
 #include <cstdint>
 #include <cstdio>
+
+#include "common/WineFrameFormat.h"
 #include <cstring>
 #include <string>
 #include <thread>
@@ -310,6 +314,31 @@ void Run(const std::string& line) {
             if (c == '\n') c = '/';
         }
         return Reply(text);
+    }
+    if (command == "frame" && words.size() >= 2) {
+        RECT client{};
+        ::GetClientRect(g_viewer, &client);
+        HANDLE section = ::OpenFileMappingW(FILE_MAP_READ, FALSE, FrameSectionName(g_viewer, client.right, client.bottom).c_str());
+        if (!section) return Reply("none");
+        const void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0);
+        std::string reply = "none";
+        const auto* header = static_cast<const FrameHeader*>(view);
+        if (header && header->magic == kFrameMagic && header->width == client.right && header->height == client.bottom) {
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(view) + kFramePixelOffset);
+            if (FILE* out = ::_wfopen(Wide(line.substr(line.find("frame") + 6)).c_str(), L"wb")) {
+                std::fprintf(out, "P6\n%d %d\n255\n", header->width, header->height);
+                for (long i = 0; i < static_cast<long>(header->width) * header->height; ++i) {
+                    const unsigned char rgb[3] = {static_cast<unsigned char>(pixels[i] >> 16),
+                                                  static_cast<unsigned char>(pixels[i] >> 8), static_cast<unsigned char>(pixels[i])};
+                    std::fwrite(rgb, 1, 3, out);
+                }
+                std::fclose(out);
+                reply = Join("ok ", std::to_string(header->width)) + Join(" ", std::to_string(header->height));
+            }
+        }
+        if (view) ::UnmapViewOfFile(view);
+        ::CloseHandle(section);
+        return Reply(reply);
     }
     if (command == "toplevel" && words.size() >= 2) {
         std::pair<std::wstring, bool> wanted{Wide(words[1]), false};

@@ -97,18 +97,29 @@ def wait_display(display):
         raise RuntimeError(f"display :{display} did not start")
 
 
-def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}"):
-    display, port = free_display(160, 260), free_port()
+def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}", port=None, log_path=None):
+    """Xvnc on a free display; on `port` if given (a server started again),
+    its log to `log_path`."""
+    display, port = free_display(160, 260), port or free_port()
     password_file = WORK / f"passwd-{display}"
     password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
                                              capture_output=True, check=True).stdout)
+    server_log = open(log_path, "wb") if log_path else subprocess.DEVNULL
     process = PROCESSES.start(["Xvnc", f":{display}", "-geometry", geometry, "-depth", "24",
                                "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth",
                                "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp",
-                               "-AlwaysShared"])
+                               "-AlwaysShared"], stderr=server_log)
+    if log_path:
+        server_log.close()
     wait_display(display)
     wait_for(lambda: can_connect(port), 10)
     return XServer(display, port, process)
+
+
+def viewer_attempts(log_path):
+    """The connections that reached Xvnc's security handshake: the viewer's,
+    not start_xvnc's probe, which only connects."""
+    return log_path.read_text(errors="replace").count("Client requests security type")
 
 
 def start_x11vnc(geometry=f"{WIDTH}x{HEIGHT}"):
@@ -187,6 +198,25 @@ class Host:
             except AssertionError:
                 pass
         PROCESSES.stop(self.process)
+
+
+NOTICE_PANEL = (32, 32, 48)   # the box of "Connecting to ..."
+ALARM_PANEL = (64, 24, 24)    # the box of a lost connection or a failure
+
+
+def frame_pixels(host, name, rgb):
+    """How many pixels of colour `rgb` the frame the viewer shares under Wine
+    (what the manager's hosts show) holds; the frame is kept as NAME.ppm."""
+    path = WORK / f"{name}.ppm"
+    # Found by its class, the window may not have painted yet.
+    reply = wait_for(lambda: (lambda r: r if r.startswith("ok") else None)(host(f"frame {windows_path(path)}")), 5)
+    check(reply, "no shared frame")
+    data = path.read_bytes()
+    header = data.split(b"\n", 3)
+    width, height = (int(v) for v in header[1].split())
+    pixels = header[3][:width * height * 3]
+    wanted = bytes(rgb)
+    return sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] == wanted)
 
 
 def difference(a, b):
@@ -295,7 +325,11 @@ def test_password_and_resize():
 
 
 def test_wrong_password():
-    server = start_xvnc()
+    """The message stays and the viewer does not try again by itself (the
+    server's log counts one connection, also after the first pauses of the
+    reconnect schedule, 1 + 2 + 4 s, are over); Enter presses "Try again"."""
+    server_log = WORK / "xvnc-wrong-password.log"
+    server = start_xvnc(log_path=server_log)
     host = Host(WORK)
     try:
         host.start_viewer(f"127.0.0.1::{server.port} -password wrong -encoding Zrle", "vnc_wrongpw")
@@ -304,11 +338,105 @@ def test_wrong_password():
         check("password" in title, title)
         check(host("alive") == "alive", "the viewer must stay with its message until closed")
         subprocess.run(["import", "-window", "root", str(WORK / "wrong-password.png")], timeout=30)
+        time.sleep(8)
+        check(viewer_attempts(server_log) == 1,
+              f"{viewer_attempts(server_log)} attempts: a refused password must not be tried again by itself")
+        check("Authentication failed" in host("title"), f"the message went: {host('title')}")
+        host("focus")
+        host("key 0x0D")  # "Try again"
+        check(wait_for(lambda: viewer_attempts(server_log) == 2, 15), "Enter did not try again")
+        check(wait_for(lambda: "Authentication failed" in host("title"), 15), f"no message again: {host('title')}")
         check(host("close").startswith("exited"), "WM_CLOSE must end the process")
         host.started = False
     finally:
         host.close()
         PROCESSES.stop(server.process)
+
+
+def test_reconnect_after_server_restart():
+    """Xvnc ends under a running session and starts again on the same port,
+    with a larger desktop: the viewer keeps its window and says so, connects
+    again by itself, reports the new aspect to its host, shows the new
+    server's screen exactly and sends it input."""
+    server = start_xvnc()
+    draw_picture(server)
+    snaps = WORK / "snaps-reconnect"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    xev = None
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding Zrle", "vnc_reconnect")
+        reference = server.screen_png(WORK / "reconnect-before.png")
+        result, _ = snapshot_matching(host, reference, True)
+        check(result and result[0] == 0, f"picture before the restart differs: {result}")
+        check(host("aspect") == "aspect 133", "aspect of 640x480")
+        PROCESSES.stop(server.process)
+        lost = wait_for(lambda: (lambda t: t if "was lost" in t else None)(host("title")), 15)
+        check(lost, f"no message of the lost connection: {host('title')}")
+        check(host("alive") == "alive", "the viewer ended with its server")
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", "root", str(WORK / "reconnect-waiting.png")], timeout=30)
+        check(frame_pixels(host, "reconnect-frame-lost", ALARM_PANEL) > 2000, "the shared frame lacks the message")
+        server = start_xvnc(geometry="1280x720", port=server.port)
+        reply = host("wait-aspect 177 45000", timeout=60)
+        check(reply == "aspect 177", f"no aspect answer from the server started again: {reply}; {host('answers')}")
+        check("was lost" not in host("title"), f"the message stayed: {host('title')}")
+        draw_picture(server)
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / "reconnect-after.png")
+        result, shot = snapshot_matching(host, reference, True)
+        check(result and result[0] == 0, f"picture after the reconnect differs: {result}")
+        check(size_of(shot) == (1280, 720), f"snapshot size {size_of(shot)}")
+        check(frame_pixels(host, "reconnect-frame-after", ALARM_PANEL) == 0, "the message stayed in the shared frame")
+        xev, record = start_xev(server)
+        host("focus")
+        host("key 0x41")
+        time.sleep(1.0)
+        keys, _ = xev_events(record)
+        check("a" in [name for kind, name in keys if kind == "KeyPress"], f"no key reached the new server: {keys}")
+        FIGURES.append(f"reconnect answers: {host('answers')}")
+    finally:
+        host.close()
+        if xev:
+            PROCESSES.stop(xev)
+        PROCESSES.stop(server.process)
+
+
+def test_close_while_reconnecting():
+    """Closing a session whose server went away ends it while it waits to
+    connect again, as at any other time (the host waits 10 s at most)."""
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_close_waiting")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        PROCESSES.stop(server.process)
+        check(wait_for(lambda: "was lost" in host("title"), 15), f"no message: {host('title')}")
+        time.sleep(4)  # past the first attempts, into a longer pause
+        reply = host("close", timeout=30)
+        host.started = False
+        check(reply.startswith("exited"), f"WM_CLOSE while reconnecting: {reply}")
+    finally:
+        host.close()
+
+
+def test_silent_server_says_connecting():
+    """A server that takes the connection and never answers: from the first
+    paint the window, and the frame it shares, say "Connecting to ..."."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)  # connections complete in the backlog; nothing is ever sent
+    port = listener.getsockname()[1]
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{port}", "vnc_silent")
+        check(frame_pixels(host, "connecting-frame", NOTICE_PANEL) > 1000, "no notice in the shared frame")
+        check(frame_pixels(host, "connecting-frame", (255, 255, 255)) > 50, "no text in the notice")
+        subprocess.run(["import", "-window", "root", str(WORK / "connecting.png")], timeout=30)
+        check("vncviewer:" not in host("title"), f"a failure while connecting: {host('title')}")
+    finally:
+        host.close()
+        listener.close()
 
 
 def start_xev(server):
@@ -518,15 +646,18 @@ def repeater_test(greeting):
 class ScriptedServer:
     """An RFB 3.8 server without security whose desktop is two 320x240
     screens side by side (left red, right blue), told by ExtendedDesktopSize;
-    or, with `garbage`, one that answers the handshake and then sends junk."""
+    or, with `garbage`, one that answers the handshake and then sends junk;
+    or, with `jpeg`, one that sends that Tight JPEG picture for a 64x64
+    rectangle."""
 
-    def __init__(self, garbage=False):
+    def __init__(self, garbage=False, jpeg=None):
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(1)
         self.listener.settimeout(20)
         self.port = self.listener.getsockname()[1]
         self.garbage = garbage
+        self.jpeg = jpeg
         self.connections = 0
         threading.Thread(target=self._serve, daemon=True).start()
 
@@ -547,6 +678,14 @@ class ScriptedServer:
             width, height = 640, 240
             name = b"two screens"
             client.sendall(struct.pack(">HHBBBBHHHBBB3xI", width, height, 32, 24, 0, 1, 255, 255, 255, 16, 8, 0, len(name)) + name)
+            if self.jpeg:
+                time.sleep(0.5)
+                size = len(self.jpeg)
+                length = bytes([(size & 0x7F) | 0x80, (size >> 7) & 0x7F]) if size > 0x7F else bytes([size])
+                client.sendall(struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, 64, 64, 7) +
+                               bytes([0x90]) + length + self.jpeg)
+                time.sleep(5)
+                return
             if self.garbage:
                 time.sleep(0.5)
                 client.sendall(bytes([0, 0, 0, 1]) + struct.pack(">HHHHi", 0, 0, 60000, 60000, 0))  # too large a rectangle
@@ -620,6 +759,36 @@ def test_garbage_and_refused_plugin():
         listener.close()
 
 
+def jpeg_claiming(width, height):
+    """A real 64x64 JPEG picture whose frame header (SOF0) claims another size."""
+    data = bytearray(subprocess.run(["convert", "-size", "64x64", "gradient:red-blue", "-quality", "50",
+                                     "-sampling-factor", "2x2", "-strip", "jpeg:-"], capture_output=True, check=True,
+                                    timeout=30).stdout)
+    at = data.index(b"\xff\xc0")
+    data[at + 5:at + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+def test_hostile_jpeg_header():
+    """A Tight JPEG picture whose header claims 65500x65500 for a 64x64
+    rectangle: the viewer refuses it with its message instead of handing it
+    to the imaging component, which allocated gigabytes and crashed."""
+    for claimed in (65500, 40000, 64):
+        picture = jpeg_claiming(claimed, claimed if claimed != 64 else 65)
+        server = ScriptedServer(jpeg=picture)
+        host = Host(WORK)
+        try:
+            host.start_viewer(f"127.0.0.1::{server.port} -encoding Tight", f"vnc_jpeg_{claimed}")
+            title = wait_for(lambda: (lambda t: t if "vncviewer:" in t else None)(host("title")), 15)
+            check(title and "The server sent a JPEG picture that does not decode." in title,
+                  f"{claimed}: no message for the picture: {host('title')}")
+            check(host("alive") == "alive", f"{claimed}: the viewer ended")
+            FIGURES.append(f"JPEG claiming {claimed}x{claimed if claimed != 64 else 65} in {len(picture)} bytes: {title}")
+        finally:
+            host.close()
+            server.close()
+
+
 def test_contract_commands_and_embedding():
     """The host's WM_SYSCOMMAND codes return at once (no modal box), 1007
     opens the settings window, and an embedded viewer keeps answering and
@@ -671,6 +840,10 @@ TESTS = [
     ("x11vnc_zywrle_coarse", picture_test("x11vnc", "Zywrle", False, quality=1, min_psnr=30)),
     ("password_and_resize", test_password_and_resize),
     ("wrong_password", test_wrong_password),
+    ("reconnect", test_reconnect_after_server_restart),
+    ("silent_server", test_silent_server_says_connecting),
+    ("close_while_reconnecting", test_close_while_reconnecting),
+    ("hostile_jpeg", test_hostile_jpeg_header),
     ("input", test_input_reaches_server),
     ("view_only", test_view_only_sends_nothing),
     ("clipboard_utf8", clipboard_test("Xvnc", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2713 from Windows",
