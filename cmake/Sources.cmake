@@ -104,6 +104,7 @@ set(ZELTO_VIEWER_PORTABLE_SOURCES
   vncviewer/ConnectionNotice.cpp
   vncviewer/EncodingChoice.cpp
   vncviewer/KeyMapping.cpp
+  vncviewer/PictureScaler.cpp
   vncviewer/SnapshotName.cpp
   vncviewer/ViewGeometry.cpp
   vncviewer/ViewerOptions.cpp

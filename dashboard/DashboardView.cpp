@@ -20,6 +20,28 @@
 
 namespace {
 
+// A preview panel is a child window: scrolled under the heading or beside
+// the scroll bar, it would show over them (and so would the picture its
+// viewer or the Wine frame mirror draws). Its window region keeps it to the
+// part of `at` (its place) inside `area`; none when all of it is inside.
+void ShowPanelWithin(HWND panel, const Rect& at, const Rect& area) {
+    Rect inside{std::max(at.left, area.left) - at.left, std::max(at.top, area.top) - at.top,
+                std::min(at.right, area.right) - at.left, std::min(at.bottom, area.bottom) - at.top};
+    if (inside.Width() <= 0 || inside.Height() <= 0) inside = Rect{};
+    const bool whole = inside == Rect{0, 0, at.Width(), at.Height()};
+    UniqueRegion current(::CreateRectRgn(0, 0, 0, 0));
+    const int kind = current ? ::GetWindowRgn(panel, current.Get()) : ERROR;
+    if (whole) {
+        if (kind != ERROR) ::SetWindowRgn(panel, nullptr, TRUE);
+        return;
+    }
+    RECT box{};
+    if (kind != ERROR) ::GetRgnBox(current.Get(), &box);
+    if ((kind == SIMPLEREGION || kind == NULLREGION) && Rect{box.left, box.top, box.right, box.bottom} == inside) return;
+    UniqueRegion region(::CreateRectRgn(inside.left, inside.top, inside.right, inside.bottom));
+    if (region && ::SetWindowRgn(panel, region.Get(), TRUE)) region.Release();  // the window owns it now
+}
+
 constexpr wchar_t kViewClass[] = L"ZeltoVNCManagerDashboard";
 constexpr UINT kDestroyCard = WM_APP + 20;
 constexpr UINT kPrepareSearch = WM_APP + 21;
@@ -669,6 +691,8 @@ void DashboardView::InvalidateCard(const TfrmCard& card) {
 
 void DashboardView::MovePreviewPanels() {
     const Rect preview = Scaled(CardPartRect(CardPart::Preview), dpi_);
+    const Rect view = ViewRect();
+    const Rect cardsArea{view.left, view.top, UsableRight(), view.bottom};
     for (TfrmCard* card : order_) {
         if (!card->PreviewPanel()) continue;
         const Rect r = CardBounds(*card);
@@ -676,8 +700,10 @@ void DashboardView::MovePreviewPanels() {
             ShowOwnWindow(card->PreviewPanel(), false);
             continue;
         }
-        PlaceOwnWindow(card->PreviewPanel(), nullptr, r.left + preview.left, r.top + preview.top, preview.Width(),
-                       preview.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        const Rect at = preview.Offset(r.left, r.top);
+        PlaceOwnWindow(card->PreviewPanel(), nullptr, at.left, at.top, at.Width(), at.Height(),
+                       SWP_NOZORDER | SWP_SHOWWINDOW);
+        ShowPanelWithin(card->PreviewPanel(), at, cardsArea);
     }
 }
 

@@ -23,6 +23,8 @@ public:
     ~UniqueGdi() { Reset(); }
 
     Handle Get() const { return handle_; }
+    // Gives the object up, to a call that takes it over (SetWindowRgn).
+    Handle Release() { return std::exchange(handle_, nullptr); }
     explicit operator bool() const { return handle_ != nullptr; }
     void Reset(Handle handle = nullptr) {
         if (handle_) ::DeleteObject(handle_);

@@ -41,29 +41,42 @@ Point WindowToFramebuffer(const ViewLayout& layout, int x, int y) {
             s.y + static_cast<int>(std::clamp<std::int64_t>(fy, 0, s.height - 1))};
 }
 
+namespace {
+
+// One axis of the mapping. A span [from, to) of `length` pixels starting at
+// `start` on one side becomes the span of whole pixels on the other side
+// that it touches, where the sides have `fromLength` and `toLength` pixels:
+// from floor(from * toLength / fromLength) to ceil(to * toLength / fromLength).
+struct Span {
+    int from = 0;
+    int to = 0;
+};
+
+Span MapSpan(Span span, int fromStart, int fromLength, int toStart, int toLength) {
+    span.from = std::max(span.from, fromStart);
+    span.to = std::min(span.to, fromStart + fromLength);
+    if (span.from >= span.to || fromLength <= 0 || toLength <= 0) return {};
+    const std::int64_t lower = std::int64_t{span.from - fromStart} * toLength;
+    const std::int64_t upper = std::int64_t{span.to - fromStart} * toLength;
+    return {toStart + static_cast<int>(lower / fromLength), toStart + static_cast<int>((upper + fromLength - 1) / fromLength)};
+}
+
+rfb::Rect MapRect(const rfb::Rect& rect, const rfb::Rect& from, const rfb::Rect& to) {
+    if (rect.Empty() || from.Empty() || to.Empty()) return {};
+    const Span x = MapSpan({rect.x, rect.x + rect.width}, from.x, from.width, to.x, to.width);
+    const Span y = MapSpan({rect.y, rect.y + rect.height}, from.y, from.height, to.y, to.height);
+    if (x.from >= x.to || y.from >= y.to) return {};
+    return {x.from, y.from, x.to - x.from, y.to - y.from};
+}
+
+}  // namespace
+
 rfb::Rect FramebufferToWindow(const ViewLayout& layout, const rfb::Rect& changed) {
-    const rfb::Rect& s = layout.source;
-    const rfb::Rect& t = layout.target;
-    const int left = std::max(changed.x, s.x);
-    const int top = std::max(changed.y, s.y);
-    const int right = std::min(changed.x + changed.width, s.x + s.width);
-    const int bottom = std::min(changed.y + changed.height, s.y + s.height);
-    if (left >= right || top >= bottom || t.Empty()) return {};
-    const bool oneToOne = t.width == s.width && t.height == s.height;
-    const int margin = oneToOne ? 0 : 1;
-    auto scaleX = [&](int fx, bool up) {
-        const std::int64_t n = std::int64_t{fx - s.x} * t.width;
-        return t.x + static_cast<int>(up ? (n + s.width - 1) / s.width : n / s.width);
-    };
-    auto scaleY = [&](int fy, bool up) {
-        const std::int64_t n = std::int64_t{fy - s.y} * t.height;
-        return t.y + static_cast<int>(up ? (n + s.height - 1) / s.height : n / s.height);
-    };
-    const int x0 = std::max(t.x, scaleX(left, false) - margin);
-    const int y0 = std::max(t.y, scaleY(top, false) - margin);
-    const int x1 = std::min(t.x + t.width, scaleX(right, true) + margin);
-    const int y1 = std::min(t.y + t.height, scaleY(bottom, true) + margin);
-    return {x0, y0, x1 - x0, y1 - y0};
+    return MapRect(changed, layout.source, layout.target);
+}
+
+rfb::Rect WindowToFramebufferArea(const ViewLayout& layout, const rfb::Rect& area) {
+    return MapRect(area, layout.target, layout.source);
 }
 
 rfb::Rect Union(const rfb::Rect& a, const rfb::Rect& b) {

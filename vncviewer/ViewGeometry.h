@@ -32,10 +32,20 @@ struct Point {
 };
 Point WindowToFramebuffer(const ViewLayout& layout, int x, int y);
 
-// The window rectangle that covers the changed framebuffer rectangle
-// (rounded outwards, one pixel more for the scaling filter's reach), or an
-// empty one when it lies outside the source.
+// A scaled picture is drawn by area averaging (vncviewer/PictureScaler.h):
+// window pixel i of the target covers the framebuffer span from
+// i * source / target to (i + 1) * source / target, per axis. A window pixel
+// depends on exactly the framebuffer pixels that span touches, whatever part
+// of the window is being painted, so a partial repaint draws the same pixels
+// as a full one. Both functions below follow that rule; 1:1 maps exactly.
+
+// The window pixels whose colour depends on the changed framebuffer
+// rectangle: what must be repainted. Empty when it lies outside the source.
 rfb::Rect FramebufferToWindow(const ViewLayout& layout, const rfb::Rect& changed);
+
+// The framebuffer pixels that the window pixels of `area` are made from
+// (area is clipped to the target first); empty when it misses the target.
+rfb::Rect WindowToFramebufferArea(const ViewLayout& layout, const rfb::Rect& area);
 
 // The smallest rectangle holding both (an empty one adds nothing).
 rfb::Rect Union(const rfb::Rect& a, const rfb::Rect& b);

@@ -12,6 +12,7 @@
 #include "common/WineFrameFormat.h"
 #include "vncviewer/ClipboardText.h"
 #include "vncviewer/KeyMapping.h"
+#include "vncviewer/PictureScaler.h"
 #include "vncviewer/SnapshotName.h"
 #include "vncviewer/ViewerMessages.h"
 #include "vncviewer/WicImaging.h"
@@ -109,6 +110,29 @@ HCURSOR MakeDotCursor() {
     }
     for (int corner : {0, 4, 20, 24}) dot.pixels[static_cast<std::size_t>(corner)] = 0;
     return MakeCursor(dot);
+}
+
+// The scaled picture where `dc` may draw (a partial paint is clipped to what
+// changed): every pixel as a full paint makes it (vncviewer/PictureScaler.h).
+void DrawScaled(HDC dc, const rfb::PixelBuffer& frame, const ViewLayout& layout) {
+    const rfb::Rect& target = layout.target;
+    RECT area{target.x, target.y, target.x + target.width, target.y + target.height};
+    RECT clip{};
+    const int clipKind = ::GetClipBox(dc, &clip);
+    if (clipKind == NULLREGION || (clipKind != ERROR && !::IntersectRect(&area, &area, &clip))) return;
+    const rfb::Rect part{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    if (part.Empty()) return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
+    if (!ScalePicture(frame, layout, part, pixels.data(), static_cast<std::size_t>(part.width))) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = part.width;
+    info.bmiHeader.biHeight = -part.height;  // top-down, as the rows were written
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ::StretchDIBits(dc, part.x, part.y, part.width, part.height, 0, 0, part.width, part.height, pixels.data(), &info,
+                    DIB_RGB_COLORS, SRCCOPY);
 }
 
 std::string PasswordBytes(const std::u16string& password) {
@@ -535,18 +559,15 @@ void ViewerWindow::Render(HDC dc, const RECT& client) {
                 source.y + source.height > framebuffer->Height()) {
                 return;
             }
-            HDC memory = ::CreateCompatibleDC(dc);
-            HGDIOBJ old = ::SelectObject(memory, framebuffer->Bitmap());
             if (target.width == source.width && target.height == source.height) {
+                HDC memory = ::CreateCompatibleDC(dc);
+                HGDIOBJ old = ::SelectObject(memory, framebuffer->Bitmap());
                 ::BitBlt(dc, target.x, target.y, target.width, target.height, memory, source.x, source.y, SRCCOPY);
+                ::SelectObject(memory, old);
+                ::DeleteDC(memory);
             } else {
-                ::SetStretchBltMode(dc, HALFTONE);
-                ::SetBrushOrgEx(dc, 0, 0, nullptr);
-                ::StretchBlt(dc, target.x, target.y, target.width, target.height, memory, source.x, source.y,
-                             source.width, source.height, SRCCOPY);
+                DrawScaled(dc, framebuffer->View(), layout_);
             }
-            ::SelectObject(memory, old);
-            ::DeleteDC(memory);
             drew = true;
         });
     }

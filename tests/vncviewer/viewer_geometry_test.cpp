@@ -34,18 +34,12 @@ TEST(ViewGeometry, FitsThePictureKeepingItsAspectAndCentresIt) {
     }
 }
 
-TEST(ViewGeometry, WindowPointsMapIntoTheShownAreaAndDamageMapsOutwards) {
+TEST(ViewGeometry, WindowPointsMapIntoTheShownArea) {
     const ViewLayout half = LayOut({100, 50, 800, 600}, 400, 300, true);  // a half-size view of a screen
     EXPECT_EQ(viewer::WindowToFramebuffer(half, 0, 0), (viewer::Point{100, 50}));
     EXPECT_EQ(viewer::WindowToFramebuffer(half, 200, 150), (viewer::Point{500, 350}));
     EXPECT_EQ(viewer::WindowToFramebuffer(half, 399, 299), (viewer::Point{898, 648}));
     EXPECT_EQ(viewer::WindowToFramebuffer(half, -5, 5000), (viewer::Point{100, 649}));  // clamped
-    // A changed 10x10 block at framebuffer (110, 60): window (5, 5) to (10, 10),
-    // one pixel more around for the filter.
-    EXPECT_EQ(viewer::FramebufferToWindow(half, {110, 60, 10, 10}), (Rect{4, 4, 7, 7}));
-    EXPECT_EQ(viewer::FramebufferToWindow(half, {0, 0, 50, 50}), (Rect{}));  // outside the screen shown
-    const ViewLayout same = LayOut({0, 0, 640, 480}, 640, 480, true);
-    EXPECT_EQ(viewer::FramebufferToWindow(same, {3, 4, 5, 6}), (Rect{3, 4, 5, 6}));  // 1:1: exact
     EXPECT_EQ(viewer::Union({0, 0, 2, 2}, {5, 5, 1, 1}), (Rect{0, 0, 6, 6}));
     EXPECT_EQ(viewer::Union({}, {5, 5, 1, 1}), (Rect{5, 5, 1, 1}));
 }

@@ -34,6 +34,24 @@ inline std::vector<std::uint32_t> ShownPixels(HWND window) {
     return pixels;
 }
 
+// What `paint` draws on a bitmap of that size, 0x00RRGGBB row by row: a
+// window's own paint, without its child windows.
+template <class Paint>
+std::vector<std::uint32_t> PaintedPixels(int width, int height, Paint paint) {
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(width, height, &bits);
+    MemoryDc dc;
+    if (!bitmap || !dc.Get()) return {};
+    {
+        SelectInDc select(dc.Get(), bitmap.Get());
+        paint(dc.Get());
+        ::GdiFlush();
+    }
+    std::vector<std::uint32_t> pixels(bits, bits + static_cast<std::size_t>(width) * height);
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
 // The pixels once two captures agree: Wine hands a window's drawing to the X
 // server in its own time, which under load can lag behind the last WM_PAINT.
 // A spot that was never repainted stays as it is, so waiting for two equal

@@ -3,10 +3,11 @@
 
 Starts TigerVNC's Xvnc (640x480, VNC password) on 127.0.0.1, gives the test
 program its address and password in ZELTO_FRAME_TEST_SERVER and
-ZELTO_FRAME_TEST_PASSWORD, and answers its requests: a line
+ZELTO_FRAME_TEST_PASSWORD, and answers its requests, each with "ok":
 "@paint TL TR BL BR" (four #rrggbb colours) paints the server's screen in
-four quadrants of those colours and is answered "ok". Everything else the
-program prints is passed on. Ends with the program's exit status; stops
+four quadrants of those colours; "@clocks" starts a digital and an analog
+clock on it that tick every second (small updates); "@freeze" stops them
+where they are. Everything else the program prints is passed on. Ends with the program's exit status; stops
 every process it started, by pid.
 
 Usage: frame_servers.py FRAME_TESTS_EXE WORK_DIR [gtest arguments...]
@@ -14,6 +15,7 @@ Needs DISPLAY (for Wine) and WINEPREFIX in the environment.
 """
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import time
@@ -40,6 +42,14 @@ def paint(display, colours):
                    timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def start_clocks(display):
+    env = dict(os.environ, DISPLAY=f":{display}")
+    return [subprocess.Popen(["xclock", "-digital", "-update", "1", "-geometry", "+30+30", "-face", "DejaVu Sans-14"],
+                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL),
+            subprocess.Popen(["xclock", "-update", "1", "-geometry", "230x230+330+150"],
+                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+
+
 def main():
     WORK.mkdir(parents=True, exist_ok=True)
     display, port = free_display(300, 400), free_port()
@@ -51,6 +61,7 @@ def main():
                              "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     test = None
+    clocks = []
     try:
         if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}") and can_connect(port), 15):
             print("Xvnc did not start", flush=True)
@@ -59,8 +70,15 @@ def main():
         test = subprocess.Popen(["wine", EXE] + EXTRA, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 text=True, bufsize=1)
         for line in test.stdout:
-            if line.startswith("@paint "):
-                paint(display, line.split()[1:5])
+            request = line.split()
+            if request and request[0] in ("@paint", "@clocks", "@freeze"):
+                if request[0] == "@paint":
+                    paint(display, request[1:5])
+                elif request[0] == "@clocks":
+                    clocks += start_clocks(display)
+                else:
+                    for clock in clocks:
+                        clock.send_signal(signal.SIGSTOP)
                 time.sleep(0.3)
                 test.stdin.write("ok\n")
                 test.stdin.flush()
@@ -68,6 +86,10 @@ def main():
                 print(line, end="", flush=True)
         return test.wait(timeout=60)
     finally:
+        for clock in clocks:
+            if clock.poll() is None:
+                clock.send_signal(signal.SIGCONT)  # a stopped process does not end on SIGTERM
+            stop_process(clock)
         for process in (test, xvnc):
             if process:
                 stop_process(process)

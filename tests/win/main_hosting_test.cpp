@@ -9,15 +9,20 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "ContractViewer.h"
+#include "ScreenCapture.h"
 #include "LoopbackOnlyProbe.h"
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "app/uMainForm.h"
 #include "common/WinString.h"
+#include "common/WineFrameFormat.h"
+#include "dashboard/CardLayout.h"
 #include "dashboard/Cardlist.h"
+#include "dashboard/DashboardPage.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/uFrmCard.h"
 #include "storage/Settingsmanager.h"
@@ -685,5 +690,162 @@ TEST_F(HostingTest, UndoingTheRemovalOfAnOpenSessionsCardShowsItOpen) {
     form.Dashboard().Undo();
     ASSERT_NE(CardList::Instance().Find(u"Host A"), nullptr);
     EXPECT_TRUE(Card(u"Host A").State().openMark);
+    form.FormClose();
+}
+
+// ---- scrolling past a live preview -------------------------------------------
+
+namespace {
+
+// The screen's pixels over a window's client area, 0x00RRGGBB row by row:
+// what the user sees there, child windows and leftovers alike.
+std::vector<std::uint32_t> ScreenPixels(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(client.right, client.bottom, &bits);
+    MemoryDc memory;
+    if (!bitmap || !memory.Get()) return {};
+    {
+        SelectInDc select(memory.Get(), bitmap.Get());
+        WindowDc screen(nullptr);
+        ::BitBlt(memory.Get(), 0, 0, client.right, client.bottom, screen.Get(), origin.x, origin.y, SRCCOPY);
+        ::GdiFlush();
+    }
+    std::vector<std::uint32_t> pixels(bits, bits + static_cast<std::size_t>(client.right) * client.bottom);
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// Once two captures a moment apart agree (Wine hands drawing to the X
+// server in its own time).
+std::vector<std::uint32_t> SettledScreenPixels(HWND window) {
+    PumpMessages();
+    std::vector<std::uint32_t> last = ScreenPixels(window);
+    for (int round = 0; round < 20; ++round) {
+        PumpMessages();
+        ::Sleep(50);
+        std::vector<std::uint32_t> now = ScreenPixels(window);
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// The rows [top, bottom) of a capture `width` pixels wide.
+std::vector<std::uint32_t> Rows(const std::vector<std::uint32_t>& pixels, int width, int top, int bottom) {
+    return std::vector<std::uint32_t>(pixels.begin() + static_cast<std::ptrdiff_t>(top) * width,
+                                      pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * width);
+}
+
+// Under Wine, what our viewer shares with its host: a frame of the viewer
+// window's client size, all of one colour, announced to the window's parent,
+// whose mirror then draws it (common/WineFrameFormat.h). Stands in for a
+// live picture, which Wine would not show from the contract viewer itself.
+class OneColourFrame {
+public:
+    OneColourFrame(HWND viewer, std::uint32_t rrggbb) {
+        RECT client{};
+        ::GetClientRect(viewer, &client);
+        const std::size_t bytes = FrameSectionBytes(client.right, client.bottom);
+        section_.Reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(bytes),
+                                            FrameSectionName(viewer, client.right, client.bottom).c_str()));
+        if (!section_) return;
+        view_ = ::MapViewOfFile(section_.Get(), FILE_MAP_WRITE, 0, 0, 0);
+        if (!view_) return;
+        auto* header = static_cast<FrameHeader*>(view_);
+        header->magic = kFrameMagic;
+        header->width = client.right;
+        header->height = client.bottom;
+        header->stride = client.right * 4;
+        auto* pixels = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(view_) + kFramePixelOffset);
+        std::fill(pixels, pixels + static_cast<std::size_t>(client.right) * client.bottom, rrggbb);
+        header->changed[1] = client;
+        header->sequence = 1;
+        ::PostMessageW(::GetAncestor(viewer, GA_PARENT), FrameUpdatedMessage(), reinterpret_cast<WPARAM>(viewer), 0);
+    }
+    ~OneColourFrame() {
+        if (view_) ::UnmapViewOfFile(view_);
+    }
+    OneColourFrame(const OneColourFrame&) = delete;
+    OneColourFrame& operator=(const OneColourFrame&) = delete;
+
+private:
+    UniqueHandle section_;
+    void* view_ = nullptr;
+};
+
+}  // namespace
+
+// A session's viewer runs on in its card while the wheel scrolls the card
+// under the heading and out of view: the window then shows what a fresh
+// paint shows (no preview bars left over the heading or the tab strip), and
+// the heading shows the dashboard's own paint, never the preview.
+TEST_F(HostingTest, ScrollingPastALivePreviewLeavesNoPreviewPixelsBehind) {
+    for (int i = 1; i <= 30; ++i) Save(u"Host " + ToU16(std::to_wstring(100 + i)), Direct(u"10.1.0." + ToU16(std::to_wstring(i))));
+    TMainForm form;
+    form.Show();
+    ::SetCursorPos(0, 0);
+    Card(u"Host 101").RelativePanel2Click();
+    form.Pages().SelectByUser(0);  // back to the dashboard: the viewer runs on in the card
+    TfrmCard& card = Card(u"Host 101");
+    ASSERT_TRUE(card.InPreview());
+    DashboardView& view = form.Dashboard();
+    ASSERT_TRUE(view.ScrollBarShown());
+    // A green picture in the card, where the viewer shares one (under Wine).
+    std::optional<OneColourFrame> picture;
+    if (RunningUnderWine()) picture.emplace(Sheet(u"Host 101").ViewerWindow(), 0x20C040u);
+    PumpMessages();
+    const int headingBottom = view.ScrollBar().track.top;
+    const int previewTop = ScaleForDpi(CardPartRect(CardPart::Preview).top, view.Dpi());
+    const int previewBottom = ScaleForDpi(CardPartRect(CardPart::Preview).bottom, view.Dpi());
+    RECT searchBox{};
+    ::GetWindowRect(form.DashboardPageWindow().SearchBox(), &searchBox);
+    ::MapWindowPoints(nullptr, view.Hwnd(), reinterpret_cast<POINT*>(&searchBox), 2);
+    RECT viewClient{};
+    ::GetClientRect(view.Hwnd(), &viewClient);
+    RECT formClient{};
+    ::GetClientRect(form.Hwnd(), &formClient);
+
+    if (picture) {  // the picture shows in the card before anything scrolls
+        const Rect at = view.CardBounds(card);
+        const int x = at.left + ScaleForDpi(CardPartRect(CardPart::Preview).left + CardPartRect(CardPart::Preview).Width() / 2, view.Dpi());
+        const int y = at.top + (previewTop + previewBottom) / 2;
+        ASSERT_TRUE(WaitUntil([&] { return ScreenPixels(view.Hwnd())[static_cast<std::size_t>(y) * viewClient.right + x] == 0x20C040u; },
+                              3000ms));
+    }
+
+    const auto wheel = [&] {
+        ::SendMessageW(view.Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA / 3)), 0);
+        PumpMessages();
+    };
+    // Half the preview under the heading, then the whole card out of view.
+    for (const bool partly : {true, false}) {
+        SCOPED_TRACE(partly ? "the preview partly under the heading" : "the card scrolled out of view");
+        const auto reached = [&] {
+            const int top = view.CardBounds(card).top;
+            return partly ? top + (previewTop + previewBottom) / 2 < headingBottom : top + previewBottom < headingBottom - 40;
+        };
+        for (int notch = 0; notch < 40 && !reached(); ++notch) wheel();
+        ASSERT_TRUE(reached());
+        const std::vector<std::uint32_t> shown = SettledScreenPixels(form.Hwnd());
+        ::RedrawWindow(form.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const std::vector<std::uint32_t> fresh = SettledScreenPixels(form.Hwnd());
+        EXPECT_EQ(Differences(shown, fresh, formClient.right), "") << "the window after scrolling and painted afresh";
+
+        // The heading, beside the search box: the dashboard's own paint.
+        const std::vector<std::uint32_t> seen = Rows(SettledScreenPixels(view.Hwnd()), viewClient.right, 0, headingBottom);
+        std::vector<std::uint32_t> own =
+            Rows(PaintedPixels(viewClient.right, viewClient.bottom, [&](HDC dc) { view.PaintInto(dc, viewClient); }),
+                 viewClient.right, 0, headingBottom);
+        for (int y = std::max<int>(0, searchBox.top); y < std::min<int>(headingBottom, searchBox.bottom); ++y) {
+            for (int x = std::max<int>(0, searchBox.left); x < std::min<int>(viewClient.right, searchBox.right); ++x) {
+                own[static_cast<std::size_t>(y) * viewClient.right + x] = seen[static_cast<std::size_t>(y) * viewClient.right + x];
+            }
+        }
+        EXPECT_EQ(Differences(seen, own, viewClient.right), "") << "the heading";
+    }
     form.FormClose();
 }

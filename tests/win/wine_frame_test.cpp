@@ -23,10 +23,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ScreenCapture.h"
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "common/UniqueHandle.h"
@@ -290,17 +292,22 @@ std::wstring Environment(const wchar_t* name) {
     return length > 0 && length < 512 ? std::wstring(value, length) : std::wstring();
 }
 
-// Asks frame_servers.py, which runs this program, to paint the server's
-// screen in four quadrants, and waits for its answer.
-bool PaintServerScreen(COLORREF topLeft, COLORREF topRight, COLORREF bottomLeft, COLORREF bottomRight) {
-    std::cout << "@paint " << Describe(topLeft) << " " << Describe(topRight) << " " << Describe(bottomLeft) << " "
-              << Describe(bottomRight) << std::endl;
+// Asks frame_servers.py, which runs this program, for something on the
+// server's screen, and waits for its answer.
+bool AskServer(const std::string& request) {
+    std::cout << "@" << request << std::endl;
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     std::string line;
     char c = 0;
     DWORD read = 0;
     while (::ReadFile(input, &c, 1, &read, nullptr) && read == 1 && c != '\n') line += c;
     return line.rfind("ok", 0) == 0;
+}
+
+// The server's screen in four quadrants of these colours.
+bool PaintServerScreen(COLORREF topLeft, COLORREF topRight, COLORREF bottomLeft, COLORREF bottomRight) {
+    return AskServer("paint " + Describe(topLeft) + " " + Describe(topRight) + " " + Describe(bottomLeft) + " " +
+                     Describe(bottomRight));
 }
 
 // The viewer process, closed at the end if it is still there.
@@ -432,4 +439,153 @@ TEST_F(FrameMirror, TabShowsTheRealServersScreenAndFollowsItIntoAnotherHost) {
     sheet.Reattach();
     sheet.Close();
     EXPECT_TRUE(TabSheetList::Instance().IsEmpty());
+}
+
+// ---- a scaled picture after partial updates -------------------------------------
+
+namespace {
+
+// What the viewer last told its host through the shared frame.
+struct FrameNotice {
+    LONG sequence = 0;
+    RECT changed{};  // by the last update
+};
+
+std::optional<FrameNotice> LastNotice(HWND viewer) {
+    RECT client{};
+    ::GetClientRect(viewer, &client);
+    UniqueHandle section(::OpenFileMappingW(FILE_MAP_READ, FALSE, FrameSectionName(viewer, client.right, client.bottom).c_str()));
+    if (!section) return std::nullopt;
+    const void* view = ::MapViewOfFile(section.Get(), FILE_MAP_READ, 0, 0, kFramePixelOffset);
+    if (!view) return std::nullopt;
+    const auto* header = static_cast<const FrameHeader*>(view);
+    FrameNotice notice;
+    notice.sequence = header->sequence;
+    notice.changed = header->changed[static_cast<std::uint32_t>(notice.sequence) % kFrameChangeSlots];
+    ::UnmapViewOfFile(view);
+    return notice;
+}
+
+// The pixels of the host window in `area` (host client coordinates), its
+// child windows' places included: what the host drew there.
+std::vector<std::uint32_t> HostPixels(HWND host, const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    std::uint32_t* bits = nullptr;
+    UniqueBitmap bitmap = CreatePixelBitmap(width, height, &bits);
+    MemoryDc memory;
+    if (!bitmap || !memory.Get()) return {};
+    {
+        SelectInDc select(memory.Get(), bitmap.Get());
+        HDC dc = ::GetDCEx(host, nullptr, DCX_CACHE);
+        ::BitBlt(memory.Get(), 0, 0, width, height, dc, area.left, area.top, SRCCOPY);
+        ::ReleaseDC(host, dc);
+        ::GdiFlush();
+    }
+    std::vector<std::uint32_t> pixels(bits, bits + static_cast<std::size_t>(width) * height);
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// The viewer's picture in its host once the viewer has published nothing
+// new for a second and the host drew all of it.
+std::vector<std::uint32_t> SettledPicture(HWND host, HWND viewer) {
+    std::optional<FrameNotice> before = LastNotice(viewer);
+    for (int round = 0; round < 30; ++round) {
+        PumpUntil([] { return false; }, 1000ms);
+        const std::optional<FrameNotice> now = LastNotice(viewer);
+        if (now && before && now->sequence == before->sequence) break;
+        before = now;
+    }
+    return HostPixels(host, ClientInHost(viewer, host));
+}
+
+// Clocks tick on the server for a few seconds, each tick a small update:
+// the host's picture after them must be the one a full paint of the same
+// frame gives. `partialUpdates` counts the updates smaller than the window.
+std::string PartialUpdatesAgainstFullPaint(HWND host, HWND viewer, int& partialUpdates) {
+    partialUpdates = 0;
+    // The server's clocks: a digital and an analog one, ticking every second.
+    if (!AskServer("clocks")) return "the server did not start its clocks";
+    RECT client{};
+    ::GetClientRect(viewer, &client);
+    LONG seen = LastNotice(viewer) ? LastNotice(viewer)->sequence : 0;
+    PumpUntil([&] {
+        const std::optional<FrameNotice> notice = LastNotice(viewer);
+        if (notice && notice->sequence != seen) {
+            seen = notice->sequence;
+            const RECT& r = notice->changed;
+            if (r.right - r.left < client.right || r.bottom - r.top < client.bottom) ++partialUpdates;
+        }
+        return false;
+    }, 6s);
+    // They stop where they are; the last updates arrive.
+    if (!AskServer("freeze")) return "the server did not stop its clocks";
+    const std::vector<std::uint32_t> updated = SettledPicture(host, viewer);
+
+    // The same frame painted whole: the viewer publishes its whole window.
+    const std::optional<FrameNotice> last = LastNotice(viewer);
+    if (!last) return "the viewer shares no frame";
+    ::InvalidateRect(viewer, nullptr, FALSE);
+    const bool repainted = PumpUntil([&] {
+        const std::optional<FrameNotice> notice = LastNotice(viewer);
+        return notice && notice->sequence != last->sequence && notice->changed.left == 0 && notice->changed.top == 0 &&
+               notice->changed.right == client.right && notice->changed.bottom == client.bottom;
+    }, 10s);
+    if (!repainted) return "the viewer did not paint its whole window";
+    const std::vector<std::uint32_t> fresh = SettledPicture(host, viewer);
+    return Differences(updated, fresh, client.right);
+}
+
+}  // namespace
+
+// The picture scaled up in a tab and down in a card-sized host: after a run
+// of partial updates (clock hands and a digital clock's seconds) every pixel
+// is as one full paint of the same frame draws it.
+TEST_F(FrameMirror, AScaledPictureAfterPartialUpdatesEqualsAFullPaint) {
+    const std::wstring server = Environment(L"ZELTO_FRAME_TEST_SERVER");
+    const std::wstring password = Environment(L"ZELTO_FRAME_TEST_PASSWORD");
+    if (server.empty()) GTEST_SKIP() << "no server: tests/win/frame_servers.py runs this test with one";
+    StyleManager::Instance().SetStyle(u"Windows10");
+    GdiPlusSession gdiplus;
+    ASSERT_TRUE(PaintServerScreen(RGB(0x30, 0x60, 0x90), RGB(0xe0, 0xe0, 0xd0), RGB(0x90, 0x30, 0x40), RGB(0x20, 0x80, 0x30)));
+
+    TestMainWindow window;
+    const std::u16string name = u"Scaled frame test";
+    ViewerProcess process(ExecutableFolder() + L"\\..\\..\\vncviewer.exe " + server + L" -password " + password +
+                          L" -encoding Zrle -classname " + ToWide(ViewerClassName(name)));
+    ASSERT_TRUE(process.Started()) << "build/win/vncviewer.exe did not start";
+    TabSheet sheet(ViewerClassName(name), name, *window.pages, ToolbarPlacement::Top);
+    const HWND viewer = sheet.ViewerWindow();
+    ASSERT_NE(viewer, nullptr) << "the viewer's window was not found";
+    TabSheetList::Instance().Add(name, &sheet);
+    const HWND panel = sheet.Panel().Hwnd();
+    ASSERT_TRUE(PumpUntil([&] { return ShowsQuadrants(panel, viewer, {RGB(0x30, 0x60, 0x90), RGB(0xe0, 0xe0, 0xd0),
+                                                                         RGB(0x90, 0x30, 0x40), RGB(0x20, 0x80, 0x30)})
+                                           .empty(); },
+                          20s))
+        << "the panel does not show the server's screen";
+
+    // Made for the second round only: over the tab's panel, it would cover
+    // part of the first round's picture.
+    std::optional<MirrorHost> preview;
+    for (const bool inTab : {true, false}) {
+        SCOPED_TRACE(inTab ? "scaled up in the tab" : "scaled down in a card-sized host");
+        HWND host = panel;
+        if (!inTab) {
+            preview.emplace(window.Window(), RECT{40, 80, 340, 280});
+            sheet.Viewer().HandTo(preview->Hwnd(), Rect{10, 10, 290, 190});
+            host = preview->Hwnd();
+        }
+        RECT client{};
+        ::GetClientRect(viewer, &client);
+        ASSERT_NE(client.right, 640) << "the picture is not scaled";
+        PumpUntil([] { return false; }, 1500ms);
+        int partialUpdates = 0;
+        EXPECT_EQ(PartialUpdatesAgainstFullPaint(host, viewer, partialUpdates), "");
+        EXPECT_GE(partialUpdates, 3) << "too few partial updates to tell";
+    }
+
+    sheet.Reattach();
+    sheet.Close();
 }
