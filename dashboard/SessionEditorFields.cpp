@@ -54,7 +54,7 @@ EditorValues EditorFromSettings(const SessionSettings& settings) {
 }
 
 std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) return u"Enter a name for the session.";
     // A section header ends at "]" and a line at a line break: the file
     // would read such a name back as another one. Other control characters
     // are invisible in a name and trimmed at its ends by the file's reader.

@@ -52,8 +52,7 @@ SessionSettings SettingsFromEditor(const EditorValues& values);
 EditorValues EditorFromSettings(const SessionSettings& settings);
 
 // Why a typed session name cannot name a section of the configuration file,
-// or nothing when it can. An empty name is not checked here: the editor
-// treats it as Cancel.
+// or nothing when it can. An empty name is one: a session needs a name.
 std::optional<std::u16string> SessionNameProblem(std::u16string_view name);
 
 // The name of a copy of a session: "<name> (2)", or the first of "(3)",

@@ -294,13 +294,9 @@ void TAddCard::ShowNameProblem(const std::optional<std::u16string>& problem) {
 
 void TAddCard::SaveClick() {
     const std::u16string typed = CustomName->Text();
-    if (typed.empty()) {
-        EndModal(ModalResult::Cancel);
-        return;
-    }
     // A stored session's name comes from the file and is locked; only a typed
-    // one can hold what the file cannot carry.
-    if (!editedSettings_) {
+    // one can hold what the file cannot carry. Either must not be empty.
+    if (!editedSettings_ || typed.empty()) {
         const std::optional<std::u16string> problem = SessionNameProblem(typed);
         ShowNameProblem(problem);
         if (problem) {

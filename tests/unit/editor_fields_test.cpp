@@ -190,7 +190,7 @@ TEST(SessionNameCheck, RefusesWhatTheFileCannotCarry) {
         return u"\"" + std::u16string(name) + u"\" is a name the program keeps its own settings under. Choose another name.";
     };
     const Case cases[] = {
-        {u"", std::nullopt},  // empty means Cancel, not a problem
+        {u"", u"Enter a name for the session."},
         {u"Office", std::nullopt},
         {u"Office 2 (backup)", std::nullopt},
         {u"[Office", std::nullopt},  // an opening bracket is carried

@@ -781,16 +781,7 @@ TEST_F(SessionEditorTest, EveryTextIsStoredWhicheverConnectionKindIsChosen) {
     }
 }
 
-TEST_F(SessionEditorTest, SaveWithAnEmptyNameIsCancelAndWritesNothing) {
-    {
-        TAddCard editor(nullptr, u"");
-        PostToUiThread([&] {
-            Type(*editor.HostPort, u"host");
-            editor.Save->Click();
-        });
-        EXPECT_EQ(editor.ShowModal(), Form::ModalResult::Cancel);
-        EXPECT_FALSE(FileExists(folder.ConfigPath()));
-    }
+TEST_F(SessionEditorTest, SaveWithAnEmptyNameSaysSoAndKeepsWhatWasTyped) {
     {
         SettingsManager seed;
         seed.Settings().host = u"existing";
@@ -798,11 +789,45 @@ TEST_F(SessionEditorTest, SaveWithAnEmptyNameIsCancelAndWritesNothing) {
     }
     const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
     TAddCard editor(nullptr, u"");
-    Type(*editor.HostPort, u"host");
-    editor.Save->Click();
-    EXPECT_EQ(editor.Result(), Form::ModalResult::Cancel);
-    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+    bool openAfterSave = false;
+    std::u16string shownProblem;
+    HWND focusAfterSave = nullptr;
+    Rect nameRow, problemRow;
+    PostToUiThread([&] {
+        Type(*editor.HostPort, u"host.example:5901");
+        Type(*editor.Password, u"s3cret");
+        editor.Save->Click();
+        openAfterSave = editor.Result() == Form::ModalResult::None && ::IsWindowVisible(editor.Hwnd());
+        shownProblem = editor.lblNameProblem->Visible() ? editor.lblNameProblem->Text() : u"";
+        focusAfterSave = ::GetFocus();
+        nameRow = editor.CustomName->Bounds();
+        problemRow = editor.lblNameProblem->Bounds();
+        editor.BackButton->Click();
+    });
+    EXPECT_EQ(editor.ShowModal(), Form::ModalResult::Cancel);
+    EXPECT_TRUE(openAfterSave);
+    EXPECT_EQ(shownProblem, u"Enter a name for the session.");
+    EXPECT_EQ(focusAfterSave, editor.CustomName->Hwnd());
+    EXPECT_EQ(problemRow.top, nameRow.bottom + 3);  // under the name field
+    EXPECT_EQ(editor.HostPort->Text(), u"host.example:5901");
+    EXPECT_EQ(editor.Password->Text(), u"s3cret");
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);  // neither Save nor Cancel wrote
     EXPECT_TRUE(ui.shownErrors.empty());
+
+    // Typing a name takes the message away; Save then keeps everything typed.
+    TAddCard named(nullptr, u"");
+    Type(*named.HostPort, u"host.example:5901");
+    Type(*named.Password, u"s3cret");
+    named.Save->Click();
+    ASSERT_TRUE(named.lblNameProblem->Visible());
+    Type(*named.CustomName, u"Named");
+    EXPECT_FALSE(named.lblNameProblem->Visible());
+    named.Save->Click();
+    EXPECT_EQ(named.Result(), Form::ModalResult::Ok);
+    const std::optional<SessionSettings> stored = Stored(u"Named");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->host, u"host.example:5901");
+    EXPECT_EQ(stored->password, u"s3cret");
 }
 
 TEST_F(SessionEditorTest, CancelWritesNothing) {
