@@ -488,6 +488,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadAtStartIsNamedInTheDashboardAndNever
     DialogScript script({[](Form& dialog) {
                              auto& editor = dynamic_cast<TAddCard&>(dialog);
                              editor.CustomName->SetText(u"New");
+                             editor.HostPort->SetText(u"new.lan");
                              editor.Save->Click();
                              EXPECT_EQ(editor.Result(), Form::ModalResult::None);
                              editor.EndModal(Form::ModalResult::Cancel);
@@ -529,7 +530,10 @@ TEST_F(MainWindowTest, SettingAPasswordWhileTheFileIsLockedFailsAndKeepsNoPasswo
     EXPECT_TRUE(form.MasterPassword.empty());
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
     // Sessions saved afterwards stay plain beside the others.
-    DialogScript script({EditSession([](TAddCard& editor) { editor.CustomName->SetText(u"B"); })});
+    DialogScript script({EditSession([](TAddCard& editor) {
+        editor.CustomName->SetText(u"B");
+        editor.HostPort->SetText(u"b");
+    })});
     form.AddSessionClick();
     SettingsManager store;
     EXPECT_FALSE(store.IsEncrypted());
@@ -680,6 +684,7 @@ TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) 
         // Should an editor be open anyway, its Save refuses too.
         TAddCard editor(form.Hwnd(), form.MasterPassword);
         editor.CustomName->SetText(u"New");
+        editor.HostPort->SetText(u"new.lan");
         EXPECT_THROW(editor.SaveClick(), AppError);
         EXPECT_EQ(editor.Result(), Form::ModalResult::None);
     }
