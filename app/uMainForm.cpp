@@ -292,11 +292,13 @@ void TMainForm::LoadCards(SettingsManager& store) {
 TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded,
                                 int orderPosition) {
     auto made = std::make_unique<TfrmCard>(cardHost_, Dashboard());
+    // Named and filled in first: a card taken in at a place goes through
+    // the search by its name and address.
+    made->SetSessionName(name);
+    made->LoadSettings(settings);
     TfrmCard& card = orderPosition < 0 ? Dashboard().AdoptCard(std::move(made))
                                        : Dashboard().AdoptCardAt(std::move(made), orderPosition);
     CardList::Instance().Add(name, &card);
-    card.SetSessionName(name);
-    card.LoadSettings(settings);
     card.passwordLoaded = passwordLoaded;
     return card;
 }

@@ -1066,6 +1066,35 @@ TEST_F(MainWindowTest, UndoPutsARemovedSessionBackByteForByteAtItsPlace) {
     }
 }
 
+TEST_F(MainWindowTest, UndoWhileSearchingShowsTheSessionWhenItMatchesTheSearch) {
+    WriteConfig(u"[Office PC]\r\nhost=office.lan\r\n[Lab]\r\nhost=10.0.0.7\r\n[Warehouse]\r\nhost=wh.lan\r\n");
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    view.SetSearchText(u"lan");
+    ASSERT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Warehouse"}));
+    Click(form, PointOn(form, 1, CardPart::Remove));  // "Warehouse"
+    PumpMessages();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Office PC"});
+    view.Undo();
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Warehouse"}));  // at once
+
+    // A session the search does not match comes back hidden, and shows as
+    // soon as the search matches it, at its old place.
+    Click(form, PointOn(form, 0, CardPart::Remove));  // "Office PC"
+    PumpMessages();
+    view.SetSearchText(u"10.0");
+    view.Undo();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Lab"});
+    EXPECT_TRUE(CardList::Instance().Contains(u"Office PC"));
+    view.SetSearchText(u"office");
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Office PC"});
+    view.SetSearchText(u"");
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Lab", u"Warehouse"}));
+    EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"Office PC", u"Lab", u"Warehouse"}));
+    EXPECT_TRUE(ui.shownErrors.empty());
+}
+
 TEST_F(MainWindowTest, AScreenReaderFindsEveryCardByItsName) {
     WriteConfig(u"[Office PC]\r\nhost=office.lan\r\n[Lab]\r\nhost=10.0.0.7\r\nviewOnly=1\r\n");
     TMainForm form;
