@@ -437,7 +437,7 @@ void TMainForm::SessionRemoved(SettingsManager::RemovedSession removed, int orde
 
 void TMainForm::RestoreSession(const SettingsManager::RemovedSession& removed, int orderPosition) {
     SettingsManager store;
-    store.RestoreSession(removed);
+    store.RestoreSession(removed, MasterPassword);
     if (CardList::Instance().Contains(removed.name)) return;
     if (!store.LoadSession(removed.name, MasterPassword, SettingsManager::SessionPassword::Skip)) return;
     CreateCard(removed.name, store.Settings(), false, orderPosition);

@@ -196,13 +196,17 @@ void SettingsManager::DeleteSession(std::u16string_view name) {
     }
 }
 
-std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(std::u16string_view name) {
+std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(std::u16string_view name,
+                                                                              std::u16string_view password) {
     if (IsReservedSectionName(name)) return std::nullopt;
     ConfigFileLock lock(path_);
     try {
         RefreshDocument();
         std::optional<IniDocument::SectionCopy> lines = document_.CopySection(name);
         if (!lines) return std::nullopt;
+        // A copy whose password went stale would offer to put the session
+        // back under a password that no longer opens the file.
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
         RemovedSession removed{std::u16string(name), std::move(*lines), std::nullopt};
         if (const auto marker = document_.Get(kMarkerSection, kMarkerKey)) removed.marker = std::u16string(*marker);
         document_.EraseSection(name);
@@ -214,8 +218,9 @@ std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(st
     }
 }
 
-void SettingsManager::RestoreSession(const RemovedSession& removed) {
+void SettingsManager::RestoreSession(const RemovedSession& removed, std::u16string_view password) {
     Modify([&](IniDocument& document) {
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
         // Values stored under one password must go back under the same one
         // (a file without a marker is a plain one).
         const std::u16string_view now = document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText);

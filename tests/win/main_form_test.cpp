@@ -688,6 +688,13 @@ TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) 
         EXPECT_THROW(editor.SaveClick(), AppError);
         EXPECT_EQ(editor.Result(), Form::ModalResult::None);
     }
+    // So is removing a session: it could never be put back.
+    try {
+        CardList::Instance().Find(u"Shown anyway")->imgRemoveClick();
+        ADD_FAILURE() << "the removal was not refused";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.Message(), locked);
+    }
     EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked}));
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
     EXPECT_EQ(form.Dashboard().FlowCount(), 1u);  // only the card made by hand above
