@@ -551,8 +551,9 @@ void TMainForm::btnPaswordClick() {
         TPasswordDialog dialog(Hwnd(), pmSet);
         if (dialog.ShowModal() != ModalResult::Ok) return;
         // The password counts only once every section carries it.
-        SettingsManager().ChangePassword(dialog.NewPassword(), u"");
+        const bool rekeyed = SettingsManager().ChangePassword(dialog.NewPassword(), u"");
         MasterPassword = dialog.NewPassword();
+        if (!rekeyed) ShowMessage(Hwnd(), std::u16string(kPasswordForLaterSessions));
         return;
     }
     TPasswordDialog dialog(Hwnd(), pmChange);
@@ -561,8 +562,9 @@ void TMainForm::btnPaswordClick() {
         ShowMessage(Hwnd(), u"Incorrect password");
         return;
     }
-    SettingsManager().ChangePassword(dialog.NewPassword(), MasterPassword);
+    const bool rekeyed = SettingsManager().ChangePassword(dialog.NewPassword(), MasterPassword);
     MasterPassword = dialog.NewPassword();
+    if (!rekeyed) ShowMessage(Hwnd(), std::u16string(kPasswordForLaterSessions));
 }
 
 void TMainForm::AddSessionClick() {

@@ -261,7 +261,7 @@ bool SettingsManager::CheckPassword(std::u16string_view password) {
     return DecryptValue(StoredMarker(), password) == kMarkerText;
 }
 
-void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {
+bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {
     ConfigFileLock lock(path_);
     RefreshDocument();
     RefuseIfUnwritable();
@@ -275,7 +275,12 @@ void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
         }
         records.emplace(FoldedKey(name), settings_);
     }
-    if (names.empty()) return;  // the marker comes with the first saved session
+    if (names.empty()) {
+        // The marker comes with the first saved session; a save that cannot
+        // be made is said now, not when the password has been taken.
+        CheckWritableBeside(path_);
+        return false;
+    }
 
     try {
         Document().Set(kMarkerSection, kMarkerKey, MarkerFor(newPassword));
@@ -294,4 +299,5 @@ void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     // The file now differs from the document kept here: read it afresh if
     // this store is used again.
     loaded_ = false;
+    return true;
 }

@@ -97,8 +97,11 @@ public:
     // Re-keys every section from oldPassword to newPassword in one atomic
     // write. Reads every section first; when any does not open under the old
     // password it throws AppError and writes nothing. A file that could not
-    // be read fails with "Unable to write to <path>".
-    void ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword);
+    // be read fails with "Unable to write to <path>". Returns false when the
+    // file has no section to re-key: nothing is written then, and the
+    // password comes with the first saved session; the place of the file
+    // must still take one, or it fails with "Unable to write to <path>" too.
+    bool ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword);
 
     const std::wstring& FilePath() const { return path_; }
 

@@ -25,6 +25,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "dashboard/uFrmCard.h"
+#include "storage/ConfigLocation.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
@@ -539,6 +540,58 @@ TEST_F(MainWindowTest, SettingAPasswordWhileTheFileIsLockedFailsAndKeepsNoPasswo
     EXPECT_FALSE(store.IsEncrypted());
     EXPECT_TRUE(store.LoadSession(u"A", u""));
     EXPECT_EQ(store.Settings().host, u"a");
+}
+
+TEST_F(MainWindowTest, APasswordSetBeforeAnySessionSaysItWillApplyToTheSessionsSaved) {
+    const std::u16string later = u"The password will apply to the sessions you save.";
+    TMainForm form;
+    form.Show();
+    {
+        DialogScript script({TypePassword(u"first")});
+        form.btnPasword().Click();
+        EXPECT_EQ(script.Played(), 1u);
+    }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{later});
+    EXPECT_EQ(form.MasterPassword, u"first");
+    EXPECT_FALSE(FileExists(folder.ConfigPath()));  // nothing to encrypt yet
+    {
+        DialogScript script({TypePassword(u"second", u"second", u"first")});
+        form.btnPasword().Click();
+    }
+    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{later, later}));
+    EXPECT_EQ(form.MasterPassword, u"second");
+
+    // The first session saved carries it.
+    DialogScript script({EditSession([](TAddCard& editor) {
+        editor.CustomName->SetText(u"A");
+        editor.HostPort->SetText(u"a.lan");
+    })});
+    form.AddSessionClick();
+    SettingsManager store;
+    EXPECT_TRUE(store.CheckPassword(u"second"));
+    ASSERT_TRUE(store.LoadSession(u"A", u"second"));
+    EXPECT_EQ(store.Settings().host, u"a.lan");
+    EXPECT_EQ(ui.shownErrors.size(), 2u);
+}
+
+TEST_F(MainWindowTest, SettingAPasswordWhereAFileTakesTheFoldersPlaceSaysSoAndKeepsNoPassword) {
+    const std::wstring blocker = folder.Folder() + L"\\ZeltoVNCManager";
+    WriteBytes(blocker, {'x'});
+    SetConfigFolderForTesting(blocker);
+    struct Restore {
+        std::wstring folder;
+        ~Restore() { SetConfigFolderForTesting(folder); }
+    } restore{folder.Folder()};
+    TMainForm form;
+    form.Show();
+    {
+        DialogScript script({TypePassword(u"first")});
+        form.btnPasword().Click();
+        EXPECT_EQ(script.Played(), 1u);
+    }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Unable to write to " + ToU16(blocker + L"\\config.ini")});
+    EXPECT_TRUE(form.MasterPassword.empty());
+    EXPECT_EQ(ReadBytes(blocker), (std::vector<std::uint8_t>{'x'}));
 }
 
 TEST_F(MainWindowTest, EditingFromACardShowsTheStoredValuesAndUpdatesTheCardAtOnce) {
