@@ -381,11 +381,13 @@ void TMainForm::LoadCards(SettingsManager& store) {
 TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSettings& settings, bool passwordLoaded,
                                 int orderPosition) {
     auto made = std::make_unique<TfrmCard>(cardHost_, Dashboard());
+    // Named and filled in first: a card taken in at a place goes through
+    // the search by its name and address.
+    made->SetSessionName(name);
+    made->LoadSettings(settings);
     TfrmCard& card = orderPosition < 0 ? Dashboard().AdoptCard(std::move(made))
                                        : Dashboard().AdoptCardAt(std::move(made), orderPosition);
     CardList::Instance().Add(name, &card);
-    card.SetSessionName(name);
-    card.LoadSettings(settings);
     card.passwordLoaded = passwordLoaded;
     return card;
 }
@@ -558,7 +560,7 @@ void TMainForm::SessionRemoved(SettingsManager::RemovedSession removed, int orde
 
 void TMainForm::RestoreSession(const SettingsManager::RemovedSession& removed, int orderPosition) {
     SettingsManager store;
-    store.RestoreSession(removed);
+    store.RestoreSession(removed, MasterPassword);
     if (CardList::Instance().Contains(removed.name)) return;
     if (!store.LoadSession(removed.name, MasterPassword, SettingsManager::SessionPassword::Skip)) return;
     TfrmCard& card = CreateCard(removed.name, store.Settings(), false, orderPosition);
@@ -718,8 +720,9 @@ void TMainForm::btnPaswordClick() {
         TPasswordDialog dialog(Hwnd(), pmSet);
         if (dialog.ShowModal() != ModalResult::Ok) return;
         // The password counts only once every section carries it.
-        SettingsManager().ChangePassword(dialog.NewPassword(), u"");
+        const bool rekeyed = SettingsManager().ChangePassword(dialog.NewPassword(), u"");
         MasterPassword = dialog.NewPassword();
+        if (!rekeyed) ShowMessage(Hwnd(), std::u16string(kPasswordForLaterSessions));
         return;
     }
     TPasswordDialog dialog(Hwnd(), pmChange);
@@ -728,8 +731,9 @@ void TMainForm::btnPaswordClick() {
         ShowMessage(Hwnd(), u"Incorrect password");
         return;
     }
-    SettingsManager().ChangePassword(dialog.NewPassword(), MasterPassword);
+    const bool rekeyed = SettingsManager().ChangePassword(dialog.NewPassword(), MasterPassword);
     MasterPassword = dialog.NewPassword();
+    if (!rekeyed) ShowMessage(Hwnd(), std::u16string(kPasswordForLaterSessions));
 }
 
 void TMainForm::AddSessionClick() {

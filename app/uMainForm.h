@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dashboard/DashboardPage.h"
@@ -25,6 +26,10 @@
 class DashboardView;
 class PollThread;
 class SettingsManager;
+
+// Said when a master password is set or changed while the file holds no
+// session: nothing was encrypted, the password comes with the first save.
+inline constexpr std::u16string_view kPasswordForLaterSessions = u"The password will apply to the sessions you save.";
 
 // Thrown by the main window's construction when start-up is to end without a
 // message (a wrong master password at the prompt).

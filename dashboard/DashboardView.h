@@ -100,7 +100,9 @@ public:
     void Undo();
     // Where a card stands among the cards on the dashboard (-1 if not).
     int OrderOf(const TfrmCard& card) const;
-    // Takes a card in at a place among the others, as AdoptCard does at the end.
+    // Takes a card in at a place among the others, as AdoptCard does at the
+    // end; it shows only while it matches the search, so it must carry its
+    // name and settings already.
     TfrmCard& AdoptCardAt(std::unique_ptr<TfrmCard> card, int orderPosition);
 
     // A message shown in a band under the heading, above the tiles (why the

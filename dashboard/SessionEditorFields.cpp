@@ -54,7 +54,7 @@ EditorValues EditorFromSettings(const SessionSettings& settings) {
 }
 
 std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
-    if (name.empty()) return std::nullopt;
+    if (name.empty()) return u"Enter a name for the session.";
     // A section header ends at "]" and a line at a line break: the file
     // would read such a name back as another one. Other control characters
     // are invisible in a name and trimmed at its ends by the file's reader.
@@ -72,6 +72,89 @@ std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
         return problem;
     }
     return std::nullopt;
+}
+
+namespace {
+
+constexpr std::u16string_view kPortProblem = u"The port must be a number from 1 to 65535.";
+constexpr std::u16string_view kBracketProblem =
+    u"Write an IPv6 address in brackets, the port after them: [2001:db8::1]:5901.";
+
+std::u16string NoHostProblem(AddressKind kind) {
+    return kind == AddressKind::Server ? u"Enter the name or address of the server."
+                                       : u"Enter the name or address of the repeater.";
+}
+
+// The text after ":" (literal false: below 100 a display number, counted
+// from port 5900) or after "::" (always the port), read as the viewer reads
+// it: up to six decimal digits.
+bool PortUsable(std::u16string_view digits, bool literal) {
+    if (digits.empty() || digits.size() > 6) return false;
+    unsigned value = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + static_cast<unsigned>(c - u'0');
+    }
+    if (value > 65535) return false;
+    return !literal || value >= 1;  // ":0" is display 0, port 5900; "::0" is port 0
+}
+
+}  // namespace
+
+std::optional<std::u16string> AddressProblem(std::u16string_view address, AddressKind kind) {
+    if (address.empty()) return NoHostProblem(kind);
+    std::u16string_view host = address;
+    std::optional<std::u16string_view> port;
+    bool literal = false;
+    if (address.front() == u'[') {
+        const std::size_t close = address.find(u']');
+        if (close == std::u16string_view::npos) return std::u16string(kBracketProblem);
+        host = address.substr(1, close - 1);
+        std::u16string_view rest = address.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != u':') return std::u16string(kBracketProblem);
+            rest.remove_prefix(1);
+            literal = !rest.empty() && rest.front() == u':';
+            if (literal) rest.remove_prefix(1);
+            port = rest;
+        }
+    } else if (const std::size_t colon = address.find(u':'); colon != std::u16string_view::npos) {
+        host = address.substr(0, colon);
+        std::u16string_view rest = address.substr(colon + 1);
+        literal = !rest.empty() && rest.front() == u':';
+        if (literal) rest.remove_prefix(1);
+        // Any other colon, or "::" with nothing before it, is an IPv6
+        // address the viewer would take apart at its first colon.
+        if (rest.find(u':') != std::u16string_view::npos || (literal && host.empty())) {
+            return std::u16string(kBracketProblem);
+        }
+        port = rest;
+    }
+    // The viewer would take blanks for a host name; no server has one.
+    if (TrimIniBlanks(host).empty()) return NoHostProblem(kind);
+    if (port && !PortUsable(*port, literal)) return std::u16string(kPortProblem);
+    return std::nullopt;
+}
+
+std::optional<std::u16string> RepeaterIdProblem(std::u16string_view id) {
+    if (TrimIniBlanks(id).empty()) return u"Enter the ID the repeater knows the server by.";
+    return std::nullopt;
+}
+
+EditorProblems FindEditorProblems(const EditorValues& values, bool nameLocked) {
+    EditorProblems problems;
+    if (!nameLocked) {
+        problems.name = SessionNameProblem(values.customName);
+    } else if (values.customName.empty()) {
+        problems.name = SessionNameProblem(values.customName);
+    }
+    if (values.repeater) {
+        problems.idNumber = RepeaterIdProblem(values.idNumber);
+        problems.repeater = AddressProblem(values.repeaterPort, AddressKind::Repeater);
+    } else {
+        problems.host = AddressProblem(values.hostPort, AddressKind::Server);
+    }
+    return problems;
 }
 
 std::u16string CopyName(std::u16string_view name, const std::function<bool(std::u16string_view)>& taken) {

@@ -52,9 +52,40 @@ SessionSettings SettingsFromEditor(const EditorValues& values);
 EditorValues EditorFromSettings(const SessionSettings& settings);
 
 // Why a typed session name cannot name a section of the configuration file,
-// or nothing when it can. An empty name is not checked here: the editor
-// treats it as Cancel.
+// or nothing when it can. An empty name is one: a session needs a name.
 std::optional<std::u16string> SessionNameProblem(std::u16string_view name);
+
+// Which "host[:port]" text an address problem is about.
+enum class AddressKind { Server, Repeater };
+
+// Why the viewer could not connect to a "host[:port]" text, or nothing when
+// it can. Read as the viewer reads its server and its -proxy repeater (the
+// text as typed and stored, blanks included): "host" is port 5900,
+// "host:N" with N below 100 is display N (port 5900 + N) and a larger N the
+// port itself, "host::N" is always port N, an IPv6 address goes in brackets
+// ("[::1]", "[::1]:1", "[::1]::5901"). Refused: no host (or only blanks), a
+// port that is no decimal number or not from 1 to 65535, and an IPv6
+// address without its brackets.
+std::optional<std::u16string> AddressProblem(std::u16string_view text, AddressKind kind);
+
+// Why a repeater ID cannot be used, or nothing when it can: it must not be
+// empty.
+std::optional<std::u16string> RepeaterIdProblem(std::u16string_view id);
+
+// What keeps the editor from saving, field by field. Only the fields of the
+// chosen connection kind are checked: the hidden ones are stored as typed.
+struct EditorProblems {
+    std::optional<std::u16string> name;
+    std::optional<std::u16string> host;
+    std::optional<std::u16string> idNumber;
+    std::optional<std::u16string> repeater;
+
+    bool Any() const { return name || host || idNumber || repeater; }
+    bool operator==(const EditorProblems&) const = default;
+};
+// nameLocked: a stored session's name, which comes from the file and cannot
+// be changed; only an empty one is refused.
+EditorProblems FindEditorProblems(const EditorValues& values, bool nameLocked);
 
 // The name of a copy of a session: "<name> (2)", or the first of "(3)",
 // "(4)" ... that `taken` says is free.

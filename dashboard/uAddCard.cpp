@@ -102,15 +102,13 @@ void TAddCard::BuildControls() {
     CustomName->SetHint(u"Enter a custom name for your session.");
     CustomName->SetCueBanner(u"Custom name");
 
-    lblNameProblem = &AddControl(ControlKind::StaticText, Panel1);
-    lblNameProblem->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 17),
-                                          Margins{kRowLeftMargin, 0, kRowRightMargin, kRowGap}, true};
-    lblNameProblem->SetVisible(false);
+    lblNameProblem = &AddProblemLabel();
 
     HostPort = &AddControl(ControlKind::Edit, Panel1);
     HostPort->placement = Row(kEditHeight);
     HostPort->SetHint(u"Enter the name or ip address of the server. /n Host[:port]");
     HostPort->SetCueBanner(u"Host[:port]");
+    lblHostProblem = &AddProblemLabel();
 
     // In repeater mode these two take the host row's place, in this order.
     IDNumber = &AddControl(ControlKind::Edit, Panel1);
@@ -118,12 +116,14 @@ void TAddCard::BuildControls() {
     IDNumber->SetHint(u"sample ID:123456789");
     IDNumber->SetCueBanner(u"ID:number");
     IDNumber->SetVisible(false);
+    lblIdProblem = &AddProblemLabel();
 
     RepeaterPort = &AddControl(ControlKind::Edit, Panel1);
     RepeaterPort->placement = Row(kEditHeight);
     RepeaterPort->SetHint(u"Enter the name or ip address of the repeater. /n Host[:port]");
     RepeaterPort->SetCueBanner(u"Repeater[:port]");
     RepeaterPort->SetVisible(false);
+    lblRepeaterProblem = &AddProblemLabel();
 
     EncryptionRow = &AddControl(ControlKind::Panel, Panel1);
     EncryptionRow->placement = Row(kEditHeight);
@@ -194,11 +194,25 @@ void TAddCard::BuildControls() {
     UseEncryption->onClick = [this] { UseEncryptionClick(); };
     BackButton->onClick = [this] { BackButtonClick(); };
     Save->onClick = [this] { SaveClick(); };
-    CustomName->onChange = [this] {
-        // Once a problem is shown it follows the typing, so it goes away
-        // as soon as the name is fixed.
-        if (!lblNameProblem->Visible()) return;
-        ShowNameProblem(SessionNameProblem(CustomName->Text()));
+    FollowTyping(*CustomName, *lblNameProblem, [this] { return SessionNameProblem(CustomName->Text()); });
+    FollowTyping(*HostPort, *lblHostProblem,
+                 [this] { return AddressProblem(HostPort->Text(), AddressKind::Server); });
+    FollowTyping(*IDNumber, *lblIdProblem, [this] { return RepeaterIdProblem(IDNumber->Text()); });
+    FollowTyping(*RepeaterPort, *lblRepeaterProblem,
+                 [this] { return AddressProblem(RepeaterPort->Text(), AddressKind::Repeater); });
+}
+
+Control& TAddCard::AddProblemLabel() {
+    Control& label = AddControl(ControlKind::StaticText, Panel1);
+    label.placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 17),
+                                Margins{kRowLeftMargin, 0, kRowRightMargin, kRowGap}, true};
+    label.SetVisible(false);
+    return label;
+}
+
+void TAddCard::FollowTyping(Control& field, Control& label, std::function<std::optional<std::u16string>()> check) {
+    field.onChange = [this, &field, &label, check = std::move(check)] {
+        if (label.Visible()) ShowProblem(label, field, check());
     };
 }
 
@@ -206,12 +220,16 @@ void TAddCard::rbDirectClick() {
     HostPort->SetVisible(true);
     RepeaterPort->SetVisible(false);
     IDNumber->SetVisible(false);
+    // A reason goes with its row; the next Save checks what is shown.
+    ShowProblem(*lblIdProblem, *IDNumber, std::nullopt);
+    ShowProblem(*lblRepeaterProblem, *RepeaterPort, std::nullopt);
 }
 
 void TAddCard::rbRepeaterClick() {
     HostPort->SetVisible(false);
     IDNumber->SetVisible(true);
     RepeaterPort->SetVisible(true);
+    ShowProblem(*lblHostProblem, *HostPort, std::nullopt);
 }
 
 void TAddCard::UseEncryptionClick() { Encryptions->SetEnabled(UseEncryption->Checked()); }
@@ -278,35 +296,57 @@ void TAddCard::LoadCopy(const SessionSettings& copy) { WriteControls(EditorFromS
 
 std::u16string TAddCard::GetSessionName() const { return CustomName->Text(); }
 
-void TAddCard::ShowNameProblem(const std::optional<std::u16string>& problem) {
+void TAddCard::ShowProblem(Control& label, const Control& field, const std::optional<std::u16string>& problem) {
     if (!problem) {
-        lblNameProblem->SetVisible(false);
+        if (!label.Visible()) return;
+        label.SetVisible(false);
+        FitHeightToRows();
         return;
     }
-    lblNameProblem->SetText(*problem);
-    // Measured in the width of the name row above it, so that a long message
+    label.SetText(*problem);
+    // Measured in the width of the row above it, so that a long message
     // wraps instead of being cut off.
-    lblNameProblem->placement.design =
-        Rect::FromSize(0, 0, 0, WrappedTextHeightAt96(*lblNameProblem, CustomName->Bounds().Width()));
-    lblNameProblem->SetVisible(true);
+    label.placement.design = Rect::FromSize(0, 0, 0, WrappedTextHeightAt96(label, field.Bounds().Width()));
+    label.SetVisible(true);
     Relayout();
+    FitHeightToRows();
+}
+
+void TAddCard::FitHeightToRows() {
+    int rows = 0;
+    for (const auto& control : Controls()) {
+        const Placement& p = control->placement;
+        if (control->Parent() != Panel1 || !control->Visible() || p.align != Align::Top) continue;
+        rows += p.design.Height() + (p.alignWithMargins ? p.margins.top + p.margins.bottom : 0);
+    }
+    const int height = std::max(kClientSize.height, DesignHeightOfAlignedControls() + rows);
+    RECT client;
+    ::GetClientRect(Hwnd(), &client);
+    if (client.bottom != Scale(height)) SetClientSizeAt96(Size{kClientSize.width, height});
 }
 
 void TAddCard::SaveClick() {
     const std::u16string typed = CustomName->Text();
-    if (typed.empty()) {
-        EndModal(ModalResult::Cancel);
-        return;
+    const EditorProblems problems = FindEditorProblems(ReadControls(), editedSettings_ != nullptr);
+    struct Checked {
+        Control* field;
+        Control* label;
+        const std::optional<std::u16string>& problem;
+    };
+    const Checked checked[] = {
+        {CustomName, lblNameProblem, problems.name},
+        {HostPort, lblHostProblem, problems.host},
+        {IDNumber, lblIdProblem, problems.idNumber},
+        {RepeaterPort, lblRepeaterProblem, problems.repeater},
+    };
+    Control* firstWrong = nullptr;
+    for (const Checked& c : checked) {
+        ShowProblem(*c.label, *c.field, c.problem);
+        if (c.problem && !firstWrong) firstWrong = c.field;
     }
-    // A stored session's name comes from the file and is locked; only a typed
-    // one can hold what the file cannot carry.
-    if (!editedSettings_) {
-        const std::optional<std::u16string> problem = SessionNameProblem(typed);
-        ShowNameProblem(problem);
-        if (problem) {
-            ::SetFocus(CustomName->Hwnd());
-            return;
-        }
+    if (firstWrong) {
+        ::SetFocus(firstWrong->Hwnd());
+        return;
     }
 
     SettingsManager store;
@@ -356,7 +396,9 @@ LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CTLCOLORSTATIC: {
             const LRESULT brush = Form::OnMessage(message, wParam, lParam);
-            if (reinterpret_cast<HWND>(lParam) == lblNameProblem->Hwnd()) {
+            const HWND control = reinterpret_cast<HWND>(lParam);
+            if (control == lblNameProblem->Hwnd() || control == lblHostProblem->Hwnd() ||
+                control == lblIdProblem->Hwnd() || control == lblRepeaterProblem->Hwnd()) {
                 ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().errorText.Ref());
             }
             return brush;

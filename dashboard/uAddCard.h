@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,11 @@ public:
     Control* CustomName = nullptr;
     Control* lblNameProblem = nullptr;  // why a typed name cannot be stored; hidden while there is nothing to say
     Control* HostPort = nullptr;
+    Control* lblHostProblem = nullptr;  // why the viewer could not connect to the host; hidden while nothing is wrong
     Control* IDNumber = nullptr;
+    Control* lblIdProblem = nullptr;
     Control* RepeaterPort = nullptr;
+    Control* lblRepeaterProblem = nullptr;
     Control* EncryptionRow = nullptr;
     Control* UseEncryption = nullptr;
     Control* Encryptions = nullptr;
@@ -87,8 +91,9 @@ public:
     void rbRepeaterClick();
     void UseEncryptionClick();
     void BackButtonClick();
-    // Throws AppError, leaving the dialog open, when the file cannot take
-    // the session.
+    // Leaves the dialog open with the reason under each field that cannot
+    // be saved as it is (FindEditorProblems). Throws AppError, leaving the
+    // dialog open, when the file cannot take the session.
     void SaveClick();
 
 protected:
@@ -98,9 +103,16 @@ protected:
 
 private:
     void BuildControls();
-    // Shows why the typed name cannot be stored under the name field, or
-    // hides the reason when there is none.
-    void ShowNameProblem(const std::optional<std::u16string>& problem);
+    Control& AddProblemLabel();
+    // Shows a reason in the label under a field, or hides the label when
+    // there is none.
+    void ShowProblem(Control& label, const Control& field, const std::optional<std::u16string>& problem);
+    // Once a reason is shown under a field it follows the typing, so it goes
+    // away as soon as the field is fixed.
+    void FollowTyping(Control& field, Control& label, std::function<std::optional<std::u16string>()> check);
+    // Grows the form, never below its designed height, until every row
+    // stands above the buttons, and shrinks it back once the reasons go.
+    void FitHeightToRows();
 
     std::u16string masterPassword_;
     SessionSettings* editedSettings_ = nullptr;

@@ -215,9 +215,12 @@ void TfrmCard::imgSettingsClick() {
 
 void TfrmCard::imgRemoveClick() {
     const std::u16string name = name_;
+    const std::u16string masterPassword = host_.MasterPassword ? host_.MasterPassword() : std::u16string();
+    RefuseChangesWhileLocked(masterPassword);
     SettingsManager store;
-    // A write error leaves the card where it is.
-    std::optional<SettingsManager::RemovedSession> removed = store.RemoveSession(name);
+    // A write error, or a master password another copy changed, leaves the
+    // card where it is.
+    std::optional<SettingsManager::RemovedSession> removed = store.RemoveSession(name, masterPassword);
     // The session's viewer may run on in this card: back into its tab.
     if (InPreview() && host_.ReturnPreview) host_.ReturnPreview(name);
     const int position = surface_.OrderOf(*this);

@@ -318,6 +318,15 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
     }
 }
 
+void CheckWritableBeside(const std::wstring& path) {
+    // Named like a save's temporary file, so that a probe a killed process
+    // left behind goes with the next save.
+    const std::wstring probe = TempPathBeside(path);
+    UniqueHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file) throw AppError(UnableToWriteMessage(path));
+}
+
 void CreateFolderOf(const std::wstring& path) {
     const std::wstring folder = FolderOf(path);
     if (folder.empty() || ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;

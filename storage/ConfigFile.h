@@ -85,4 +85,9 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
 // show up at the first write.
 void CreateFolderOf(const std::wstring& path);
 
+// Throws AppError "Unable to write to <path>" when no file can be made
+// beside path (the folder is missing, or a file stands in its place); the
+// file at path stays as it is.
+void CheckWritableBeside(const std::wstring& path);
+
 [[nodiscard]] std::u16string UnableToWriteMessage(const std::wstring& path);

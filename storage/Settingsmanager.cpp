@@ -196,13 +196,17 @@ void SettingsManager::DeleteSession(std::u16string_view name) {
     }
 }
 
-std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(std::u16string_view name) {
+std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(std::u16string_view name,
+                                                                              std::u16string_view password) {
     if (IsReservedSectionName(name)) return std::nullopt;
     ConfigFileLock lock(path_);
     try {
         RefreshDocument();
         std::optional<IniDocument::SectionCopy> lines = document_.CopySection(name);
         if (!lines) return std::nullopt;
+        // A copy whose password went stale would offer to put the session
+        // back under a password that no longer opens the file.
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
         RemovedSession removed{std::u16string(name), std::move(*lines), std::nullopt};
         if (const auto marker = document_.Get(kMarkerSection, kMarkerKey)) removed.marker = std::u16string(*marker);
         document_.EraseSection(name);
@@ -214,8 +218,9 @@ std::optional<SettingsManager::RemovedSession> SettingsManager::RemoveSession(st
     }
 }
 
-void SettingsManager::RestoreSession(const RemovedSession& removed) {
+void SettingsManager::RestoreSession(const RemovedSession& removed, std::u16string_view password) {
     Modify([&](IniDocument& document) {
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
         // Values stored under one password must go back under the same one
         // (a file without a marker is a plain one).
         const std::u16string_view now = document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText);
@@ -256,7 +261,7 @@ bool SettingsManager::CheckPassword(std::u16string_view password) {
     return DecryptValue(StoredMarker(), password) == kMarkerText;
 }
 
-void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {
+bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {
     ConfigFileLock lock(path_);
     RefreshDocument();
     RefuseIfUnwritable();
@@ -270,7 +275,12 @@ void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
         }
         records.emplace(FoldedKey(name), settings_);
     }
-    if (names.empty()) return;  // the marker comes with the first saved session
+    if (names.empty()) {
+        // The marker comes with the first saved session; a save that cannot
+        // be made is said now, not when the password has been taken.
+        CheckWritableBeside(path_);
+        return false;
+    }
 
     try {
         Document().Set(kMarkerSection, kMarkerKey, MarkerFor(newPassword));
@@ -289,4 +299,5 @@ void SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     // The file now differs from the document kept here: read it afresh if
     // this store is used again.
     loaded_ = false;
+    return true;
 }

@@ -79,12 +79,15 @@ public:
         std::optional<std::u16string> marker;  // the password marker it was stored under
     };
     // DeleteSession that keeps what it removed; nothing when there was no
-    // such session.
-    std::optional<RemovedSession> RemoveSession(std::u16string_view name);
+    // such session. Like SaveSession it throws AppError, and changes
+    // nothing, when the file no longer opens with the password (another copy
+    // of the program set or changed it).
+    std::optional<RemovedSession> RemoveSession(std::u16string_view name, std::u16string_view password);
     // Puts a removed session back. Throws AppError when a session of that
-    // name exists again, or when the file's master password changed since
-    // (its values would no longer open).
-    void RestoreSession(const RemovedSession& removed);
+    // name exists again, when the file no longer opens with the password, or
+    // when the file's master password changed since the removal (its values
+    // would no longer open).
+    void RestoreSession(const RemovedSession& removed, std::u16string_view password);
 
     std::u16string EncryptValue(std::u16string_view text, std::u16string_view password);
     std::u16string DecryptValue(std::u16string_view value, std::u16string_view password);
@@ -94,8 +97,11 @@ public:
     // Re-keys every section from oldPassword to newPassword in one atomic
     // write. Reads every section first; when any does not open under the old
     // password it throws AppError and writes nothing. A file that could not
-    // be read fails with "Unable to write to <path>".
-    void ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword);
+    // be read fails with "Unable to write to <path>". Returns false when the
+    // file has no section to re-key: nothing is written then, and the
+    // password comes with the first saved session; the place of the file
+    // must still take one, or it fails with "Unable to write to <path>" too.
+    bool ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword);
 
     const std::wstring& FilePath() const { return path_; }
 

@@ -1,4 +1,4 @@
-// The session editor's field mapping and its check of typed names.
+// The session editor's field mapping and its checks of typed names and addresses.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dashboard/SessionEditorFields.h"
+#include "vncviewer/ViewerOptions.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST(SessionNameCheck, RefusesWhatTheFileCannotCarry) {
         return u"\"" + std::u16string(name) + u"\" is a name the program keeps its own settings under. Choose another name.";
     };
     const Case cases[] = {
-        {u"", std::nullopt},  // empty means Cancel, not a problem
+        {u"", u"Enter a name for the session."},
         {u"Office", std::nullopt},
         {u"Office 2 (backup)", std::nullopt},
         {u"[Office", std::nullopt},  // an opening bracket is carried
@@ -244,4 +245,145 @@ TEST(EditorFields, ACopyTakesTheFirstFreeNumber) {
     EXPECT_EQ(CopyName(u"Office", taken), u"Office (4)");
     EXPECT_EQ(CopyName(u"Lab  ", taken), u"Lab (2)");  // trailing blanks of a stored name are not kept
     EXPECT_EQ(CopyName(u"Office (2)", taken), u"Office (2) (2)");
+}
+
+namespace {
+
+const std::u16string kNoServer = u"Enter the name or address of the server.";
+const std::u16string kNoRepeater = u"Enter the name or address of the repeater.";
+const std::u16string kBadPort = u"The port must be a number from 1 to 65535.";
+const std::u16string kNoBrackets = u"Write an IPv6 address in brackets, the port after them: [2001:db8::1]:5901.";
+
+struct AddressCase {
+    std::u16string text;
+    std::optional<std::u16string> problem;  // as the server's address
+};
+
+const AddressCase kAddressCases[] = {
+    {u"host", std::nullopt},
+    {u"office.example.com", std::nullopt},
+    {u"192.168.1.10", std::nullopt},
+    {u"  host", std::nullopt},  // stored and handed to the viewer as typed
+    {u"host:0", std::nullopt},         // display 0: port 5900
+    {u"host:1", std::nullopt},         // display 1: port 5901
+    {u"host:99", std::nullopt},
+    {u"host:100", std::nullopt},  // from 100 on the port itself
+    {u"host:5901", std::nullopt},
+    {u"host:05901", std::nullopt},
+    {u"host:65535", std::nullopt},
+    {u"host::1", std::nullopt},  // always the port
+    {u"host::5901", std::nullopt},
+    {u"host::65535", std::nullopt},
+    {u"[::1]", std::nullopt},
+    {u"[::1]:1", std::nullopt},
+    {u"[::1]::5901", std::nullopt},
+    {u"[2001:db8::1]:5901", std::nullopt},
+    {u"[fe80::1%3]", std::nullopt},
+    {u"fe80::1", std::nullopt},  // the viewer reads host "fe80", port 1
+    {u"", kNoServer},
+    {u"   ", kNoServer},
+    {u":5901", kNoServer},
+    {u"  :5901", kNoServer},
+    {u"[ ]:5901", kNoServer},
+    {u"[]", kNoServer},
+    {u"[]:5901", kNoServer},
+    {u"host:", kBadPort},
+    {u"host::", kBadPort},
+    {u"host:abc", kBadPort},
+    {u"host:5901x", kBadPort},
+    {u"host:-1", kBadPort},
+    {u"host:+5", kBadPort},
+    {u"host: 5901", kBadPort},
+    {u"host:5901 ", kBadPort},
+    {u"host:65536", kBadPort},
+    {u"host:99999", kBadPort},
+    {u"host:4294967297", kBadPort},  // no wrap-around to 1
+    {u"host:0000001", kBadPort},     // longer than the viewer reads
+    {u"host::0", kBadPort},          // port 0
+    {u"host::65536", kBadPort},
+    {u"[::1]:", kBadPort},
+    {u"[::1]:abc", kBadPort},
+    {u"[::1]::0", kBadPort},
+    {u"[::1]:65536", kBadPort},
+    {u"::1", kNoBrackets},
+    {u"::", kNoBrackets},
+    {u"2001:db8::1", kNoBrackets},
+    {u"2001:db8::1:5901", kNoBrackets},
+    {u"fe80::1:2", kNoBrackets},
+    {u"a:b:c", kNoBrackets},
+    {u"[::1", kNoBrackets},
+    {u"[::1]5901", kNoBrackets},
+    {u"[::1]x:5901", kNoBrackets},
+};
+
+}  // namespace
+
+TEST(AddressCheck, RefusesWhatTheViewerCannotConnectTo) {
+    for (const AddressCase& c : kAddressCases) {
+        EXPECT_EQ(AddressProblem(c.text, AddressKind::Server), c.problem) << "case " << (&c - kAddressCases);
+        const std::optional<std::u16string> asRepeater =
+            c.problem == kNoServer ? std::optional<std::u16string>(kNoRepeater) : c.problem;
+        EXPECT_EQ(AddressProblem(c.text, AddressKind::Repeater), asRepeater) << "case " << (&c - kAddressCases);
+    }
+}
+
+// The editor accepts exactly the texts the viewer reads as a host and a port
+// it can connect to; a host of blanks only the viewer would take, too.
+TEST(AddressCheck, AgreesWithTheViewersOwnReading) {
+    for (const AddressCase& c : kAddressCases) {
+        const std::optional<viewer::ServerAddress> read = viewer::ParseServerAddress(c.text);
+        const bool usable = read && read->port != 0 && read->host.find_first_not_of(' ') != std::string::npos;
+        EXPECT_EQ(!c.problem.has_value(), usable) << "case " << (&c - kAddressCases);
+    }
+}
+
+TEST(AddressCheck, ARepeaterIdMustNotBeEmpty) {
+    const std::u16string empty = u"Enter the ID the repeater knows the server by.";
+    EXPECT_EQ(RepeaterIdProblem(u""), empty);
+    EXPECT_EQ(RepeaterIdProblem(u"  "), empty);
+    EXPECT_EQ(RepeaterIdProblem(u"123456789"), std::nullopt);
+    EXPECT_EQ(RepeaterIdProblem(u"ID:123456789"), std::nullopt);  // as the hint shows it
+}
+
+TEST(EditorProblemsCheck, OnlyTheFieldsOfTheChosenConnectionKindAreChecked) {
+    EditorValues direct;
+    direct.customName = u"Office";
+    direct.hostPort = u"host:abc";
+    direct.idNumber = u"";
+    direct.repeaterPort = u"";  // hidden: stored as typed, not checked
+    EditorProblems expected;
+    expected.host = kBadPort;
+    EXPECT_EQ(FindEditorProblems(direct, false), expected);
+    direct.hostPort = u"host:5901";
+    EXPECT_FALSE(FindEditorProblems(direct, false).Any());
+
+    EditorValues repeater = direct;
+    repeater.repeater = true;
+    repeater.hostPort = u"";  // hidden now
+    expected = EditorProblems{};
+    expected.idNumber = u"Enter the ID the repeater knows the server by.";
+    expected.repeater = kNoRepeater;
+    EXPECT_EQ(FindEditorProblems(repeater, false), expected);
+    repeater.idNumber = u"42";
+    repeater.repeaterPort = u"rep.example:5500";
+    EXPECT_FALSE(FindEditorProblems(repeater, false).Any());
+
+    // Every problem at once, each in its own field.
+    EditorValues none;
+    expected = EditorProblems{};
+    expected.name = u"Enter a name for the session.";
+    expected.host = kNoServer;
+    EXPECT_EQ(FindEditorProblems(none, false), expected);
+}
+
+TEST(EditorProblemsCheck, AStoredSessionsLockedNameIsRefusedOnlyWhenEmpty) {
+    EditorValues values;
+    values.hostPort = u"host";
+    for (const std::u16string name : {u"Office", u"zeltoviewer", u"a]b"}) {
+        values.customName = name;
+        EXPECT_FALSE(FindEditorProblems(values, true).name.has_value());
+    }
+    EXPECT_TRUE(FindEditorProblems(values, false).name.has_value());  // "a]b" typed anew
+    values.customName = u"";
+    EXPECT_EQ(FindEditorProblems(values, true).name, u"Enter a name for the session.");
 }

@@ -739,6 +739,7 @@ TEST_F(SessionEditorTest, EnterPressesSave) {
     TAddCard editor(nullptr, u"");
     PostToUiThread([&] {
         Type(*editor.CustomName, u"By keyboard");
+        Type(*editor.HostPort, u"host.example");
         ::SetFocus(editor.CustomName->Hwnd());
         ::PostMessageW(editor.CustomName->Hwnd(), WM_KEYDOWN, VK_RETURN, 0);
     });
@@ -749,10 +750,12 @@ TEST_F(SessionEditorTest, EnterPressesSave) {
 TEST_F(SessionEditorTest, ANewSessionKeepsTheDefaultsOfWhatWasNotTouched) {
     TAddCard editor(nullptr, u"");
     Type(*editor.CustomName, u"Minimal");
+    Type(*editor.HostPort, u"host.example");
     editor.Save->Click();
     EXPECT_EQ(editor.Result(), Form::ModalResult::Ok);
     SessionSettings expected;
     expected.name = u"Minimal";
+    expected.host = u"host.example";
     expected.notification = u"Notification";
     expected.cursorType = 0;  // no cursor button checked
     EXPECT_EQ(Stored(u"Minimal"), expected);
@@ -781,16 +784,7 @@ TEST_F(SessionEditorTest, EveryTextIsStoredWhicheverConnectionKindIsChosen) {
     }
 }
 
-TEST_F(SessionEditorTest, SaveWithAnEmptyNameIsCancelAndWritesNothing) {
-    {
-        TAddCard editor(nullptr, u"");
-        PostToUiThread([&] {
-            Type(*editor.HostPort, u"host");
-            editor.Save->Click();
-        });
-        EXPECT_EQ(editor.ShowModal(), Form::ModalResult::Cancel);
-        EXPECT_FALSE(FileExists(folder.ConfigPath()));
-    }
+TEST_F(SessionEditorTest, SaveWithAnEmptyNameSaysSoAndKeepsWhatWasTyped) {
     {
         SettingsManager seed;
         seed.Settings().host = u"existing";
@@ -798,11 +792,45 @@ TEST_F(SessionEditorTest, SaveWithAnEmptyNameIsCancelAndWritesNothing) {
     }
     const std::vector<std::uint8_t> before = ReadBytes(folder.ConfigPath());
     TAddCard editor(nullptr, u"");
-    Type(*editor.HostPort, u"host");
-    editor.Save->Click();
-    EXPECT_EQ(editor.Result(), Form::ModalResult::Cancel);
-    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
+    bool openAfterSave = false;
+    std::u16string shownProblem;
+    HWND focusAfterSave = nullptr;
+    Rect nameRow, problemRow;
+    PostToUiThread([&] {
+        Type(*editor.HostPort, u"host.example:5901");
+        Type(*editor.Password, u"s3cret");
+        editor.Save->Click();
+        openAfterSave = editor.Result() == Form::ModalResult::None && ::IsWindowVisible(editor.Hwnd());
+        shownProblem = editor.lblNameProblem->Visible() ? editor.lblNameProblem->Text() : u"";
+        focusAfterSave = ::GetFocus();
+        nameRow = editor.CustomName->Bounds();
+        problemRow = editor.lblNameProblem->Bounds();
+        editor.BackButton->Click();
+    });
+    EXPECT_EQ(editor.ShowModal(), Form::ModalResult::Cancel);
+    EXPECT_TRUE(openAfterSave);
+    EXPECT_EQ(shownProblem, u"Enter a name for the session.");
+    EXPECT_EQ(focusAfterSave, editor.CustomName->Hwnd());
+    EXPECT_EQ(problemRow.top, nameRow.bottom + 3);  // under the name field
+    EXPECT_EQ(editor.HostPort->Text(), u"host.example:5901");
+    EXPECT_EQ(editor.Password->Text(), u"s3cret");
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);  // neither Save nor Cancel wrote
     EXPECT_TRUE(ui.shownErrors.empty());
+
+    // Typing a name takes the message away; Save then keeps everything typed.
+    TAddCard named(nullptr, u"");
+    Type(*named.HostPort, u"host.example:5901");
+    Type(*named.Password, u"s3cret");
+    named.Save->Click();
+    ASSERT_TRUE(named.lblNameProblem->Visible());
+    Type(*named.CustomName, u"Named");
+    EXPECT_FALSE(named.lblNameProblem->Visible());
+    named.Save->Click();
+    EXPECT_EQ(named.Result(), Form::ModalResult::Ok);
+    const std::optional<SessionSettings> stored = Stored(u"Named");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->host, u"host.example:5901");
+    EXPECT_EQ(stored->password, u"s3cret");
 }
 
 TEST_F(SessionEditorTest, CancelWritesNothing) {
@@ -881,9 +909,172 @@ TEST_F(SessionEditorTest, FixingTheNameTakesTheReasonAwayAndSaves) {
     EXPECT_EQ(editor.CustomName->Text(), u"Office");
     EXPECT_FALSE(editor.lblNameProblem->Visible());
     EXPECT_EQ(editor.HostPort->Bounds(), hostRow);
+    Type(*editor.HostPort, u"host.example");
     editor.Save->Click();
     EXPECT_EQ(editor.Result(), Form::ModalResult::Ok);
     EXPECT_TRUE(Stored(u"Office").has_value());
+}
+
+namespace {
+
+const std::u16string kNoServer = u"Enter the name or address of the server.";
+const std::u16string kNoRepeater = u"Enter the name or address of the repeater.";
+const std::u16string kNoId = u"Enter the ID the repeater knows the server by.";
+const std::u16string kBadPort = u"The port must be a number from 1 to 65535.";
+const std::u16string kNoBrackets = u"Write an IPv6 address in brackets, the port after them: [2001:db8::1]:5901.";
+
+// The reason shown under a field, empty while its label is hidden.
+std::u16string Shown(const Control& label) { return label.Visible() ? label.Text() : u""; }
+
+}  // namespace
+
+TEST_F(SessionEditorTest, AnAddressTheViewerCannotUseKeepsTheDialogOpenWithTheReasonUnderItsField) {
+    struct Case {
+        bool repeater;
+        std::u16string host, id, repeaterText;
+        std::u16string hostProblem, idProblem, repeaterProblem;  // empty: none shown
+    };
+    const Case cases[] = {
+        {false, u"", u"", u"", kNoServer, u"", u""},
+        {false, u"   ", u"", u"", kNoServer, u"", u""},
+        {false, u"host:65536", u"", u"", kBadPort, u"", u""},
+        {false, u"host::0", u"", u"", kBadPort, u"", u""},
+        {false, u"host:abc", u"", u"", kBadPort, u"", u""},
+        {false, u"host:", u"", u"", kBadPort, u"", u""},
+        {false, u"2001:db8::1", u"", u"", kNoBrackets, u"", u""},
+        {true, u"fine.example", u"", u"", u"", kNoId, kNoRepeater},
+        {true, u"", u"42", u"rep.example:99999", u"", u"", kBadPort},
+        {true, u"", u"", u"[::1]:5500", u"", kNoId, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        TAddCard editor(nullptr, u"");
+        bool openAfterSave = false;
+        std::u16string host, id, repeater;
+        HWND focus = nullptr;
+        PostToUiThread([&] {
+            Type(*editor.CustomName, u"Office");
+            Type(*editor.HostPort, c.host);
+            if (c.repeater) editor.rbRepeater->Click();
+            Type(*editor.IDNumber, c.id);
+            Type(*editor.RepeaterPort, c.repeaterText);
+            Type(*editor.Password, u"s3cret");
+            editor.Save->Click();
+            openAfterSave = editor.Result() == Form::ModalResult::None && ::IsWindowVisible(editor.Hwnd());
+            host = Shown(*editor.lblHostProblem);
+            id = Shown(*editor.lblIdProblem);
+            repeater = Shown(*editor.lblRepeaterProblem);
+            focus = ::GetFocus();
+            editor.BackButton->Click();
+        });
+        EXPECT_EQ(editor.ShowModal(), Form::ModalResult::Cancel);
+        EXPECT_TRUE(openAfterSave);
+        EXPECT_EQ(host, c.hostProblem);
+        EXPECT_EQ(id, c.idProblem);
+        EXPECT_EQ(repeater, c.repeaterProblem);
+        EXPECT_EQ(Shown(*editor.lblNameProblem), u"");
+        // The focus goes to the first field to mend.
+        const HWND firstWrong = !c.hostProblem.empty() ? editor.HostPort->Hwnd()
+                                : !c.idProblem.empty() ? editor.IDNumber->Hwnd()
+                                                       : editor.RepeaterPort->Hwnd();
+        EXPECT_EQ(focus, firstWrong);
+        // What was typed stays.
+        EXPECT_EQ(editor.HostPort->Text(), c.host);
+        EXPECT_EQ(editor.IDNumber->Text(), c.id);
+        EXPECT_EQ(editor.RepeaterPort->Text(), c.repeaterText);
+        EXPECT_EQ(editor.Password->Text(), u"s3cret");
+        EXPECT_FALSE(FileExists(folder.ConfigPath()));
+        EXPECT_TRUE(ui.shownErrors.empty());
+    }
+}
+
+TEST_F(SessionEditorTest, EachReasonStandsRightUnderItsField) {
+    TAddCard editor(nullptr, u"");
+    editor.Save->Click();  // no name, no host
+    ASSERT_TRUE(editor.lblNameProblem->Visible() && editor.lblHostProblem->Visible());
+    EXPECT_EQ(editor.lblHostProblem->Bounds().top, editor.HostPort->Bounds().bottom + 3);
+    EXPECT_EQ(editor.lblHostProblem->Bounds().left, editor.HostPort->Bounds().left);
+    EXPECT_EQ(editor.EncryptionRow->Bounds().top, editor.lblHostProblem->Bounds().bottom + 3 + 3);
+
+    editor.rbRepeater->Click();  // the host's reason goes with its row
+    EXPECT_FALSE(editor.lblHostProblem->Visible());
+    editor.Save->Click();
+    ASSERT_TRUE(editor.lblIdProblem->Visible() && editor.lblRepeaterProblem->Visible());
+    EXPECT_EQ(editor.lblIdProblem->Bounds().top, editor.IDNumber->Bounds().bottom + 3);
+    EXPECT_EQ(editor.RepeaterPort->Bounds().top, editor.lblIdProblem->Bounds().bottom + 3 + 3);
+    EXPECT_EQ(editor.lblRepeaterProblem->Bounds().top, editor.RepeaterPort->Bounds().bottom + 3);
+    editor.rbDirect->Click();
+    EXPECT_FALSE(editor.lblIdProblem->Visible());
+    EXPECT_FALSE(editor.lblRepeaterProblem->Visible());
+}
+
+TEST_F(SessionEditorTest, EveryReasonAtOnceStillLeavesEveryRowAboveTheButtonsAndTheFormShrinksBack) {
+    TAddCard editor(nullptr, u"");
+    const RECT designed = ClientRect(editor.Hwnd());
+    editor.rbRepeater->Click();
+    editor.CustomName->SetText(u"Tab\there");  // the longest reason: two lines
+    editor.Save->Click();
+    ASSERT_TRUE(editor.lblNameProblem->Visible() && editor.lblIdProblem->Visible() &&
+                editor.lblRepeaterProblem->Visible());
+    EXPECT_LE(editor.Panel1->Bounds().top + editor.Notification->Bounds().bottom, editor.NavPanel->Bounds().top);
+    EXPECT_GT(ClientRect(editor.Hwnd()).bottom, designed.bottom);  // it had to grow
+    EXPECT_EQ(ClientRect(editor.Hwnd()).right, designed.right);
+
+    editor.CustomName->SetText(u"Tab here");
+    Type(*editor.IDNumber, u"42");
+    Type(*editor.RepeaterPort, u"rep.example");
+    EXPECT_FALSE(editor.lblNameProblem->Visible() || editor.lblIdProblem->Visible() ||
+                 editor.lblRepeaterProblem->Visible());
+    EXPECT_EQ(ClientRect(editor.Hwnd()).bottom, designed.bottom);
+}
+
+TEST_F(SessionEditorTest, TheReasonFollowsTheTypingUntilTheAddressIsFixed) {
+    TAddCard editor(nullptr, u"");
+    Type(*editor.CustomName, u"Office");
+    Type(*editor.HostPort, u"host:abc");
+    editor.Save->Click();
+    EXPECT_EQ(Shown(*editor.lblHostProblem), kBadPort);
+    editor.HostPort->SetText(u"2001:db8::1");
+    EXPECT_EQ(Shown(*editor.lblHostProblem), kNoBrackets);
+    editor.HostPort->SetText(u"[2001:db8::1]:");
+    EXPECT_EQ(Shown(*editor.lblHostProblem), kBadPort);
+    ::SendMessageW(editor.HostPort->Hwnd(), EM_SETSEL, 14, 14);  // the caret to the end, where the user types
+    Type(*editor.HostPort, u"1");
+    EXPECT_EQ(Shown(*editor.lblHostProblem), u"");
+    editor.Save->Click();
+    EXPECT_EQ(editor.Result(), Form::ModalResult::Ok);
+    EXPECT_EQ(Stored(u"Office")->host, u"[2001:db8::1]:1");
+}
+
+TEST_F(SessionEditorTest, EveryAddressFormTheViewerReadsIsStoredAsTyped) {
+    const std::u16string hosts[] = {u"host",        u"host:0",      u"host:1",           u"host::5901",
+                                    u"host:65535",  u"[::1]",       u"[::1]:1",          u"[2001:db8::1]::5901",
+                                    u"192.0.2.7",   u"fe80::1",     u"  spaced.example "};
+    for (const std::u16string& host : hosts) {
+        SCOPED_TRACE(ToWide(host).c_str());
+        ::DeleteFileW(folder.ConfigPath().c_str());
+        TAddCard editor(nullptr, u"");
+        Type(*editor.CustomName, u"Direct");
+        Type(*editor.HostPort, host);
+        editor.Save->Click();
+        ASSERT_EQ(editor.Result(), Form::ModalResult::Ok);
+        EXPECT_EQ(Stored(u"Direct")->host, host);
+    }
+    // In repeater mode the hidden host is stored as typed, unchecked.
+    ::DeleteFileW(folder.ConfigPath().c_str());
+    TAddCard editor(nullptr, u"");
+    Type(*editor.CustomName, u"Relayed");
+    Type(*editor.HostPort, u"host:abc");
+    editor.rbRepeater->Click();
+    Type(*editor.IDNumber, u"ID:7");
+    Type(*editor.RepeaterPort, u"[::1]::5500");
+    editor.Save->Click();
+    ASSERT_EQ(editor.Result(), Form::ModalResult::Ok);
+    const std::optional<SessionSettings> s = Stored(u"Relayed");
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->host, u"host:abc");
+    EXPECT_EQ(s->idNumber, u"ID:7");
+    EXPECT_EQ(s->repeater, u"[::1]::5500");
 }
 
 TEST_F(SessionEditorTest, AnEncryptedFileWithoutTheMasterPasswordIsNotChanged) {

@@ -25,6 +25,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "dashboard/uFrmCard.h"
+#include "storage/ConfigLocation.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
@@ -488,6 +489,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadAtStartIsNamedInTheDashboardAndNever
     DialogScript script({[](Form& dialog) {
                              auto& editor = dynamic_cast<TAddCard&>(dialog);
                              editor.CustomName->SetText(u"New");
+                             editor.HostPort->SetText(u"new.lan");
                              editor.Save->Click();
                              EXPECT_EQ(editor.Result(), Form::ModalResult::None);
                              editor.EndModal(Form::ModalResult::Cancel);
@@ -529,12 +531,67 @@ TEST_F(MainWindowTest, SettingAPasswordWhileTheFileIsLockedFailsAndKeepsNoPasswo
     EXPECT_TRUE(form.MasterPassword.empty());
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
     // Sessions saved afterwards stay plain beside the others.
-    DialogScript script({EditSession([](TAddCard& editor) { editor.CustomName->SetText(u"B"); })});
+    DialogScript script({EditSession([](TAddCard& editor) {
+        editor.CustomName->SetText(u"B");
+        editor.HostPort->SetText(u"b");
+    })});
     form.AddSessionClick();
     SettingsManager store;
     EXPECT_FALSE(store.IsEncrypted());
     EXPECT_TRUE(store.LoadSession(u"A", u""));
     EXPECT_EQ(store.Settings().host, u"a");
+}
+
+TEST_F(MainWindowTest, APasswordSetBeforeAnySessionSaysItWillApplyToTheSessionsSaved) {
+    const std::u16string later = u"The password will apply to the sessions you save.";
+    TMainForm form;
+    form.Show();
+    {
+        DialogScript script({TypePassword(u"first")});
+        form.btnPasword().Click();
+        EXPECT_EQ(script.Played(), 1u);
+    }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{later});
+    EXPECT_EQ(form.MasterPassword, u"first");
+    EXPECT_FALSE(FileExists(folder.ConfigPath()));  // nothing to encrypt yet
+    {
+        DialogScript script({TypePassword(u"second", u"second", u"first")});
+        form.btnPasword().Click();
+    }
+    EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{later, later}));
+    EXPECT_EQ(form.MasterPassword, u"second");
+
+    // The first session saved carries it.
+    DialogScript script({EditSession([](TAddCard& editor) {
+        editor.CustomName->SetText(u"A");
+        editor.HostPort->SetText(u"a.lan");
+    })});
+    form.AddSessionClick();
+    SettingsManager store;
+    EXPECT_TRUE(store.CheckPassword(u"second"));
+    ASSERT_TRUE(store.LoadSession(u"A", u"second"));
+    EXPECT_EQ(store.Settings().host, u"a.lan");
+    EXPECT_EQ(ui.shownErrors.size(), 2u);
+}
+
+TEST_F(MainWindowTest, SettingAPasswordWhereAFileTakesTheFoldersPlaceSaysSoAndKeepsNoPassword) {
+    const std::wstring blocker = folder.Folder() + L"\\ZeltoVNCManager";
+    WriteBytes(blocker, {'x'});
+    SetConfigFolderForTesting(blocker);
+    struct Restore {
+        std::wstring folder;
+        ~Restore() { SetConfigFolderForTesting(folder); }
+    } restore{folder.Folder()};
+    TMainForm form;
+    form.Show();
+    {
+        DialogScript script({TypePassword(u"first")});
+        form.btnPasword().Click();
+        EXPECT_EQ(script.Played(), 1u);
+    }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Unable to write to " + ToU16(blocker + L"\\config.ini")});
+    EXPECT_TRUE(form.MasterPassword.empty());
+    EXPECT_EQ(ReadBytes(blocker), (std::vector<std::uint8_t>{'x'}));
 }
 
 TEST_F(MainWindowTest, EditingFromACardShowsTheStoredValuesAndUpdatesTheCardAtOnce) {
@@ -680,8 +737,16 @@ TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) 
         // Should an editor be open anyway, its Save refuses too.
         TAddCard editor(form.Hwnd(), form.MasterPassword);
         editor.CustomName->SetText(u"New");
+        editor.HostPort->SetText(u"new.lan");
         EXPECT_THROW(editor.SaveClick(), AppError);
         EXPECT_EQ(editor.Result(), Form::ModalResult::None);
+    }
+    // So is removing a session: it could never be put back.
+    try {
+        CardList::Instance().Find(u"Shown anyway")->imgRemoveClick();
+        ADD_FAILURE() << "the removal was not refused";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.Message(), locked);
     }
     EXPECT_EQ(ui.shownErrors, (std::vector<std::u16string>{locked}));
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
@@ -1059,6 +1124,35 @@ TEST_F(MainWindowTest, UndoPutsARemovedSessionBackByteForByteAtItsPlace) {
         EXPECT_EQ(two->CardSettings.host, SampleSession(u"Two").host);
         ::DeleteFileW(folder.ConfigPath().c_str());
     }
+}
+
+TEST_F(MainWindowTest, UndoWhileSearchingShowsTheSessionWhenItMatchesTheSearch) {
+    WriteConfig(u"[Office PC]\r\nhost=office.lan\r\n[Lab]\r\nhost=10.0.0.7\r\n[Warehouse]\r\nhost=wh.lan\r\n");
+    TMainForm form;
+    form.Show();
+    DashboardView& view = form.Dashboard();
+    view.SetSearchText(u"lan");
+    ASSERT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Warehouse"}));
+    Click(form, PointOn(form, 1, CardPart::Remove));  // "Warehouse"
+    PumpMessages();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Office PC"});
+    view.Undo();
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Warehouse"}));  // at once
+
+    // A session the search does not match comes back hidden, and shows as
+    // soon as the search matches it, at its old place.
+    Click(form, PointOn(form, 0, CardPart::Remove));  // "Office PC"
+    PumpMessages();
+    view.SetSearchText(u"10.0");
+    view.Undo();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Lab"});
+    EXPECT_TRUE(CardList::Instance().Contains(u"Office PC"));
+    view.SetSearchText(u"office");
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Office PC"});
+    view.SetSearchText(u"");
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"Office PC", u"Lab", u"Warehouse"}));
+    EXPECT_EQ(SettingsManager().ReadSections(), (std::vector<std::u16string>{u"Office PC", u"Lab", u"Warehouse"}));
+    EXPECT_TRUE(ui.shownErrors.empty());
 }
 
 TEST_F(MainWindowTest, AScreenReaderFindsEveryCardByItsName) {

@@ -253,6 +253,32 @@ TEST(StoreFiles, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
 }
 
+TEST(StoreFiles, APasswordSetBeforeAnySessionWritesNothingButNeedsAPlaceForTheFile) {
+    TempConfigFolder root;
+    EXPECT_FALSE(SettingsManager().ChangePassword(u"P", u""));
+    EXPECT_FALSE(FileExists(root.ConfigPath()));
+    EXPECT_TRUE(root.OtherFiles().empty());  // the probe of the folder is gone
+    {
+        SettingsManager store;
+        store.Settings() = SampleSession(u"a");
+        store.SaveSession(u"A", u"");
+    }
+    EXPECT_TRUE(SettingsManager().ChangePassword(u"P", u""));
+
+    const std::wstring blocker = root.Folder() + L"\\blocker";
+    WriteBytes(blocker, {'x'});
+    SetConfigFolderForTesting(blocker);
+    std::u16string message;
+    try {
+        SettingsManager().ChangePassword(u"P", u"");
+    } catch (const AppError& error) {
+        message = error.Message();
+    }
+    SetConfigFolderForTesting(root.Folder());
+    EXPECT_EQ(message, std::u16string(ExpectedUnableToWrite()) + ToU16(blocker + L"\\config.ini"));
+    EXPECT_EQ(ReadBytes(blocker), (std::vector<std::uint8_t>{'x'}));
+}
+
 TEST(StoreFiles, AFolderThatCannotBeCreatedFailsTheFirstWrite) {
     TempConfigFolder root;
     const std::wstring blocker = root.Folder() + L"\\blocker";

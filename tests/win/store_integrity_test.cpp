@@ -107,6 +107,44 @@ TEST(StoreIntegrity, ACopyWhosePasswordNoLongerOpensTheFileWritesNothing) {
     }
 }
 
+TEST(StoreIntegrity, ACopyWhosePasswordNoLongerOpensTheFileNeitherRemovesNorPutsBack) {
+    const std::u16string changed = std::u16string(kChangedByAnotherCopyMessage);
+    struct Case {
+        const char* what;
+        std::u16string thisCopy;  // the master password this copy holds
+        std::u16string after;     // the file's password after another copy changed it
+    };
+    const Case cases[] = {
+        {"changed from P1 to P2", u"P1", u"P2"},
+        {"set on a plain file", u"", u"P2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempConfigFolder folder;
+        Save(u"Kept", SampleSession(u"kept"), c.thisCopy);
+        Save(u"Gone", SampleSession(u"gone"), c.thisCopy);
+        SettingsManager thisCopy;
+        ASSERT_TRUE(thisCopy.LoadSession(u"Gone", c.thisCopy));
+        SettingsManager().ChangePassword(c.after, c.thisCopy);  // the other copy
+        const std::vector<std::uint8_t> rekeyed = ReadBytes(folder.ConfigPath());
+
+        EXPECT_EQ(MessageOf([&] { thisCopy.RemoveSession(u"Gone", c.thisCopy); }), changed);
+        EXPECT_EQ(ReadBytes(folder.ConfigPath()), rekeyed);
+
+        // A removal the other copy made, offered for undo here: the marker
+        // it was removed under is the file's, but this copy's password is
+        // not the file's.
+        std::optional<SettingsManager::RemovedSession> removed = SettingsManager().RemoveSession(u"Gone", c.after);
+        ASSERT_TRUE(removed.has_value());
+        const std::vector<std::uint8_t> withoutGone = ReadBytes(folder.ConfigPath());
+        EXPECT_EQ(MessageOf([&] { thisCopy.RestoreSession(*removed, c.thisCopy); }), changed);
+        EXPECT_EQ(ReadBytes(folder.ConfigPath()), withoutGone);
+        // The copy that holds the file's password puts it back.
+        SettingsManager().RestoreSession(*removed, c.after);
+        EXPECT_EQ(ReadBytes(folder.ConfigPath()), rekeyed);
+    }
+}
+
 TEST(StoreIntegrity, APasswordSetOnAnEmptyFileStillSavesAfterAnotherCopyChangedOnlyTheStyle) {
     TempConfigFolder folder;
     SettingsManager().ChangePassword(u"P", u"");  // nothing to re-key: the marker comes with the first save
@@ -233,21 +271,26 @@ TEST(StoreIntegrity, ARemovedSessionIsNotPutBackUnderAnotherPasswordOrOverANewOn
     TempConfigFolder folder;
     Save(u"Gone", SampleSession(u"gone"), u"P1");
     Save(u"Kept", SampleSession(u"kept"), u"P1");
-    std::optional<SettingsManager::RemovedSession> removed = SettingsManager().RemoveSession(u"Gone");
+    std::optional<SettingsManager::RemovedSession> removed = SettingsManager().RemoveSession(u"Gone", u"P1");
     ASSERT_TRUE(removed.has_value());
-    EXPECT_FALSE(SettingsManager().RemoveSession(u"Nowhere").has_value());
-    EXPECT_FALSE(SettingsManager().RemoveSession(u"ZeltoViewer").has_value());
+    EXPECT_FALSE(SettingsManager().RemoveSession(u"Nowhere", u"P1").has_value());
+    EXPECT_FALSE(SettingsManager().RemoveSession(u"ZeltoViewer", u"P1").has_value());
 
     SettingsManager().ChangePassword(u"P2", u"P1");  // another copy re-keys meanwhile
     const std::vector<std::uint8_t> rekeyed = ReadBytes(folder.ConfigPath());
-    EXPECT_EQ(MessageOf([&] { SettingsManager().RestoreSession(*removed); }), std::u16string(kChangedByAnotherCopyMessage));
+    // Neither this copy nor the one that re-keyed can put it back.
+    for (const std::u16string password : {u"P1", u"P2"}) {
+        EXPECT_EQ(MessageOf([&] { SettingsManager().RestoreSession(*removed, password); }),
+                  std::u16string(kChangedByAnotherCopyMessage));
+    }
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), rekeyed);
 
     TempConfigFolder other;
     Save(u"Gone", SampleSession(u"first"));
-    removed = SettingsManager().RemoveSession(u"Gone");
+    removed = SettingsManager().RemoveSession(u"Gone", u"");
     Save(u"GONE", SampleSession(u"new"));  // a new session took the name
-    EXPECT_NE(MessageOf([&] { SettingsManager().RestoreSession(*removed); }).find(u"exists again"), std::u16string::npos);
+    EXPECT_NE(MessageOf([&] { SettingsManager().RestoreSession(*removed, u""); }).find(u"exists again"),
+              std::u16string::npos);
     SettingsManager store;
     ASSERT_TRUE(store.LoadSession(u"Gone", u""));
     EXPECT_EQ(store.Settings().host, SampleSession(u"new").host);
