@@ -637,7 +637,6 @@ void TMainForm::PageControlMouseDown(int, Point point, bool) {
                                {},
                                {MenuItem{u"Top", [this] { Top1Click(); }, {}},
                                 MenuItem{u"Left", [this] { Left1Click(); }, {}}}},
-                      MenuItem{},
                       // The keys that work whatever the remote machine does.
                       ManagerKeyItem(u"Sessions", ManagerKey::Dashboard),
                       ManagerKeyItem(u"Previous tab", ManagerKey::PreviousTab),

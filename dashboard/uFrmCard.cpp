@@ -19,6 +19,9 @@ public:
         CreateParams params;
         params.className = L"ZeltoVNCManagerPreviewCover";
         params.style = WS_CHILD | WS_VISIBLE;
+        // Transparent: the viewer beneath is not clipped by it and goes on
+        // painting (the cover only takes the mouse).
+        params.exStyle = WS_EX_TRANSPARENT;
         params.parent = parent;
         params.bounds = RECT{0, 0, 10, 10};
         CreateWindowFor(params);

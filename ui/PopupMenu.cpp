@@ -33,10 +33,6 @@ private:
 void Fill(HMENU menu, const std::vector<MenuItem>& items, std::vector<const MenuItem*>& actions) {
     for (const MenuItem& item : items) {
         const std::wstring caption = ToWide(item.caption);
-        if (caption.empty() && !item.action && item.submenu.empty()) {
-            ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            continue;
-        }
         if (!item.submenu.empty()) {
             MenuHandle sub;
             Fill(sub.Get(), item.submenu, actions);

@@ -8,8 +8,8 @@
 
 // A pop-up menu of captions with actions, and submenus, shown at a point and
 // run on the UI thread. Built for one showing; the chosen item's action runs
-// after the menu has closed. An item with no caption, action or submenu is a
-// separator; a tab in a caption sets off the item's shortcut at the right.
+// after the menu has closed. A tab in a caption sets off the item's shortcut
+// at the right.
 struct MenuItem {
     std::u16string caption;
     std::function<void()> action;  // none for an item that opens a submenu

@@ -45,8 +45,19 @@ void CALLBACK PingAnswered(HWND window, UINT, ULONG_PTR, LRESULT) {
     pings.unanswered.erase(window);
 }
 
+// A viewer that does not answer no longer shares the program's input state
+// (the system joins a child window's thread with its parent's): joined, every
+// change of focus or activation in the program would wait for it. Called on
+// the UI thread; the viewer takes the keyboard again when it is given it.
+void StopSharingInput(HWND viewer) {
+    const DWORD viewerThread = ::GetWindowThreadProcessId(viewer, nullptr);
+    const DWORD ownThread = ::GetCurrentThreadId();
+    if (viewerThread != 0 && viewerThread != ownThread) ::AttachThreadInput(ownThread, viewerThread, FALSE);
+}
+
 // Sends a ping that nobody waits for, unless one is out already.
 void PingWithoutWaiting(HWND viewer, bool unanswered) {
+    if (unanswered) StopSharingInput(viewer);
     Pings& pings = ViewerPings();
     {
         std::lock_guard guard(pings.lock);
@@ -69,6 +80,7 @@ bool ViewerKnownNotResponding(HWND viewer) {
     const auto out = pings.out.find(viewer);
     if (out == pings.out.end() || std::chrono::steady_clock::now() - out->second < kViewerUnansweredPing) return false;
     pings.unanswered.insert(viewer);
+    StopSharingInput(viewer);
     return true;
 }
 
@@ -178,20 +190,16 @@ void EmbeddedWindow::ReturnHome() {
 
 void EmbeddedWindow::Focus() {
     if (!Responds()) return;
+    ::SetFocus(window_);
+    if (::GetFocus() == window_) return;
+    // The viewer's thread keeps its own focus state unless the two input
+    // queues are joined (Windows joins them for a child window of another
+    // thread, not every system does): join them for the call.
     const DWORD viewerThread = ::GetWindowThreadProcessId(window_, nullptr);
     const DWORD ownThread = ::GetCurrentThreadId();
-    if (viewerThread == ownThread) {
-        ::SetFocus(window_);
-        return;
-    }
-    // The keyboard goes to the viewer through the input state the two
-    // threads share while they are joined; then they part again (the
-    // viewer keeps the keyboard). Joined, every later change of focus or
-    // activation in the program would wait for the viewer's thread, and a
-    // viewer that hangs would freeze the program's input.
-    const bool joined = ::AttachThreadInput(ownThread, viewerThread, TRUE) != FALSE;
+    if (viewerThread == ownThread || !::AttachThreadInput(ownThread, viewerThread, TRUE)) return;
     ::SetFocus(window_);
-    if (joined || ::GetFocus() == window_) ::AttachThreadInput(ownThread, viewerThread, FALSE);
+    ::AttachThreadInput(ownThread, viewerThread, FALSE);
 }
 
 void EmbeddedWindow::Release() {

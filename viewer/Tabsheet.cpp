@@ -77,7 +77,7 @@ public:
 
     void ShowOver(const RECT& area) {
         PlaceOwnWindow(Hwnd(), HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                       SWP_SHOWWINDOW);
         ::InvalidateRect(Hwnd(), nullptr, TRUE);
     }
 

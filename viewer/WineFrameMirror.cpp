@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/WineFrameFormat.h"
+#include "ui/WindowBase.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ bool WineFrameMirror::Open(HWND viewer, int width, int height) {
 
 bool WineFrameMirror::Draw(HWND host, HWND viewer, bool whole) {
     if (!viewer || ::GetAncestor(viewer, GA_PARENT) != host || !::IsWindowVisible(viewer)) return false;
+    // A window of ours beside the viewer (a card's cover) shares no frame;
+    // asking for one would let go of the viewer's.
+    if (IsOwnWindow(viewer)) return false;
     RECT client{};
     if (!::GetClientRect(viewer, &client) || client.right <= 0 || client.bottom <= 0) return false;
     if (!Open(viewer, client.right, client.bottom)) return false;

@@ -421,7 +421,8 @@ def contract_viewer(paths):
         # the items, each the same height in the menu's window.
         menu = j.wait(lambda: j.probe().find(cls="#32768"), 10, "the tab menu")[0]
         j.screenshot("tab-menu")
-        j.click(*menu_item_point(menu, 2, 3))
+        # Close, Remove toolbar, Add toolbar, then the program's own keys.
+        j.click(*menu_item_point(menu, 2, 6))
         submenu = j.wait(lambda: [w for w in j.probe().find(cls="#32768") if w.hwnd != menu.hwnd], 10,
                          "the 'Add toolbar' submenu")[0]
         j.screenshot("tab-submenu")
