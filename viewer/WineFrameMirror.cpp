@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/WineFrameFormat.h"
-#include "ui/WindowBase.h"
 
 namespace {
 
@@ -46,21 +45,26 @@ void WineFrameMirror::Close() {
 
 bool WineFrameMirror::Open(HWND viewer, int width, int height) {
     if (view_ && viewer == viewer_ && width == width_ && height == height_) return true;
-    Close();
+    // The frame open now stays until another one is found: a host may hold
+    // windows that share none (a card's cover over its viewer).
     const std::wstring name = FrameSectionName(viewer, width, height);
-    section_.Reset(::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
-    if (!section_) return false;
-    view_ = ::MapViewOfFile(section_.Get(), FILE_MAP_READ, 0, 0, 0);
+    UniqueHandle section(::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
+    if (!section) return false;
+    const void* view = ::MapViewOfFile(section.Get(), FILE_MAP_READ, 0, 0, 0);
+    if (!view) return false;
     // The section comes from another process: its header must describe a
     // frame of the size asked for that fits in the section.
     MEMORY_BASIC_INFORMATION region{};
-    const bool fits = view_ && ::VirtualQuery(view_, &region, sizeof region) == sizeof region &&
+    const bool fits = ::VirtualQuery(view, &region, sizeof region) == sizeof region &&
                       region.RegionSize >= FrameSectionBytes(width, height);
-    if (!fits || HeaderOf(view_).magic != kFrameMagic || HeaderOf(view_).width != width ||
-        HeaderOf(view_).height != height || HeaderOf(view_).stride != width * 4) {
-        Close();
+    if (!fits || HeaderOf(view).magic != kFrameMagic || HeaderOf(view).width != width ||
+        HeaderOf(view).height != height || HeaderOf(view).stride != width * 4) {
+        ::UnmapViewOfFile(view);
         return false;
     }
+    Close();
+    section_ = std::move(section);
+    view_ = view;
     viewer_ = viewer;
     width_ = width;
     height_ = height;
@@ -70,9 +74,6 @@ bool WineFrameMirror::Open(HWND viewer, int width, int height) {
 
 bool WineFrameMirror::Draw(HWND host, HWND viewer, bool whole) {
     if (!viewer || ::GetAncestor(viewer, GA_PARENT) != host || !::IsWindowVisible(viewer)) return false;
-    // A window of ours beside the viewer (a card's cover) shares no frame;
-    // asking for one would let go of the viewer's.
-    if (IsOwnWindow(viewer)) return false;
     RECT client{};
     if (!::GetClientRect(viewer, &client) || client.right <= 0 || client.bottom <= 0) return false;
     if (!Open(viewer, client.right, client.bottom)) return false;
