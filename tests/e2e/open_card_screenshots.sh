@@ -6,6 +6,10 @@
 # Ctrl+Alt+Home goes back to the dashboard, Ctrl+Alt+PageUp to the previous
 # tab. Usage: tests/e2e/open_card_screenshots.sh [output folder] (default
 # build/screenshots/open-cards). Runs in a Wine prefix of its own.
+#
+# Without a window manager the X keyboard focus stays with the viewer's own
+# window, which goes when the program embeds it: the script gives the X
+# focus back to the program's window after each opening, as a click does.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/common.sh
@@ -26,10 +30,12 @@ for style in "Windows" "Glossy" "Windows10 SlateGray"; do
   xdotool windowfocus --sync "$id" 2>/dev/null || true
   xdotool key --delay 300 Right Return     # the first session, in its tab
   sleep 2
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
   xdotool key ctrl+alt+Home                 # back: it runs on in its card
   sleep 1
   xdotool key --delay 300 Right Return     # the second, in its tab
   sleep 2
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
   xdotool key ctrl+alt+Prior                # the first session's tab
   sleep 1
   xdotool key ctrl+alt+Home                 # back: the second's card says "Open"
