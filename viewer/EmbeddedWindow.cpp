@@ -154,7 +154,7 @@ void EmbeddedWindow::Embed(HWND host) {
     ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE);
     // Only the caption goes: the viewer keeps every other bit it chose.
     const LONG style = ::GetWindowLongW(window_, GWL_STYLE);
-    ::SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) & 0xFF3FFFFFu));
+    ::SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) & ~static_cast<DWORD>(WS_CAPTION)));
     RECT client{};
     ::GetClientRect(host, &client);
     Place(Rect{0, 0, client.right, client.bottom});

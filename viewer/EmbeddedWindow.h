@@ -118,8 +118,6 @@ public:
     // (without changing the z-order or activating). In the home host the
     // rectangle is remembered for ReturnHome.
     void Place(const Rect& rect);
-    // The rectangle last placed in the home host.
-    const Rect& HomeRect() const { return homeRect_; }
     // Re-parents the window into another host (a card's preview panel) and
     // places it there. Its home stays.
     void HandTo(HWND otherHost, const Rect& rect);

@@ -139,7 +139,6 @@ LRESULT MyPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!report) return 0;
             if (report->kind == kAspectReport) {
                 AspectRatio = AspectFromReport(report->value);
-                if (onAspectReported) onAspectReported();
             } else if (report->kind == kMonitorCountReport) {
                 MonitorCount = report->value;
                 if (onMonitorCountReported) onMonitorCountReported();
@@ -333,11 +332,6 @@ void TabSheet::Close() {
     }
     viewer_.Release();
     if (onClosed) onClosed();
-}
-
-void TabSheet::CloseForExit() {
-    viewer_.SendClose();
-    viewer_.Release();
 }
 
 bool TabSheet::ViewerLeftInside() const {

@@ -43,7 +43,6 @@ public:
     std::int32_t MonitorCount = 0;
 
     std::function<void()> onResize;
-    std::function<void()> onAspectReported;
     std::function<void()> onMonitorCountReported;
     // A mouse button went down in the embedded window.
     std::function<void()> onViewerClicked;
@@ -110,7 +109,6 @@ public:
     int PageIndex() const;
     int FittedWidth() const { return fittedWidth_; }
     int FittedHeight() const { return fittedHeight_; }
-    bool ToolbarVisible() const { return toolbarVisible_; }
     ToolbarPlacement Placement() const { return placement_; }
 
     // Fits the viewer into the host panel at its aspect ratio, centred.
@@ -141,16 +139,14 @@ public:
     // it does not answer.
     bool CheckResponding();
     bool ShowsNotRespondingNote() const;
-    // Program end: asks the viewer to close and releases its window; the
-    // session stays registered.
-    void CloseForExit();
-    // CloseForExit in two halves, so that many viewers close at once: the
-    // request, and later the release of a window that is still there.
+    // Program end, in two halves so that many viewers close at once: the
+    // viewer is asked to close, and later its window is released if it is
+    // still there; the session stays registered.
     void RequestCloseForExit() { viewer_.BeginClose(); }
     bool CloseForExitAnswered() const { return viewer_.CloseAnswered(); }
     void FinishCloseForExit() { viewer_.FinishClose(); }
     // Whether the viewer's window is still inside this tab's host panel or a
-    // card's preview (after CloseForExit: a viewer that did not answer).
+    // card's preview (after the program-end close: a viewer that did not answer).
     // Destroying a host with a viewer inside waits for the viewer's thread.
     bool ViewerLeftInside() const;
 
