@@ -60,6 +60,20 @@ constexpr std::chrono::seconds kViewerEndedSoon{5};
 
 bool KeyHeld(int virtualKey) { return ::GetAsyncKeyState(virtualKey) < 0; }
 
+// Where keys go now: the focus of the foreground thread's input state, which
+// an embedded viewer's thread may share with ours or hold on its own. Its
+// active window too (null when it has none).
+struct ForegroundInput {
+    HWND focus = nullptr;
+    HWND active = nullptr;
+};
+ForegroundInput ForegroundInputState() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(0, &info)) return {};
+    return {info.hwndFocus, info.hwndActive};
+}
+
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
     u"to change sessions.";
@@ -131,9 +145,8 @@ bool TMainForm::InForeground() const {
     if (!foreground) {
         // An embedded viewer's thread may hold the foreground input state
         // with its own window focused and no active window of its own.
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        if (::GetGUIThreadInfo(0, &info)) foreground = info.hwndActive ? info.hwndActive : info.hwndFocus;
+        const ForegroundInput input = ForegroundInputState();
+        foreground = input.active ? input.active : input.focus;
     }
     return foreground && ::GetAncestor(foreground, GA_ROOT) == Hwnd();
 }
@@ -173,25 +186,25 @@ bool TMainForm::FilterKey(const HookedKey& key) {
 }
 
 bool TMainForm::KeyboardOutOfPlace() const {
-    // Where keys go: the focus of the foreground thread's input state (which
-    // the viewer's thread may share with ours, or hold on its own).
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetGUIThreadInfo(0, &info) || !info.hwndFocus || IsOwnWindow(info.hwndFocus)) {
-        return false;
-    }
+    const HWND focus = ForegroundInputState().focus;
+    if (!focus || IsOwnWindow(focus)) return false;
     const TabSheet* sheet = SheetOfPage(pageControl_->ActivePage());
     const HWND viewer = sheet && TabSheetList::Instance().Get(sheet->SessionName()) == sheet ? sheet->ViewerWindow()
                                                                                             : nullptr;
-    return !(viewer && (info.hwndFocus == viewer || ::IsChild(viewer, info.hwndFocus)));
+    return !(viewer && (focus == viewer || ::IsChild(viewer, focus)));
 }
 
 void TMainForm::ManagerKeyPressed(ManagerKey key) {
     if (!::IsWindowEnabled(Hwnd())) return;  // a dialog of ours is open
     switch (key) {
         case ManagerKey::Dashboard:
-            if (pageControl_->ActivePage() != dashboardPageIndex_) pageControl_->SelectByUser(dashboardPageIndex_);
-            FocusDashboard();
+            // Entering the dashboard gives it the keyboard; on it already, the
+            // keyboard comes back from wherever it went.
+            if (pageControl_->ActivePage() != dashboardPageIndex_) {
+                pageControl_->SelectByUser(dashboardPageIndex_);
+            } else {
+                FocusDashboard();
+            }
             break;
         case ManagerKey::PreviousTab: pageControl_->HandleSwitchKey(VK_PRIOR, true, false); break;
         case ManagerKey::NextTab: pageControl_->HandleSwitchKey(VK_NEXT, true, false); break;
@@ -206,10 +219,7 @@ bool TMainForm::OnShortcut(const KeyPress& press) {
     }
     // The tabs, from anywhere in the program (in a session, its viewer has
     // the keys: the program's own Ctrl+Alt keys lead out of it).
-    if (press.control && !press.alt && (press.key == VK_TAB || press.key == VK_PRIOR || press.key == VK_NEXT) &&
-        !(press.shift && press.key != VK_TAB)) {
-        return pageControl_->HandleSwitchKey(press.key, true, press.shift);
-    }
+    if (press.control && !press.alt && pageControl_->HandleSwitchKey(press.key, true, press.shift)) return true;
     if (press.control && !press.alt && press.key == 'F') {
         pageControl_->SetActivePage(dashboardPageIndex_);
         dashboardPage_->FocusSearch(u"");
@@ -538,11 +548,8 @@ void TMainForm::TakeKeyboardBack() {
     // A viewer's thread may hold the keyboard with an input state of its
     // own: the program's window comes to the front again. (Windows bounds
     // what that asks of the viewer's thread: a hung one does not hold it.)
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (::GetGUIThreadInfo(0, &info) && info.hwndFocus && !IsOwnWindow(info.hwndFocus) && InForeground()) {
-        ::SetForegroundWindow(Hwnd());
-    }
+    const HWND focus = ForegroundInputState().focus;
+    if (focus && !IsOwnWindow(focus) && InForeground()) ::SetForegroundWindow(Hwnd());
 }
 
 void TMainForm::ReturnPreview(const std::u16string& name) {
@@ -789,7 +796,7 @@ void TMainForm::AfterLayout() {
     const int left = SplitViewOpened() ? splitView_->Bounds().right : area.left;
     const int top = area.top + Scale(kPageTopMargin);
     PlaceOwnWindow(pageControl_->Hwnd(), nullptr, left, top, std::max(0, area.right - left),
-                   std::max(0, area.bottom - top), SWP_NOZORDER | SWP_NOACTIVATE);
+                   std::max(0, area.bottom - top), SWP_NOZORDER);
 }
 
 TitleBarMetrics TMainForm::Metrics() const {

@@ -68,7 +68,7 @@ private:
 // goes to the dashboard as a click on the card.
 class CardPreviewPanel : public WindowBase {
 public:
-    explicit CardPreviewPanel(HWND parent) : surface_(parent) {
+    explicit CardPreviewPanel(HWND parent) {
         CreateParams params;
         params.className = L"ZeltoVNCManagerPreview";
         params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
@@ -77,7 +77,7 @@ public:
         // A host of a viewer window that may have another DPI awareness.
         MixedDpiHostingScope mixedDpi;
         CreateWindowFor(params);
-        cover_ = std::make_unique<PreviewCover>(Hwnd(), surface_);
+        cover_ = std::make_unique<PreviewCover>(Hwnd(), parent);  // the dashboard's surface
     }
 
     // After the viewer came in (it is put on top of its new siblings): the
@@ -107,7 +107,6 @@ protected:
     }
 
 private:
-    HWND surface_;
     WineFrameMirror frames_;  // the viewer's picture, under Wine
     std::unique_ptr<PreviewCover> cover_;
 };

@@ -150,7 +150,7 @@ void Form::LayoutChildren(Control* parent, const Rect& area) {
         control.bounds_ = rects[i];
         const int extra = IsCombo(control.Kind()) ? Scale(kComboDropHeight) : 0;
         PlaceOwnWindow(control.Hwnd(), nullptr, rects[i].left, rects[i].top, rects[i].Width(),
-                       rects[i].Height() + extra, SWP_NOZORDER | SWP_NOACTIVATE);
+                       rects[i].Height() + extra, SWP_NOZORDER);
         if (control.Kind() == ControlKind::Panel) {
             LayoutChildren(&control, Rect{0, 0, rects[i].Width(), rects[i].Height()});
         }

@@ -157,15 +157,20 @@ void EmbeddedWindow::Embed(HWND host) {
     ::SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) & ~static_cast<DWORD>(WS_CAPTION)));
     RECT client{};
     ::GetClientRect(host, &client);
-    Place(Rect{0, 0, client.right, client.bottom});
+    homeRect_ = currentRect_ = Rect{0, 0, client.right, client.bottom};
+    Move(currentRect_);
     ::ShowWindow(window_, SW_SHOW);
 }
 
 void EmbeddedWindow::Place(const Rect& rect) {
     if (current_ && current_ == home_) homeRect_ = rect;
     currentRect_ = rect;
-    if (!Responds()) return;
-    ::SetWindowPos(window_, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (Responds()) Move(rect);
+}
+
+void EmbeddedWindow::Move(const Rect& rect, UINT extraFlags) {
+    ::SetWindowPos(window_, nullptr, rect.left, rect.top, rect.Width(), rect.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE | extraFlags);
 }
 
 void EmbeddedWindow::HandTo(HWND otherHost, const Rect& rect) {
@@ -174,7 +179,7 @@ void EmbeddedWindow::HandTo(HWND otherHost, const Rect& rect) {
     currentRect_ = rect;
     if (!Responds()) return;  // Resync moves it once it answers
     ::SetParent(window_, otherHost);
-    Place(rect);
+    Move(rect);
     ::ShowWindow(window_, SW_SHOW);
 }
 
@@ -184,7 +189,7 @@ void EmbeddedWindow::ReturnHome() {
     currentRect_ = homeRect_;
     if (!Responds()) return;
     if (!IsInside(home_)) ::SetParent(window_, home_);
-    Place(homeRect_);
+    Move(homeRect_);
     ::ShowWindow(window_, SW_SHOW);
 }
 
@@ -211,8 +216,7 @@ void EmbeddedWindow::Release() {
 void EmbeddedWindow::Resync() {
     if (!current_ || !Responds()) return;
     if (!IsInside(current_)) ::SetParent(window_, current_);
-    ::SetWindowPos(window_, nullptr, currentRect_.left, currentRect_.top, currentRect_.Width(), currentRect_.Height(),
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    Move(currentRect_, SWP_SHOWWINDOW);
 }
 
 bool EmbeddedWindow::SendSysCommand(WPARAM code) {

@@ -146,6 +146,8 @@ public:
 
 private:
     void Remember(bool answered) { answered_ = answered; }
+    // SetWindowPos in the current host, once the caller knows the viewer answers.
+    void Move(const Rect& rect, UINT extraFlags = 0);
 
     HWND window_ = nullptr;
     HWND home_ = nullptr;

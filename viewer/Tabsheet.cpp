@@ -297,12 +297,10 @@ void TabSheet::LayoutSheet() {
     const Rect& area = placed[1];
     ShowOwnWindow(toolbar_->Hwnd(), toolbarVisible_);
     if (toolbarVisible_) {
-        PlaceOwnWindow(toolbar_->Hwnd(), nullptr, bar.left, bar.top, bar.Width(), bar.Height(),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceOwnWindow(toolbar_->Hwnd(), nullptr, bar.left, bar.top, bar.Width(), bar.Height(), SWP_NOZORDER);
     }
     // Moving the panel sends WM_SIZE, which fits the viewer.
-    PlaceOwnWindow(panel_->Hwnd(), nullptr, area.left, area.top, area.Width(), area.Height(),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceOwnWindow(panel_->Hwnd(), nullptr, area.left, area.top, area.Width(), area.Height(), SWP_NOZORDER);
 }
 
 void TabSheet::Fit() {
