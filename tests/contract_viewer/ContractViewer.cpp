@@ -72,13 +72,15 @@ std::wstring EnvironmentVariable(const wchar_t* name) {
     return value;
 }
 
-// Appends whole lines, each with one write, so that lines of several viewers
-// sharing a file do not interleave, and a reader sees every line at once.
+// Appends whole lines, each with one write under a lock of the file, so
+// that lines of several viewers sharing a file neither interleave nor
+// overwrite each other (an append handle alone does not make "find the end,
+// write there" one step on every system), and a reader sees every line at once.
 class EventLog {
 public:
     explicit EventLog(const std::wstring& path) {
         if (path.empty()) return;
-        file_ = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        file_ = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     ~EventLog() {
@@ -92,8 +94,17 @@ public:
         std::string line = std::to_string(::GetCurrentProcessId()) + ' ' + std::string(event);
         if (!arguments.empty()) (line += ' ') += arguments;
         line += '\n';
+        // The lock covers one byte far beyond any end the log reaches, so
+        // that readers are never kept out.
+        OVERLAPPED region{};
+        region.Offset = 0xFFFFFFFF;
+        region.OffsetHigh = 0x7FFFFFFF;
+        if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region)) return;
         DWORD written = 0;
-        ::WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (::SetFilePointerEx(file_, LARGE_INTEGER{}, nullptr, FILE_END)) {
+            ::WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        }
+        ::UnlockFileEx(file_, 0, 1, 0, &region);
     }
 
 private:

@@ -584,7 +584,11 @@ TEST_F(HostingTest, ClosingTheProgramWithASessionInItsTabAndOneInItsCardClosesBo
         }
         for (unsigned long pid : pids) {
             EXPECT_TRUE(log.WaitForEvent("close", 3000ms, [pid](const ContractEvent& e) { return e.pid == pid; }))
-                << "round " << round << ": viewer " << pid << " was not asked to close";
+                << "round " << round << ": viewer " << pid << " was not asked to close; it logged:" << [&] {
+                       std::string events;
+                       for (const ContractEvent& e : log.Events(pid)) (events += ' ') += e.name;
+                       return events;
+                   }();
             EXPECT_TRUE(WaitForProcessExit(pid, 3000ms)) << "round " << round;
         }
     }
