@@ -33,23 +33,9 @@ namespace {
 constexpr Size kClientSize{1126, 637};
 constexpr int kTitleBarHeight = 38;
 constexpr int kCaptionButtonWidth = 46;
-constexpr int kSplitViewWidth = 200;
 constexpr int kNarrowWidth = 640;      // a window this narrow closes the side panel
 constexpr int kPageTopMargin = 10;
 constexpr Rect kMenuButton{8, 3, 8 + 32, 3 + 31};  // HamburgerMenu, margins 8 left and right
-
-// The title bar's own colours, the same in every style.
-constexpr Color kTitleBackground = Rgb(255, 255, 255);
-constexpr Color kTitleText = Rgb(1, 1, 1);
-constexpr Color kTitleTextInactive = Rgb(153, 153, 153);
-constexpr Color kTitleButtonHover = Rgb(244, 244, 244);
-constexpr Color kTitleButtonPressed = Rgb(234, 234, 234);
-// The close button lights red, as Windows' own does, with a white glyph.
-constexpr Color kCloseButtonHover = Rgb(0xC4, 0x2B, 0x1C);
-constexpr Color kCloseButtonPressed = Rgb(0xC9, 0x40, 0x32);
-constexpr Color kCloseGlyphLit = Rgb(255, 255, 255);
-constexpr TitleBarButton kTitleButtons[] = {TitleBarButton::Menu, TitleBarButton::Minimize, TitleBarButton::Maximize,
-                                            TitleBarButton::Close};
 
 // Posted by the keyboard hook: the work runs after the hook has returned.
 constexpr UINT kManagerKeyMessage = WM_APP + 40;  // wParam: ManagerKey
@@ -81,27 +67,19 @@ constexpr std::u16string_view kLockedFileNotice =
     u"The configuration file is encrypted. Restart the program and enter the master password to see and change "
     u"sessions.";
 
-Rect ScaledRect(const Rect& r, unsigned dpi) {
-    return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi), ScaleForDpi(r.bottom, dpi)};
-}
-
 void FillColor(HDC dc, const Rect& r, Color color) {
     UniqueBrush brush(::CreateSolidBrush(color.Ref()));
     const RECT rect{r.left, r.top, r.right, r.bottom};
     ::FillRect(dc, &rect, brush.Get());
 }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
-    ::MoveToEx(dc, x1, y1, nullptr);
-    ::LineTo(dc, x2, y2);
-}
-
 }  // namespace
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm() : titleBar_(*this, L"ZeltoVNC  Manager", kTitleBarHeight, kCaptionButtonWidth, kMenuButton) {
     // The form and its controls.
     CreateForm(nullptr, u"ZeltoVNC  Manager", kClientSize, FontSpec{L"Tahoma", 11, false},
                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0);
+    titleBar_.onClick = [this](TitleBarButton button) { TitleBarClick(button); };
     FitClientAroundTitleBar();
     BuildControls();
 
@@ -271,41 +249,9 @@ void TMainForm::FitClientAroundTitleBar() {
 }
 
 void TMainForm::BuildControls() {
-    splitView_ = &AddControl(ControlKind::Panel);
-    splitView_->placement = Placement{Align::Left, Rect::FromSize(0, 0, kSplitViewWidth, 0), {}, false};
-
-    pnlToolbar_ = &AddControl(ControlKind::Panel, splitView_);
-    pnlToolbar_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 50), {}, false};
-    pnlToolbar_->onPaint = [this](HDC dc, const Rect& client) {
-        // lblTitle, margins 24, 8, 8, 8.
-        const Rect title{client.left + Scale(24), client.top + Scale(8), client.right - Scale(8), client.bottom - Scale(8)};
-        SelectInDc font(dc, FontFor(FontSpec{L"Segoe UI", 24, true}));
-        ::SetBkMode(dc, TRANSPARENT);
-        ::SetTextColor(dc, Rgb(255, 255, 255).Ref());
-        RECT r{title.left, title.top, title.right, title.bottom};
-        ::DrawTextW(dc, L"ZeltoVNC", -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    };
-
-    navPanel_ = &AddControl(ControlKind::Panel, splitView_);
-    navPanel_->placement = Placement{Align::Client, Rect{}, {5, 0, 0, 0}, true};
-    navPanel_->onPaint = [this](HDC dc, const Rect&) {
-        // Image5: three white diagonal stripes at -25, 319, 256 x 230.
-        const Rect stripes = Rect::FromSize(Scale(-25), Scale(319), Scale(256), Scale(230));
-        DrawArtwork(dc, Artwork::Stripes, RECT{stripes.left, stripes.top, stripes.right, stripes.bottom},
-                    ArtworkColors{RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)});
-    };
-
-    btnPasword_ = &AddControl(ControlKind::PushButton, navPanel_, u"Set password");
-    btnPasword_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
-    btnPasword_->SetFont(FontSpec{L"Segoe UI", 14, false});
-    btnPasword_->onClick = [this] { btnPaswordClick(); };
-
-    stylesCombo_ = &AddControl(ControlKind::ComboList, navPanel_);
-    stylesCombo_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
-    stylesCombo_->SetFont(FontSpec{L"Segoe UI", 14, false});
-    stylesCombo_->systemLook = true;
-    stylesCombo_->SetCueBanner(u"VCL Style");
-    stylesCombo_->onChange = [this] { VCLStylesCBChange(); };
+    sidePanel_ = std::make_unique<SidePanel>(*this);
+    sidePanel_->onPasswordClick = [this] { btnPaswordClick(); };
+    sidePanel_->onStyleChange = [this] { VCLStylesCBChange(); };
 
     cardHost_.LaunchViewer = [this](const std::u16string& name) { LaunchViewer(name); };
     cardHost_.Duplicate = [this](const std::u16string& name) { DuplicateSession(name); };
@@ -337,14 +283,6 @@ void TMainForm::BuildControls() {
         PageControlMouseDown(position, point, rightButton);
     };
 
-    const Palette& palette = StyleManager::Instance().Active();
-    splitView_->SetBackground(palette.panel);
-    pnlToolbar_->SetBackground(palette.panel);
-    navPanel_->SetBackground(palette.panel);
-    panelStyleSubscription_ = StyleSubscription([this] {
-        const Palette& p = StyleManager::Instance().Active();
-        for (Control* panel : {splitView_, pnlToolbar_, navPanel_}) panel->SetBackground(p.panel);
-    });
 }
 
 void TMainForm::ApplyStoredStyle(const std::u16string& stored) {
@@ -402,64 +340,7 @@ TfrmCard& TMainForm::CreateCard(const std::u16string& name, const SessionSetting
     return card;
 }
 
-void TMainForm::FormCreate() {
-    StyleManager& styles = StyleManager::Instance();
-    for (const std::u16string& name : styles.StyleNames()) stylesCombo_->AddItem(name);
-    stylesCombo_->SetText(styles.ActiveName());
-    FitStyleChooser();
-}
-
-void TMainForm::FitStyleChooser() {
-    // The longest style name ("Windows10 SlateGray") must show whole, in the
-    // box and in its list, at every DPI. The side panel keeps its width: the
-    // box may reach into its right margin as far as the panel allows, the
-    // list is as wide as the name needs. Where even that is too narrow (a
-    // wider fallback font where Segoe UI is missing), the chooser's font
-    // steps down, to 11 pixels at the least.
-    HWND combo = stylesCombo_->Hwnd();
-    const auto widestName = [&](const FontSpec& wanted) {
-        int widest = 0;
-        WindowDc dc(combo);
-        SelectInDc font(dc.Get(), FontFor(wanted));
-        const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            const LRESULT length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-            if (length <= 0) continue;
-            std::wstring item(static_cast<std::size_t>(length) + 1, L'\0');
-            ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
-            SIZE extent{};
-            ::GetTextExtentPoint32W(dc.Get(), item.c_str(), static_cast<int>(length), &extent);
-            widest = std::max<int>(widest, extent.cx);
-        }
-        return widest;
-    };
-    const unsigned dpi = Dpi();
-    const int edges = 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, dpi) + Scale(8);  // frame and the text's padding
-    const int dropButton = ::GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
-
-    // The box, in design pixels: its designed right margin (24) gives way,
-    // down to 4, where the name needs it.
-    constexpr int kDesignRightMargin = 24;
-    constexpr int kLeastRightMargin = 4;
-    constexpr int kSmallestFont = 11;
-    const int navWidthAt96 = kSplitViewWidth - navPanel_->placement.margins.left;
-    const int designWidthAt96 = navWidthAt96 - stylesCombo_->placement.margins.left - kDesignRightMargin;
-    const int widestBoxAt96 = designWidthAt96 + kDesignRightMargin - kLeastRightMargin;
-    const auto neededAt96 = [&](int widest) { return (widest + edges + dropButton) * 96 / static_cast<int>(dpi) + 1; };
-    FontSpec font{L"Segoe UI", 14, false};
-    int widest = widestName(font);
-    while (neededAt96(widest) > widestBoxAt96 && font.pixelHeight > kSmallestFont) {
-        --font.pixelHeight;
-        widest = widestName(font);
-    }
-    if (!(stylesCombo_->font == font)) stylesCombo_->SetFont(font);
-
-    // The list: the text, its padding and room for a scroll bar.
-    ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + edges + dropButton), 0);
-    const int extraAt96 = std::clamp(neededAt96(widest) - designWidthAt96, 0, kDesignRightMargin - kLeastRightMargin);
-    stylesCombo_->placement.margins.right = kDesignRightMargin - extraAt96;
-    Relayout();
-}
+void TMainForm::FormCreate() { sidePanel_->FillStyleChooser(); }
 
 void TMainForm::Show(int showCommand) {
     ::ShowWindow(Hwnd(), showCommand);
@@ -677,9 +558,9 @@ void TMainForm::Left1Click() {
     if (TabSheet* sheet = MenuTabSheet()) sheet->ToolbarLeft();
 }
 
-bool TMainForm::SplitViewOpened() const { return splitView_->Visible(); }
+bool TMainForm::SplitViewOpened() const { return sidePanel_->Panel().Visible(); }
 
-void TMainForm::SetSplitViewOpened(bool opened) { splitView_->SetVisible(opened); }
+void TMainForm::SetSplitViewOpened(bool opened) { sidePanel_->Panel().SetVisible(opened); }
 
 void TMainForm::MenuVirtualImageClick() { SetSplitViewOpened(!SplitViewOpened()); }
 
@@ -704,14 +585,14 @@ void TMainForm::FormClose() {
 
 void TMainForm::VCLStylesCBChange() {
     if (!TabSheetList::Instance().IsEmpty()) return;
-    const std::u16string chosen = stylesCombo_->Text();
+    const std::u16string chosen = sidePanel_->StyleChooser().Text();
     StyleManager::Instance().SetStyle(chosen);
     SettingsManager().WriteTheme(chosen);
 }
 
-void TMainForm::VCLStylesCBMouseEnter() { stylesCombo_->SetEnabled(TabSheetList::Instance().IsEmpty()); }
+void TMainForm::VCLStylesCBMouseEnter() { sidePanel_->StyleChooser().SetEnabled(TabSheetList::Instance().IsEmpty()); }
 
-void TMainForm::VCLStylesCBMouseLeave() { stylesCombo_->SetEnabled(true); }
+void TMainForm::VCLStylesCBMouseLeave() { sidePanel_->StyleChooser().SetEnabled(true); }
 
 void TMainForm::RefuseWhileLocked() const {
     // After a cancelled start-up prompt the sessions in the file are
@@ -785,7 +666,7 @@ HWND TMainForm::FirstFocus() const {
 }
 
 Rect TMainForm::LayoutArea(const Rect& client) const {
-    return Rect{client.left, std::min(client.bottom, client.top + Scale(kTitleBarHeight)), client.right, client.bottom};
+    return Rect{client.left, std::min(client.bottom, client.top + titleBar_.Height()), client.right, client.bottom};
 }
 
 void TMainForm::AfterLayout() {
@@ -793,61 +674,14 @@ void TMainForm::AfterLayout() {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
     const Rect area = LayoutArea(Rect{0, 0, client.right, client.bottom});
-    const int left = SplitViewOpened() ? splitView_->Bounds().right : area.left;
+    const int left = SplitViewOpened() ? sidePanel_->Panel().Bounds().right : area.left;
     const int top = area.top + Scale(kPageTopMargin);
     PlaceOwnWindow(pageControl_->Hwnd(), nullptr, left, top, std::max(0, area.right - left),
                    std::max(0, area.bottom - top), SWP_NOZORDER);
 }
 
-TitleBarMetrics TMainForm::Metrics() const {
-    TitleBarMetrics m;
-    m.captionHeight = Scale(kTitleBarHeight);
-    m.buttonWidth = Scale(kCaptionButtonWidth);
-    m.resizeBorder = Scale(6);
-    m.reserved = ScaledRect(kMenuButton, Dpi());
-    m.maximized = ::IsZoomed(Hwnd()) != FALSE;
-    return m;
-}
-
-Rect TMainForm::ButtonRect(TitleBarButton button) const {
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    const Size size{client.right, client.bottom};
+void TMainForm::TitleBarClick(TitleBarButton button) {
     switch (button) {
-        case TitleBarButton::Menu: return ScaledRect(kMenuButton, Dpi());
-        case TitleBarButton::Minimize: return MinimizeButtonRect(size, Metrics());
-        case TitleBarButton::Maximize: return MaximizeButtonRect(size, Metrics());
-        case TitleBarButton::Close: return CloseButtonRect(size, Metrics());
-        case TitleBarButton::None: break;
-    }
-    return {};
-}
-
-TitleBarButton TMainForm::ButtonAt(Point point) const {
-    for (TitleBarButton button : kTitleButtons) {
-        if (ButtonRect(button).Contains(point)) return button;
-    }
-    return TitleBarButton::None;
-}
-
-void TMainForm::InvalidateTitleBar() {
-    // Painted whole in WM_PAINT, through a buffer: no erase before it.
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    const RECT bar{0, 0, client.right, Scale(kTitleBarHeight)};
-    ::InvalidateRect(Hwnd(), &bar, FALSE);
-}
-
-void TMainForm::OnTitlePointer(PointerEvent event, Point point) {
-    const TitleBarButton under = event == PointerEvent::Leave || event == PointerEvent::CaptureLost
-                                     ? TitleBarButton::None
-                                     : ButtonAt(point);
-    const TitleButtonsStep step = StepTitleButtons(titleButtons_, event, under);
-    titleButtons_ = step.next;
-    if (step.takeCapture) ::SetCapture(Hwnd());
-    if (step.releaseCapture && ::GetCapture() == Hwnd()) ::ReleaseCapture();
-    if (step.repaint) InvalidateTitleBar();
-    switch (step.clicked) {
         case TitleBarButton::Menu: MenuVirtualImageClick(); break;
         case TitleBarButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
         case TitleBarButton::Maximize: ::ShowWindow(Hwnd(), ::IsZoomed(Hwnd()) ? SW_RESTORE : SW_MAXIMIZE); break;
@@ -859,149 +693,18 @@ void TMainForm::OnTitlePointer(PointerEvent event, Point point) {
 void TMainForm::PaintBackground(HDC dc, const RECT& client) {
     // Below the title bar; the bar itself is painted in WM_PAINT.
     const Palette& palette = StyleManager::Instance().Active();
-    FillColor(dc, Rect{client.left, std::min<int>(client.bottom, Scale(kTitleBarHeight)), client.right, client.bottom},
+    FillColor(dc, Rect{client.left, std::min<int>(client.bottom, titleBar_.Height()), client.right, client.bottom},
               palette.window);
 }
 
-void TMainForm::PaintTitleBar(HDC dc, const RECT& client) {
-    const Rect bar{0, 0, client.right, Scale(kTitleBarHeight)};
-    FillColor(dc, bar, kTitleBackground);
-    const Color text = active_ ? kTitleText : kTitleTextInactive;
-
-    Color glyphOf[5] = {text, text, text, text, text};  // by TitleBarButton
-    for (TitleBarButton button : kTitleButtons) {
-        const TitleButtonLook look = LookOf(titleButtons_, button);
-        if (look == TitleButtonLook::Normal) continue;
-        const bool close = button == TitleBarButton::Close;
-        const bool pressed = look == TitleButtonLook::Pressed;
-        FillColor(dc, ButtonRect(button),
-                  close ? (pressed ? kCloseButtonPressed : kCloseButtonHover)
-                        : (pressed ? kTitleButtonPressed : kTitleButtonHover));
-        if (close) glyphOf[static_cast<int>(button)] = kCloseGlyphLit;
-    }
-    const Rect menu = ButtonRect(TitleBarButton::Menu);
-    const Color menuGlyph = glyphOf[static_cast<int>(TitleBarButton::Menu)];
-    DrawArtwork(dc, Artwork::MenuButton, RECT{menu.left, menu.top, menu.right, menu.bottom},
-                ArtworkColors{menuGlyph.Ref(), menuGlyph.Ref(), menuGlyph.Ref()});
-
-    // The caption buttons' glyphs: thin lines, 10 pixels at 96 DPI.
-    SelectInDc selectBrush(dc, ::GetStockObject(NULL_BRUSH));
-    const int glyph = Scale(10);
-    const auto centre = [](const Rect& r) { return Point{r.left + r.Width() / 2, r.top + r.Height() / 2}; };
-    const auto pen = [&](TitleBarButton button) {
-        return UniquePen(::CreatePen(PS_SOLID, std::max(1, Scale(1)), glyphOf[static_cast<int>(button)].Ref()));
-    };
-    {
-        UniquePen minPen = pen(TitleBarButton::Minimize);
-        SelectInDc selectPen(dc, minPen.Get());
-        const Point min = centre(ButtonRect(TitleBarButton::Minimize));
-        Line(dc, min.x - glyph / 2, min.y, min.x + glyph / 2, min.y);
-    }
-    {
-        UniquePen maxPen = pen(TitleBarButton::Maximize);
-        SelectInDc selectPen(dc, maxPen.Get());
-        const Point max = centre(ButtonRect(TitleBarButton::Maximize));
-        if (::IsZoomed(Hwnd())) {
-            const int s = glyph - Scale(2);
-            ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2 + Scale(2), max.x - glyph / 2 + s,
-                        max.y - glyph / 2 + Scale(2) + s);
-            Line(dc, max.x - glyph / 2 + Scale(2), max.y - glyph / 2, max.x + glyph / 2, max.y - glyph / 2);
-            Line(dc, max.x + glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2 - Scale(2));
-        } else {
-            ::Rectangle(dc, max.x - glyph / 2, max.y - glyph / 2, max.x + glyph / 2, max.y + glyph / 2);
-        }
-    }
-    {
-        UniquePen closePen = pen(TitleBarButton::Close);
-        SelectInDc selectPen(dc, closePen.Get());
-        const Point close = centre(ButtonRect(TitleBarButton::Close));
-        Line(dc, close.x - glyph / 2, close.y - glyph / 2, close.x + glyph / 2 + 1, close.y + glyph / 2 + 1);
-        Line(dc, close.x + glyph / 2, close.y - glyph / 2, close.x - glyph / 2 - 1, close.y + glyph / 2 + 1);
-    }
-
-    SelectInDc font(dc, FontFor(FontSpec{L"Segoe UI", 12, false}));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, text.Ref());
-    RECT caption{bar.left, bar.top, bar.right, bar.bottom};
-    ::DrawTextW(dc, L"ZeltoVNC  Manager", -1, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
 LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result = 0; titleBar_.HandleMessage(message, wParam, lParam, result)) return result;
     switch (message) {
-        case WM_NCCALCSIZE: {
-            // The client area reaches over the caption; the other borders
-            // stay as Windows draws them. (Both forms of the message carry
-            // the proposed rectangle first.)
-            RECT& proposed = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
-                                    : *reinterpret_cast<RECT*>(lParam);
-            const LONG top = proposed.top;
-            DefaultProcedure(message, wParam, lParam);
-            proposed.top = top;
-            if (::IsZoomed(Hwnd())) {
-                proposed.top += ::GetSystemMetricsForDpi(SM_CYFRAME, Dpi()) +
-                                ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, Dpi());
-            }
-            return 0;
-        }
-        case WM_NCHITTEST: {
-            const LRESULT native = DefaultProcedure(message, wParam, lParam);
-            if (native != HTCLIENT) return native;
-            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            ::ScreenToClient(Hwnd(), &p);
-            RECT client;
-            ::GetClientRect(Hwnd(), &client);
-            switch (HitTestTitleBar(Size{client.right, client.bottom}, Point{p.x, p.y}, Metrics())) {
-                case TitleBarPart::Caption: return HTCAPTION;
-                case TitleBarPart::TopEdge: return HTTOP;
-                case TitleBarPart::TopLeftCorner: return HTTOPLEFT;
-                case TitleBarPart::TopRightCorner: return HTTOPRIGHT;
-                default: return HTCLIENT;  // the buttons are ours to press
-            }
-        }
-        case WM_NCACTIVATE:
-            active_ = wParam != FALSE;
-            InvalidateTitleBar();
-            return DefaultProcedure(message, wParam, -1);
-        case WM_MOUSEMOVE: {
-            if (!trackingMouse_) {
-                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
-                trackingMouse_ = ::TrackMouseEvent(&track) != FALSE;
-            }
-            OnTitlePointer(PointerEvent::Move, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            return 0;
-        }
-        case WM_MOUSELEAVE:
-            trackingMouse_ = false;
-            OnTitlePointer(PointerEvent::Leave, Point{});
-            return 0;
-        case WM_LBUTTONDOWN:
-            OnTitlePointer(PointerEvent::Down, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            return 0;
-        case WM_LBUTTONUP:
-            OnTitlePointer(PointerEvent::Up, Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            return 0;
-        case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(lParam) != Hwnd()) OnTitlePointer(PointerEvent::CaptureLost, Point{});
-            return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(Hwnd(), &paint);
-            RECT client;
-            ::GetClientRect(Hwnd(), &client);
-            const RECT bar{0, 0, client.right, std::min<LONG>(client.bottom, Scale(kTitleBarHeight))};
-            RECT dirty;
-            if (::IntersectRect(&dirty, &bar, &paint.rcPaint)) {
-                BufferedPaint buffer(dc, bar);
-                PaintTitleBar(buffer.Dc(), client);
-            }
-            ::EndPaint(Hwnd(), &paint);
-            return 0;
-        }
         case WM_PRINTCLIENT: {
             RECT client;
             ::GetClientRect(Hwnd(), &client);
             PaintBackground(reinterpret_cast<HDC>(wParam), client);
-            PaintTitleBar(reinterpret_cast<HDC>(wParam), client);
+            titleBar_.Paint(reinterpret_cast<HDC>(wParam), client);
             return 0;
         }
         case WM_SIZE:
@@ -1012,12 +715,12 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const LRESULT result = Form::OnMessage(message, wParam, lParam);
             pageControl_->SetDpi(Dpi());
             dashboardPage_->SetDpi(Dpi());
-            FitStyleChooser();
+            sidePanel_->FitStyleChooser();
             return result;
         }
         case WM_SETCURSOR: {
             // Entering and leaving the style chooser locks and frees it.
-            const bool overChooser = reinterpret_cast<HWND>(wParam) == stylesCombo_->Hwnd();
+            const bool overChooser = reinterpret_cast<HWND>(wParam) == sidePanel_->StyleChooser().Hwnd();
             if (overChooser && !pointerOverChooser_) VCLStylesCBMouseEnter();
             if (!overChooser && pointerOverChooser_) VCLStylesCBMouseLeave();
             pointerOverChooser_ = overChooser;

@@ -17,8 +17,9 @@
 #include "ui/KeyboardHook.h"
 #include "ui/PageControl.h"
 #include "ui/PopupMenu.h"
-#include "ui/TitleBarLayout.h"
+#include "ui/TitleBar.h"
 #include "app/ManagerKeys.h"
+#include "app/SidePanel.h"
 #include "app/TabSwitch.h"
 #include "viewer/SizeChangedThread.h"
 #include "viewer/Tabsheet.h"
@@ -91,9 +92,9 @@ public:
     void DuplicateSession(const std::u16string& name);
 
     // Controls other parts and tests reach.
-    Control& SplitView() { return *splitView_; }
-    Control& btnPasword() { return *btnPasword_; }
-    Control& VCLStylesCB() { return *stylesCombo_; }
+    Control& SplitView() { return sidePanel_->Panel(); }
+    Control& btnPasword() { return sidePanel_->PasswordButton(); }
+    Control& VCLStylesCB() { return sidePanel_->StyleChooser(); }
     PageControl& Pages() { return *pageControl_; }
     DashboardView& Dashboard() { return dashboardPage_->View(); }
     DashboardPage& DashboardPageWindow() { return *dashboardPage_; }
@@ -135,38 +136,26 @@ private:
     bool InForeground() const;
     void FitClientAroundTitleBar();
     void BuildControls();
-    void FitStyleChooser();
     void ApplyStoredStyle(const std::u16string& stored);
     void ShowUnreadableFileNotice(SettingsManager& store);
     void AskForMasterPassword(SettingsManager& store);
     void LoadCards(SettingsManager& store);
     void SetSplitViewOpened(bool opened);
-    TitleBarMetrics Metrics() const;
-    TitleBarButton ButtonAt(Point point) const;
-    Rect ButtonRect(TitleBarButton button) const;
-    void PaintTitleBar(HDC dc, const RECT& client);
-    void InvalidateTitleBar();
-    void OnTitlePointer(PointerEvent event, Point point);
     void RefuseWhileLocked() const;
     // After the session editor saved a new session: its card, or the card of
     // the stored session it replaced, shows the saved values.
     void ShowSavedSession(const std::u16string& savedName);
 
-    Control* splitView_ = nullptr;
-    Control* pnlToolbar_ = nullptr;
-    Control* navPanel_ = nullptr;
-    Control* btnPasword_ = nullptr;
-    Control* stylesCombo_ = nullptr;
+    void TitleBarClick(TitleBarButton button);
+
+    TitleBar titleBar_;
+    std::unique_ptr<SidePanel> sidePanel_;
     CardHost cardHost_;  // what the cards reach of this window
     std::unique_ptr<PageControl> pageControl_;
     std::unique_ptr<DashboardPage> dashboardPage_;
     int dashboardPageIndex_ = -1;
 
-    TitleButtonsState titleButtons_;
-    bool trackingMouse_ = false;
-    bool active_ = true;
     bool pointerOverChooser_ = false;
-    StyleSubscription panelStyleSubscription_;
     // After the page control and the dashboard: the tabs go first, and a
     // viewer still inside one is released before any host of ours goes.
     std::vector<std::unique_ptr<TabSheet>> tabSheets_;

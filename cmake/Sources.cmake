@@ -52,6 +52,7 @@ set(ZELTO_WIN32_SOURCES
   ui/PageControl.cpp
   ui/PopupMenu.cpp
   ui/StyleManager.cpp
+  ui/TitleBar.cpp
   ui/WindowBase.cpp
   viewer/EmbeddedWindow.cpp
   viewer/SizeChangedThread.cpp
@@ -64,6 +65,7 @@ set(ZELTO_WIN32_SOURCES
 # The program's windows: the main window and the dashboard, built on the
 # above into the program and its window tests.
 set(ZELTO_APP_SOURCES
+  app/SidePanel.cpp
   app/uMainForm.cpp
   dashboard/Cardlist.cpp
   dashboard/DashboardAccessible.cpp

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/Form.h"
+#include "ui/StyleManager.h"
+
+// The main window's side panel (opened by the menu button): the program's
+// name, the "Set password" button and the style chooser, on the style's
+// panel colour. The main window handles what its controls do.
+class SidePanel {
+public:
+    // Adds the panel's controls to `form`, left-aligned and hidden.
+    explicit SidePanel(Form& form);
+    SidePanel(const SidePanel&) = delete;
+    SidePanel& operator=(const SidePanel&) = delete;
+
+    std::function<void()> onPasswordClick;
+    std::function<void()> onStyleChange;
+
+    Control& Panel() { return *splitView_; }
+    const Control& Panel() const { return *splitView_; }
+    Control& PasswordButton() { return *btnPasword_; }
+    Control& StyleChooser() { return *stylesCombo_; }
+
+    // Lists the styles, the active one chosen, and fits the chooser to them.
+    void FillStyleChooser();
+    // The longest style name shows whole at the form's DPI (again after a
+    // change of DPI).
+    void FitStyleChooser();
+
+private:
+    Form& form_;
+    Control* splitView_ = nullptr;
+    Control* pnlToolbar_ = nullptr;
+    Control* navPanel_ = nullptr;
+    Control* btnPasword_ = nullptr;
+    Control* stylesCombo_ = nullptr;
+    StyleSubscription panelStyleSubscription_;
+};
