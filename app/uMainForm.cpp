@@ -18,6 +18,7 @@
 #include "dashboard/SessionEditorFields.h"
 #include "dashboard/uFrmCard.h"
 #include "reach/PollThread.h"
+#include "storage/ConfigFile.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
@@ -26,7 +27,7 @@
 #include "ui/PopupMenu.h"
 #include "ui/TabStripLayout.h"
 #include "viewer/Tabsheetlist.h"
-#include "viewer/ViewerCommandLine.h"
+#include "viewer/ViewerLaunch.h"
 
 namespace {
 
@@ -358,25 +359,18 @@ void TMainForm::LaunchViewer(const std::u16string& name) {
     // A session that does not load (a wrong or no master password, or the
     // file cannot tell) would start a viewer with empty or stale values.
     if (!store.LoadSession(name, MasterPassword)) return;
-    std::wstring commandLine = ToWide(BuildViewerCommandLine(store.Settings(), name));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ViewerLaunch launch = OpenSessionViewer(store.Settings(), name, *pageControl_, viewerSearch_);
+    if (launch.sheet) tabSheets_.push_back(std::move(launch.sheet));
+    if (launch.outcome == LaunchOutcome::NotStarted) {
+        ShowViewerNotice(u"The viewer for " + name + u" could not be started: " + WindowsErrorText(launch.startError) +
+                         u".");
         return;
     }
-    ::CloseHandle(process.hThread);
-    // The process is kept: only its window is embedded, and its end ends the session.
-    LaunchedViewer started{UniqueHandle(process.hProcess), process.dwProcessId};
-
-    tabSheets_.push_back(std::make_unique<TabSheet>(ViewerClassName(name), name, *pageControl_, ToolbarPlacement::Top,
-                                                    viewerSearch_, std::move(started)));
+    if (launch.outcome != LaunchOutcome::Opened) return;  // the tab hid itself; the next click starts anew
     TabSheet& sheet = *tabSheets_.back();
-    if (!sheet.ViewerWindow()) return;  // the tab hid itself; the next click starts anew
-    TabSheetList::Instance().Add(name, &sheet);
     sheet.onClosed = [this, name] { SessionClosed(name); };
     if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
-    if (!viewerEndedNotice_.empty() && Dashboard().Notice() == viewerEndedNotice_) Dashboard().SetNotice(u"");
+    if (!viewerNotice_.empty() && Dashboard().Notice() == viewerNotice_) Dashboard().SetNotice(u"");
     sheet.FocusViewer();
     InstallKeyHook();
 }
@@ -482,11 +476,14 @@ void TMainForm::ViewerEndedByItself(TabSheet& sheet) {
     // would otherwise leave the user wondering why the tab went away.
     const bool soon = sheet.Age() < kViewerEndedSoon;
     sheet.Close();  // as the toolbar's Close: the tab goes, the card shows the session again
+    if (soon) ShowViewerNotice(u"The viewer for " + name + u" ended.");
+}
+
+void TMainForm::ShowViewerNotice(const std::u16string& text) {
     // The notice band may carry a word about the configuration file: that one stays.
-    if (soon && (Dashboard().Notice().empty() || Dashboard().Notice() == viewerEndedNotice_)) {
-        viewerEndedNotice_ = u"The viewer for " + name + u" ended.";
-        Dashboard().SetNotice(viewerEndedNotice_);
-    }
+    if (!Dashboard().Notice().empty() && Dashboard().Notice() != viewerNotice_) return;
+    viewerNotice_ = text;
+    Dashboard().SetNotice(viewerNotice_);
 }
 
 void TMainForm::SessionClosed(const std::u16string& name) {

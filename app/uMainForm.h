@@ -122,6 +122,8 @@ private:
     // marked in its tab, the others are kept fitted.
     void WatchViewers();
     void ViewerEndedByItself(TabSheet& sheet);
+    // Says on the dashboard what became of a viewer; the next session opened clears it.
+    void ShowViewerNotice(const std::u16string& text);
     void ReturnPreview(const std::u16string& name);
     void SessionRemoved(SettingsManager::RemovedSession removed, int orderPosition);
     void RestoreSession(const SettingsManager::RemovedSession& removed, int orderPosition);
@@ -164,7 +166,7 @@ private:
     std::function<void()> hungViewerExit_;
     std::unique_ptr<KeyboardHook> keyHook_;
     std::set<unsigned> swallowedKeyUps_;  // keys whose press the hook took
-    std::u16string viewerEndedNotice_;     // the dashboard's notice of a viewer that ended at once
+    std::u16string viewerNotice_;          // the dashboard's notice of a viewer that ended at once or did not start
     // Last, so that they are destroyed first also when construction fails:
     // no fitting pass outlives the tabs, no walk outlives the cards.
     std::unique_ptr<SizeChangedThread> SizeThread;

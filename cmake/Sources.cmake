@@ -59,6 +59,7 @@ set(ZELTO_WIN32_SOURCES
   viewer/Tabsheet.cpp
   viewer/Tabsheetlist.cpp
   viewer/Topbarpanel.cpp
+  viewer/ViewerLaunch.cpp
   viewer/WineFrameMirror.cpp
 )
 

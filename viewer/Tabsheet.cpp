@@ -189,10 +189,15 @@ TabSheet::TabSheet(std::u16string className, std::u16string sessionName, PageCon
     Search(search);
     if (!ViewerWindow()) {
         HideTab();
-        TabSheetList::Instance().Remove(sessionName_);
         return;
     }
     EmbedFound();
+}
+
+bool TabSheet::Register() {
+    if (!ViewerWindow()) return false;
+    TabSheetList::Instance().Add(sessionName_, this);
+    return true;
 }
 
 TabSheet::~TabSheet() {
@@ -268,7 +273,7 @@ void TabSheet::EmbedFound() {
     const WPARAM panel = reinterpret_cast<WPARAM>(panel_->Hwnd());
     const std::int32_t payload = HandlePayload(panel_->Hwnd());
     viewer_.SendCopyData(kAspectReport, payload, panel);
-    toolbar_->SetViewer(viewer_.Window(), sessionName_);
+    toolbar_->SetViewer(viewer_);
     viewer_.SendCopyData(kMonitorCountReport, payload, panel);
     ApplyScreenButtons();
     Fit();

@@ -81,7 +81,9 @@ struct LaunchedViewer {
 // Built on the UI thread, which it blocks while it searches the viewer's
 // window. On return ViewerWindow() tells whether the window was found: then
 // it is embedded, the tab is the active page and the viewer fitted; if not,
-// the tab is hidden and the session unregistered.
+// the tab is hidden. Registering the tab as its session's open viewer is a
+// step of its own (Register); the tab takes itself out of the registry when
+// it closes or goes: it is the one writer of its entry.
 //
 // Ownership: the main window keeps its TabSheets (closed ones too, hidden)
 // until it ends, and destroys them before its page control. Destroying a
@@ -94,6 +96,10 @@ public:
     ~TabSheet();
     TabSheet(const TabSheet&) = delete;
     TabSheet& operator=(const TabSheet&) = delete;
+
+    // Registers the tab as its session's open viewer once its viewer is
+    // embedded; false (and nothing registered) when the window was not found.
+    bool Register();
 
     const std::u16string& SessionName() const { return sessionName_; }
     const std::u16string& ClassName() const { return className_; }

@@ -8,7 +8,6 @@
 #include "ui/Artwork.h"
 #include "ui/Geometry.h"
 #include "viewer/EmbeddedWindow.h"
-#include "viewer/Tabsheetlist.h"
 
 namespace {
 
@@ -268,11 +267,6 @@ void TfraTopPanel::PlaceToolbar() {
                    std::max(0, height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TfraTopPanel::SetViewer(HWND viewerWindow, std::u16string sessionName) {
-    viewerWindow_ = viewerWindow;
-    sessionName_ = std::move(sessionName);
-}
-
 void TfraTopPanel::SetScreenButtons(int monitorCount) {
     HWND bar = toolbar_.Get();
     const bool mon2 = monitorCount == 2 || monitorCount == 3;
@@ -309,14 +303,20 @@ void TfraTopPanel::Click(ViewerButton button) {
     }
 }
 
-void TfraTopPanel::CtrlAltDelClick() { SendViewerSysCommand(viewerWindow_, kCtrlAltDelCode); }
-void TfraTopPanel::SettingsClick() { SendViewerSysCommand(viewerWindow_, kSettingsCode); }
-void TfraTopPanel::ChatClick() { SendViewerSysCommand(viewerWindow_, kChatCode); }
-void TfraTopPanel::FileTransferClick() { SendViewerSysCommand(viewerWindow_, kFileTransferCode); }
-void TfraTopPanel::SnapshotClick() { SendViewerSysCommand(viewerWindow_, kSnapshotCode); }
+HWND TfraTopPanel::ViewerWindow() const { return viewer_ ? viewer_->Window() : nullptr; }
+
+void TfraTopPanel::SendSysCommand(WPARAM code) {
+    if (viewer_) viewer_->SendSysCommand(code);
+}
+
+void TfraTopPanel::CtrlAltDelClick() { SendSysCommand(kCtrlAltDelCode); }
+void TfraTopPanel::SettingsClick() { SendSysCommand(kSettingsCode); }
+void TfraTopPanel::ChatClick() { SendSysCommand(kChatCode); }
+void TfraTopPanel::FileTransferClick() { SendSysCommand(kFileTransferCode); }
+void TfraTopPanel::SnapshotClick() { SendSysCommand(kSnapshotCode); }
 
 void TfraTopPanel::SendScreen(std::int32_t value) {
-    SendViewerCopyData(viewerWindow_, kScreenChoice, value, reinterpret_cast<WPARAM>(viewerWindow_));
+    if (viewer_) viewer_->SendCopyData(kScreenChoice, value, reinterpret_cast<WPARAM>(viewer_->Window()));
 }
 
 void TfraTopPanel::Mon1Click() { SendScreen(0); }
@@ -325,12 +325,7 @@ void TfraTopPanel::Mon2Click() { SendScreen(1); }
 void TfraTopPanel::Mon3Click() { SendScreen(3); }
 
 void TfraTopPanel::CloseClick() {
-    if (onClose) {
-        onClose();
-        return;
-    }
-    SendViewerClose(viewerWindow_);
-    TabSheetList::Instance().Remove(sessionName_);
+    if (onClose) onClose();
 }
 
 LRESULT TfraTopPanel::CustomDraw(NMTBCUSTOMDRAW& draw) {

@@ -21,6 +21,8 @@
 #include "ui/StyleManager.h"
 #include "ui/WindowBase.h"
 
+class EmbeddedWindow;
+
 // The buttons, left to right (separators not counted).
 enum class ViewerButton { CtrlAltDel, Settings, Chat, FileTransfer, Mon1, Mon2, Mon3, Snapshot, Close };
 inline constexpr std::array<ViewerButton, 9> kViewerButtons = {
@@ -57,10 +59,10 @@ public:
     TfraTopPanel(HWND parent, unsigned dpi);
     ~TfraTopPanel() override;
 
-    // The viewer the buttons act on and its session; set once embedded.
-    void SetViewer(HWND viewerWindow, std::u16string sessionName);
-    HWND ViewerWindow() const { return viewerWindow_; }
-    const std::u16string& SessionName() const { return sessionName_; }
+    // The viewer the buttons act on; set once embedded. Its commands go
+    // through the embedding, which knows a viewer that does not answer.
+    void SetViewer(EmbeddedWindow& viewer) { viewer_ = &viewer; }
+    HWND ViewerWindow() const;
 
     // Screen 1 always; screen 2 for 2 or 3 reported screens, screen 3 for 3.
     void SetScreenButtons(int monitorCount);
@@ -76,7 +78,7 @@ public:
     HWND ToolBar1() const { return toolbar_.Get(); }
 
     // The click handlers: commands to the viewer window, each sent with a
-    // bounded wait (see SendToViewer); results are not looked at.
+    // bounded wait (see EmbeddedWindow); results are not looked at.
     void Click(ViewerButton button);
     void CtrlAltDelClick();
     void SettingsClick();
@@ -86,8 +88,7 @@ public:
     void Mon2Click();
     void Mon3Click();
     void SnapshotClick();
-    // The close steps: the owner's (its TabSheet closes the session), or,
-    // without an owner, the close request and the registry entry's removal.
+    // Its owner (the TabSheet) closes the session.
     void CloseClick();
     std::function<void()> onClose;
 
@@ -100,10 +101,10 @@ private:
     void ApplySizes();
     void PlaceToolbar();
     LRESULT CustomDraw(NMTBCUSTOMDRAW& draw);
+    void SendSysCommand(WPARAM code);
     void SendScreen(std::int32_t value);
 
-    HWND viewerWindow_ = nullptr;
-    std::u16string sessionName_;
+    EmbeddedWindow* viewer_ = nullptr;
     unsigned dpi_ = 96;
     bool alignWithMargins_ = true;
     int buttonWidth_ = 0;

@@ -1,5 +1,7 @@
 #include "viewer/ViewerCommandLine.h"
 
+#include <utility>
+
 namespace {
 
 bool BreaksCommandLineWord(char16_t c) { return c <= u' ' || c == u'"' || c == u'%'; }
@@ -56,7 +58,12 @@ std::u16string QuoteArgument(std::u16string_view value) {
     return quoted;
 }
 
-std::u16string BuildViewerCommandLine(const SessionSettings& s, std::u16string_view sessionName) {
+std::u16string BuildViewerCommandLine(const SessionSettings& settings, std::u16string_view sessionName) {
+    return ViewerStartFor(settings, sessionName).commandLine;
+}
+
+ViewerStart ViewerStartFor(const SessionSettings& s, std::u16string_view sessionName) {
+    const std::u16string className = ViewerClassName(sessionName);
     std::u16string line = u"vncviewer.exe";
     const auto option = [&line](std::u16string_view word, std::u16string_view value) {
         line += word;
@@ -70,7 +77,7 @@ std::u16string BuildViewerCommandLine(const SessionSettings& s, std::u16string_v
     }
     option(u" -password ", s.password);
     line += u" -nostatus -directx -noborder -notoolbar -classname ";
-    line += ViewerClassName(sessionName);
+    line += className;
     if (s.viewOnly) line += u" -viewOnly";
     if (s.cursorType == 3) line += u" -noremotecursor";
     if (s.cursorType == 1) line += u" -nocursorshape";
@@ -83,5 +90,5 @@ std::u16string BuildViewerCommandLine(const SessionSettings& s, std::u16string_v
     }
     if (s.useEncryption) option(u" -dsmplugin ", s.encryptionPlugin);
     if (s.alternativeKeybaord) line += u" -JapKeyboard";
-    return line;
+    return ViewerStart{std::move(line), className};
 }

@@ -47,3 +47,11 @@ std::u16string QuoteArgument(std::u16string_view value);
 // notification text can add options of its own. sessionName is used instead
 // of settings.name.
 std::u16string BuildViewerCommandLine(const SessionSettings& settings, std::u16string_view sessionName);
+
+// What starting a session's viewer takes: its command line and the window
+// class the launch then searches for, the one the line names.
+struct ViewerStart {
+    std::u16string commandLine;
+    std::u16string className;
+};
+ViewerStart ViewerStartFor(const SessionSettings& settings, std::u16string_view sessionName);

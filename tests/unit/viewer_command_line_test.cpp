@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -311,5 +312,20 @@ TEST(ViewerCommandLine, EveryValueArrivesAsExactlyOneArgument) {
         const SplitLine repeaterArgs = SplitCommandLineLikeWindows(repeaterLine);
         EXPECT_EQ(repeaterArgs.args, expectedRepeater) << Utf16ToUtf8(repeaterLine);
         EXPECT_FALSE(repeaterArgs.dependsOnDoubledQuote) << Utf16ToUtf8(repeaterLine);
+    }
+}
+
+TEST(ViewerCommandLine, TheLaunchSearchesForTheClassItsLineNames) {
+    for (const std::u16string name : {u"Office", u"My Session", u"100% \"up\""}) {
+        SessionSettings settings;
+        settings.host = u"h";
+        const ViewerStart start = ViewerStartFor(settings, name);
+        EXPECT_EQ(start.commandLine, BuildViewerCommandLine(settings, name));
+        const std::vector<std::u16string> args = SplitCommandLineLikeWindows(start.commandLine).args;
+        const auto flag = std::find(args.begin(), args.end(), u"-classname");
+        ASSERT_NE(flag, args.end());
+        ASSERT_NE(flag + 1, args.end());
+        EXPECT_EQ(start.className, *(flag + 1)) << Utf16ToUtf8(name);
+        EXPECT_EQ(start.className, ViewerClassName(name));
     }
 }

@@ -153,7 +153,7 @@ std::unique_ptr<OpenSession> Open(PageControl& pages, std::u16string name,
         return session;
     }
     session->sheet = std::make_unique<TabSheet>(ViewerClassName(name), name, pages, placement, search);
-    if (session->sheet->ViewerWindow()) TabSheetList::Instance().Add(name, session->sheet.get());
+    session->sheet->Register();
     return session;
 }
 
@@ -212,7 +212,6 @@ TEST_F(Hosting, EmbedsTheViewerWindowClearingOnlyItsCaptionAndFitsIt) {
     EXPECT_EQ(RectInParent(viewer), ExpectedFit(sheet.Panel()));
     EXPECT_EQ(sheet.FittedWidth(), ExpectedFit(sheet.Panel()).Width());
     EXPECT_EQ(sheet.Toolbar().ViewerWindow(), viewer);
-    EXPECT_EQ(sheet.Toolbar().SessionName(), u"Embed");
 
     // A larger host panel fits the viewer again at once.
     host.Resize(1200, 640);

@@ -411,7 +411,7 @@ TEST_F(FrameMirror, TabShowsTheRealServersScreenAndFollowsItIntoAnotherHost) {
     TabSheet sheet(ViewerClassName(name), name, *window.pages, ToolbarPlacement::Top);
     const HWND viewer = sheet.ViewerWindow();
     ASSERT_NE(viewer, nullptr) << "the viewer's window was not found";
-    TabSheetList::Instance().Add(name, &sheet);
+    sheet.Register();
     const HWND panel = sheet.Panel().Hwnd();
 
     std::string wrong;
@@ -558,7 +558,7 @@ TEST_F(FrameMirror, AScaledPictureAfterPartialUpdatesEqualsAFullPaint) {
     TabSheet sheet(ViewerClassName(name), name, *window.pages, ToolbarPlacement::Top);
     const HWND viewer = sheet.ViewerWindow();
     ASSERT_NE(viewer, nullptr) << "the viewer's window was not found";
-    TabSheetList::Instance().Add(name, &sheet);
+    sheet.Register();
     const HWND panel = sheet.Panel().Hwnd();
     ASSERT_TRUE(PumpUntil([&] { return ShowsQuadrants(panel, viewer, {RGB(0x30, 0x60, 0x90), RGB(0xe0, 0xe0, 0xd0),
                                                                          RGB(0x90, 0x30, 0x40), RGB(0x20, 0x80, 0x30)})
