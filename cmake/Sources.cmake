@@ -9,6 +9,7 @@ set(ZELTO_PORTABLE_SOURCES
   dashboard/SessionEditorFields.cpp
   dashboard/SessionFilter.cpp
   dashboard/CardLayout.cpp
+  reach/Greeting.cpp
   reach/HostPort.cpp
   reach/PollThread.cpp
   storage/CaseFold.cpp
@@ -32,6 +33,7 @@ set(ZELTO_PORTABLE_SOURCES
 # Win32 code: files, data protection, code pages, windows.
 set(ZELTO_WIN32_SOURCES
   dashboard/uAddCard.cpp
+  reach/AliveWalk.cpp
   reach/UdpPoll.cpp
   reach/WinSock.cpp
   storage/AnsiCodePage.cpp

@@ -1,6 +1,7 @@
 #include "dashboard/Cardlist.h"
 
 #include <optional>
+#include <vector>
 
 #include "dashboard/uFrmCard.h"
 #include "reach/UdpPoll.h"
@@ -11,9 +12,7 @@ CardList& CardList::Instance() {
     return list;
 }
 
-void CardList::Add(const std::u16string& name, TfrmCard* card) {
-    entries_.Add(name, Entry{card, card->GetHostText()});
-}
+void CardList::Add(const std::u16string& name, TfrmCard* card) { entries_.Add(name, Entry{card, card->GetHostText()}); }
 
 bool CardList::Contains(const std::u16string& name) const { return entries_.Contains(name); }
 
@@ -52,8 +51,40 @@ void CardList::PollAll() {
         PollAll(TestProbe());
         return;
     }
-    // The module is created by the first probe, on the poll thread.
-    PollAll([](const std::u16string& hostText) { return DMUdpPoll().IsAlive(hostText); });
+    PollAllSideBySide(AliveWalkLimits{});
+}
+
+void CardList::PollAllSideBySide(const AliveWalkLimits& limits) {
+    struct Handed {
+        std::u16string name;
+        std::uint64_t serial = 0;
+    };
+    std::vector<Handed> handed;  // by token
+    std::optional<std::u16string> previous;
+    AliveWalk walk;
+    // Each step takes the next entry in key order under the lock, then lets
+    // go: cards added or removed meanwhile are met or missed by key.
+    walk.next = [&]() -> std::optional<AliveTarget> {
+        auto entry = entries_.NextAfter(previous);
+        if (!entry) return std::nullopt;
+        previous = entry->name;
+        handed.push_back(Handed{entry->name, entry->serial});
+        return AliveTarget{std::move(entry->value.hostText), handed.size() - 1};
+    };
+    walk.answered = [&](const AliveTarget& target, AliveAnswer answer) {
+        const Handed& card = handed[target.token];
+        PostResult(card.name, card.serial, answer != AliveAnswer::None);
+    };
+    walk.stopRequested = [this] { return StopRequested(); };
+    WalkAliveChecks(walk, limits);
+}
+
+void CardList::PostResult(const std::u16string& name, std::uint64_t serial, bool online) {
+    if (StopRequested()) return;
+    // Only the UI thread touches cards. The result carries the entry's name
+    // and serial, so a card removed or replaced meanwhile is never reached;
+    // the list itself lives as long as the process.
+    PostToUiThread([this, name, serial, online] { ShowResult(name, serial, online); });
 }
 
 void CardList::PollAll(const Probe& probe) {
@@ -69,11 +100,7 @@ void CardList::PollAll(const Probe& probe) {
             online = false;  // an error means no answer; the walk goes on
         }
         if (StopRequested()) return;
-        // Only the UI thread touches cards. The result carries the entry's
-        // name and serial, so a card removed or replaced meanwhile is never
-        // reached; the list itself lives as long as the process.
-        PostToUiThread(
-            [this, name = entry->name, serial = entry->serial, online] { ShowResult(name, serial, online); });
+        PostResult(entry->name, entry->serial, online);
         previous = std::move(entry->name);
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/NameRegistry.h"
+#include "reach/AliveWalk.h"
 
 class TfrmCard;
 
@@ -43,10 +44,12 @@ public:
     // while a probe runs) and hands the result to the card on the UI thread.
     // A probe that fails counts as offline and the walk goes on. Once
     // RequestStop has been called, the walk ends after the probe then
-    // outstanding and that card is not updated. The first form probes with
-    // the alive check.
+    // outstanding and that card is not updated. The first form runs the
+    // alive check (the UDP echo or the VNC greeting) for many cards side by
+    // side; the second probes one card after the other.
     void PollAll();
     void PollAll(const Probe& probe);
+    void PollAllSideBySide(const AliveWalkLimits& limits);
 
     // Tests replace the alive check of PollAll() (so that no test reaches
     // beyond this machine); an empty probe restores it.
@@ -68,6 +71,7 @@ public:
 private:
     CardList() = default;
     void ShowResult(const std::u16string& name, std::uint64_t serial, bool online) const;
+    void PostResult(const std::u16string& name, std::uint64_t serial, bool online);
 
     NameRegistry<Entry> entries_;
     std::atomic<bool> stopRequested_{false};

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "TcpGreeter.h"
 #include "UdpResponder.h"
 #include "LoopbackOnlyProbe.h"
 #include "UiTestSupport.h"
@@ -41,6 +42,17 @@ constexpr auto kTestLimit = 10s;  // no wait in these tests is ever longer
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::u16string Decimal(long long value) { return AsciiToUtf16(std::to_string(value)); }
+
+// A server's thread sees a connection end a moment after the probe closed it.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -346,6 +358,76 @@ TEST_F(CardWalkTest, AnUnresolvableNameIsOfflineAndTheNextCardIsStillProbed) {
     EXPECT_TRUE(IsOnline(answering));
     EXPECT_TRUE(IsOffline(portZero));
     EXPECT_EQ(responder.Received().size(), 1u);
+}
+
+TEST_F(CardWalkTest, AVncGreetingCountsAsMuchAsTheEchoAndNothingIsAnsweredBack) {
+    UdpResponder echo(UdpReply::Exact);
+    UdpResponder silentUdp(UdpReply::None);
+    TcpGreeter vnc("RFB 003.008\n");
+    TcpGreeter oldVnc("RFB 003.003\n");
+    TcpGreeter web("HTTP/1.1 400 Bad Request\r\n\r\n");
+    TcpGreeter silentTcp("");
+    TcpGreeter shortGreeting("RFB 003.0");  // then nothing
+    for (bool bound : {echo.Bound(), silentUdp.Bound(), vnc.Bound(), oldVnc.Bound(), web.Bound(), silentTcp.Bound(),
+                       shortGreeting.Bound()}) {
+        ASSERT_TRUE(bound);
+    }
+    const auto at = [](std::uint16_t port) { return u"127.0.0.1:" + Decimal(port); };
+    const struct {
+        std::u16string host;
+        bool online;
+    } cases[] = {
+        {echo.HostText(), true},         // the UDP echo alone
+        {at(vnc.Port()), true},          // the greeting alone
+        {at(oldVnc.Port()), true},
+        {at(web.Port()), false},         // a port that accepts but greets otherwise
+        {at(silentTcp.Port()), false},   // accepts and says nothing
+        {at(shortGreeting.Port()), false},
+        {silentUdp.HostText(), false},   // neither
+        {u"127.0.0.1:", false},          // port 0
+    };
+    std::vector<TfrmCard*> cards;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        cards.push_back(&AddCard(Decimal(static_cast<long long>(i)), cases[i].host));
+        cards.back()->SetOnline(!cases[i].online);
+    }
+    CardList::Instance().PollAllSideBySide(AliveWalkLimits{4, 400ms, 600ms});  // fewer at once than cards
+    PumpMessages();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(IsOnline(*cards[i]), cases[i].online) << Utf16ToUtf8(cases[i].host);
+        EXPECT_NE(cards[i]->State().online, cards[i]->State().offline) << i;
+    }
+    // The probe only listens: no byte goes back to a server, and each
+    // connection is closed by the probe.
+    for (const TcpGreeter* server : {&vnc, &oldVnc, &web, &silentTcp, &shortGreeting}) {
+        ASSERT_TRUE(WaitUntil([&] { return server->Seen().closedByClient == 1; }, 2000ms));
+        EXPECT_EQ(server->Seen().accepted, 1u);
+        EXPECT_EQ(server->Seen().bytesFromClients, 0u);
+    }
+    EXPECT_EQ(echo.Received(), std::vector<std::string>{std::string(kAliveCheckText)});
+    EXPECT_EQ(silentUdp.Received().size(), 1u);
+}
+
+TEST_F(CardWalkTest, HostsThatNeverAnswerAreProbedSideBySideOneDatagramEach) {
+    // Every card at one silent address: a UDP socket that reads and never
+    // replies, a TCP listener that accepts and never greets.
+    UdpResponder silentUdp(UdpReply::None);
+    ASSERT_TRUE(silentUdp.Bound());
+    TcpGreeter silentTcp("", silentUdp.Port());
+    ASSERT_TRUE(silentTcp.Bound());
+    constexpr std::size_t kCards = 300;
+    std::vector<TfrmCard*> cards;
+    for (std::size_t i = 0; i < kCards; ++i) {
+        cards.push_back(&AddCard(Decimal(static_cast<long long>(1000 + i)), silentUdp.HostText()));
+        cards.back()->SetOnline(true);
+    }
+    CardList::Instance().PollAllSideBySide(AliveWalkLimits{128, 300ms, 300ms});
+    PumpMessages();
+    for (const TfrmCard* card : cards) EXPECT_TRUE(IsOffline(*card));
+    EXPECT_TRUE(silentUdp.WaitForDatagrams(kCards, 2000ms));
+    EXPECT_EQ(silentUdp.Received().size(), kCards);  // one datagram per probe, no retries
+    for (const std::string& datagram : silentUdp.Received()) EXPECT_EQ(datagram, kAliveCheckText);
+    EXPECT_TRUE(WaitUntil([&] { return silentTcp.Seen().closedByClient == kCards; }, 5000ms));
 }
 
 // --- The main window's poll thread ------------------------------------------

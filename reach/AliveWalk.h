@@ -1,0 +1,50 @@
+#pragma once
+
+// The walk of the alive check over many servers, side by side. Each server
+// gets its own probe: the UDP echo (one datagram of "ZVNC_alive_check", the
+// reply compared exactly) and, on the same port, the TCP greeting of a VNC
+// server (connect, read the 12 bytes of its protocol version, close without
+// answering, so no server counts a failed login). Either answer is enough.
+// A bounded number of probes runs at once, each with its own sockets, all
+// waited on together: a walk over hosts that never answer takes about one
+// time-out per batch, not one per host.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "reach/UdpPoll.h"
+
+// How a server answered its alive check.
+enum class AliveAnswer {
+    None,         // no answer within the time-outs (or no server to ask)
+    UdpEcho,      // the UDP alive check came back unchanged
+    VncGreeting,  // its TCP port greeted as a VNC server
+};
+
+struct AliveWalkLimits {
+    std::size_t probesAtOnce = 256;
+    std::chrono::milliseconds udpReply = kAliveReplyTimeout;
+    std::chrono::milliseconds greeting{2000};
+};
+
+struct AliveTarget {
+    std::u16string hostText;  // "host" or "host:port" (see SplitHostPort)
+    std::size_t token = 0;    // the caller's, handed back with the answer
+};
+
+struct AliveWalk {
+    // The next server to probe; nothing once the walk has met every one.
+    std::function<std::optional<AliveTarget>()> next;
+    // Called on the walking thread as each probe ends.
+    std::function<void(const AliveTarget&, AliveAnswer)> answered;
+    // Asked between steps: true ends the walk; probes under way are dropped
+    // unanswered.
+    std::function<bool()> stopRequested;
+};
+
+// Runs one walk on the calling thread; returns when every target has been
+// answered or timed out, or when a stop was requested. Never throws.
+void WalkAliveChecks(const AliveWalk& walk, const AliveWalkLimits& limits = {}) noexcept;
