@@ -1,11 +1,14 @@
-// Times walks over the card list when every server answers: for N cards on
-// loopback (one responder serving them all), the time of one walk, the same
-// number of bare alive checks for comparison, the CPU time the walking
-// thread uses per walk, and the longest stretch the UI thread's message
-// loop was busy (the longest time it could not take a message) while the
-// results came in.
+// Times walks over the card list: for N cards on loopback whose servers all
+// answer (one UDP responder serving them all) and for N whose servers never
+// answer (a UDP socket that reads and never replies, a TCP listener that
+// accepts and never greets), the time of one walk, for answering servers the
+// same number of bare one-at-a-time alive checks for comparison, the CPU time
+// the walking thread uses per walk, and the longest stretch the UI thread's
+// message loop was busy (the longest time it could not take a message) while
+// the results came in.
 //
-//   reach_bench [N ...]        (default 10 100 1000)
+//   reach_bench [N ...]        (default 10 100 1000 answering, 100 1000 silent)
+//   reach_bench silent N ...   only silent servers
 
 #include <windows.h>
 
@@ -15,8 +18,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "TcpGreeter.h"
 #include "UdpResponder.h"
 #include "common/UniqueHandle.h"
 #include "common/Utf.h"
@@ -46,14 +51,17 @@ double ThreadCpuMilliseconds() {
     return static_cast<double>(ticks(kernel) + ticks(user)) / 1e4;
 }
 
-void RunFor(int cards) {
-    UdpResponder responder(UdpReply::Exact);
-    if (!responder.Bound()) {
+void RunFor(int cards, bool silent) {
+    UdpResponder responder(silent ? UdpReply::None : UdpReply::Exact);
+    // Silent: the same port on TCP accepts and says nothing.
+    std::unique_ptr<TcpGreeter> listener;
+    if (silent && responder.Bound()) listener = std::make_unique<TcpGreeter>("", responder.Port());
+    if (!responder.Bound() || (silent && !listener->Bound())) {
         std::puts("no loopback port for the responder");
         return;
     }
-    UniqueWindow window(::CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1126, 637, nullptr, nullptr,
-                                          nullptr, nullptr));
+    UniqueWindow window(
+        ::CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 1126, 637, nullptr, nullptr, nullptr, nullptr));
     auto view = std::make_unique<DashboardView>(window.Get());
     std::vector<TfrmCard*> made;
     for (int i = 0; i < cards; ++i) {
@@ -68,16 +76,17 @@ void RunFor(int cards) {
         made.push_back(&card);
     }
 
-    // The same number of bare alive checks, on this thread.
+    // The same number of bare alive checks one after the other, on this
+    // thread (not for silent servers: a second each).
     const auto bareStart = Clock::now();
     int bareAlive = 0;
-    for (int i = 0; i < cards; ++i) bareAlive += DMUdpPoll().IsAlive(responder.HostText()) ? 1 : 0;
+    for (int i = 0; i < cards && !silent; ++i) bareAlive += DMUdpPoll().IsAlive(responder.HostText()) ? 1 : 0;
     const double bare = Milliseconds(Clock::now() - bareStart);
 
     // Walks on a thread of their own, as the poll thread runs them, while
     // this thread runs the message loop. Several walks for small N: the
     // system's thread times tick coarsely (10 ms under Wine).
-    const int walks = std::max(3, 1000 / cards);
+    const int walks = silent ? 2 : std::max(3, 1000 / cards);
     UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     double walkMs = 0;
     double worstWalkMs = 0;
@@ -116,20 +125,28 @@ void RunFor(int cards) {
 
     int online = 0;
     for (const TfrmCard* card : made) online += card->State().online ? 1 : 0;
-    std::printf("%5d cards, %3d walks: walk %8.1f ms (%5.3f ms/card, worst walk %8.1f ms)  "
-                "bare checks %8.1f ms (%5.3f ms/card)  poll-thread CPU %7.1f ms/walk (%5.3f ms/card)  "
-                "longest UI busy stretch %4.1f ms  UI messages %zu  online %d/%d (bare %d/%d)\n",
-                cards, walks, walkMs, walkMs / cards, worstWalkMs, bare, bare / cards, cpuMs, cpuMs / cards,
-                longestBusy, messages, online, cards, bareAlive, cards);
+    std::printf(
+        "%5d %s cards, %3d walks: walk %8.1f ms (%5.3f ms/card, worst walk %8.1f ms)  "
+        "bare checks %8.1f ms (%5.3f ms/card)  poll-thread CPU %7.1f ms/walk (%5.3f ms/card)  "
+        "longest UI busy stretch %4.1f ms  UI messages %zu  online %d/%d (bare %d/%d)\n",
+        cards, silent ? "silent   " : "answering", walks, walkMs, walkMs / cards, worstWalkMs, bare, bare / cards,
+        cpuMs, cpuMs / cards, longestBusy, messages, online, cards, bareAlive, cards);
     CardList::Instance().Clear();  // before the cards go with the view
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::stoi(argv[i]));
-    if (counts.empty()) counts = {10, 100, 1000};
+    std::vector<std::pair<int, bool>> runs;  // cards, silent
+    bool silent = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::wstring(argv[i]) == L"silent") {
+            silent = true;
+        } else {
+            runs.emplace_back(std::stoi(argv[i]), silent);
+        }
+    }
+    if (runs.empty()) runs = {{10, false}, {100, false}, {1000, false}, {100, true}, {1000, true}};
 
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
@@ -138,7 +155,7 @@ int wmain(int argc, wchar_t** argv) {
         UdpResponder warmUp(UdpReply::Exact);
         DMUdpPoll().IsAlive(warmUp.HostText());
     }
-    for (int cards : counts) RunFor(cards);
+    for (const auto& [cards, silentServers] : runs) RunFor(cards, silentServers);
     StopUiDispatcher();
     return 0;
 }

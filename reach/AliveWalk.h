@@ -24,10 +24,13 @@ enum class AliveAnswer {
     VncGreeting,  // its TCP port greeted as a VNC server
 };
 
+// A server greets within a round trip of the connection's: the greeting
+// gets as long as the echo's reply. Probes run in rounds of this many, so a
+// walk over 1 000 servers that never answer takes two time-outs.
 struct AliveWalkLimits {
-    std::size_t probesAtOnce = 256;
+    std::size_t probesAtOnce = 512;
     std::chrono::milliseconds udpReply = kAliveReplyTimeout;
-    std::chrono::milliseconds greeting{2000};
+    std::chrono::milliseconds greeting = kAliveReplyTimeout;
 };
 
 struct AliveTarget {
