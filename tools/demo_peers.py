@@ -222,6 +222,10 @@ def main():
                             ["xeyes", "-geometry", "400x260+60+60"],
                             ["xterm", "-geometry", "70x16+600+300", "-fa", "Monospace", "-fs", "10", "-e", "sh",
                              "-c", "while true; do date; sleep 1; done"]])
+        # An ordinary VNC server with no UDP responder: its card turns
+        # online through the server's own greeting on its TCP port.
+        plain = VncServer([["xsetroot", "-solid", "#6b3e75"],
+                           ["xclock", "-geometry", "300x300+250+120"]])
         repeater = Repeater({REPEATER_ID: remote.port})
         for server in (clock, terminal, picture, remote):
             UdpResponder(server.port)
@@ -232,12 +236,14 @@ def main():
             ("Test picture", session(f"127.0.0.1:{picture.port}", viewOnly=1)),
             ("Behind the repeater", session(f"127.0.0.1:{remote.port}", useRepeater=1,
                                             repeater=f"127.0.0.1:{repeater.port}", idNumber=REPEATER_ID)),
+            ("Plain VNC server", session(f"127.0.0.1:{plain.port}")),
             ("Build server (offline)", session(f"127.0.0.1:{nobody[0]}")),
             ("Old laptop (offline)", session(f"127.0.0.1:{nobody[1]}")),
         ])
         log(f"demo servers: clock :{clock.display} port {clock.port}, terminal :{terminal.display} port "
             f"{terminal.port}, picture :{picture.display} port {picture.port}, behind the repeater "
-            f":{remote.display} port {remote.port} (repeater port {repeater.port}, ID {REPEATER_ID})")
+            f":{remote.display} port {remote.port} (repeater port {repeater.port}, ID {REPEATER_ID}), plain :{plain.display} "
+            f"port {plain.port} (no UDP responder)")
         print("ready", flush=True)
         # Until told to end: SIGTERM, or the caller closing our input.
         sys.stdin.read()
