@@ -257,6 +257,7 @@ void ClientSession::ReadMessage(ByteReader& in) {
             if (length > options_.maxCutText) {
                 cutTextLeft_ = length;
                 stage_ = Stage::SkipCutText;
+                listener_.OnCutTextTooLong(length);
                 break;
             }
             const std::uint8_t* text = in.Bytes(length);
@@ -269,9 +270,14 @@ void ClientSession::ReadMessage(ByteReader& in) {
 }
 
 void ClientSession::ReadExtendedClipboard(ByteReader& in, std::uint32_t size) {
-    if (size < 4 || size > CompressedLimit(options_.maxCutText + 5) + 64) {
+    // Every extended clipboard message starts with its 4 bytes of flags: a
+    // shorter one (a length of -1 to -3, or 0x80000000 itself) is not one,
+    // and what follows it cannot be read as messages.
+    if (size < 4 || size > 0x7FFFFFFFu) ThrowProtocolError("The server sent a malformed clipboard message.");
+    if (size > CompressedLimit(options_.maxCutText + 5) + 64) {
         cutTextLeft_ = size;  // nothing this viewer asked for or can take
-        stage_ = size ? Stage::SkipCutText : Stage::Message;
+        stage_ = Stage::SkipCutText;
+        listener_.OnCutTextTooLong(size);
         return;
     }
     const std::uint32_t flags = in.U32();

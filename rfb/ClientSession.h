@@ -65,6 +65,9 @@ public:
     virtual void OnUpdateEnd() {}
     virtual void OnBell() {}
     virtual void OnCutText(std::string_view /*latin1*/) {}
+    // A clipboard text from the server longer than SessionOptions::maxCutText
+    // was skipped unread; `length` is its size as announced.
+    virtual void OnCutTextTooLong(std::size_t /*length*/) {}
     // The server's clipboard text through the extended clipboard: UTF-8 with
     // LF line ends.
     virtual void OnClipboardText(std::string_view /*utf8*/) {}
@@ -76,8 +79,8 @@ struct SessionOptions {
     std::vector<std::int32_t> encodings = PreferredEncodings({});
     // After each update ask for the next one (incremental, whole desktop).
     bool requestUpdates = true;
-    // Server cut texts longer than this are skipped unread.
-    std::size_t maxCutText = 1 << 20;
+    // Server cut texts longer than this are skipped unread (and reported).
+    std::size_t maxCutText = std::size_t{32} << 20;
     JpegDecoder* jpeg = nullptr;  // not owned; may be null
 };
 

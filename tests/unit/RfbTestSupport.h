@@ -68,6 +68,7 @@ public:
     std::vector<rfb::Rect> damage;
     std::vector<std::string> cutTexts;
     std::vector<std::string> clipboardTexts;  // through the extended clipboard
+    std::vector<std::size_t> tooLongCutTexts;  // announced lengths of the texts skipped
     std::vector<rfb::CursorShape> cursors;
     int passwordRequests = 0;
     int updates = 0;
@@ -90,6 +91,7 @@ public:
     void OnBell() override { ++bells; }
     void OnClipboardText(std::string_view utf8) override { clipboardTexts.emplace_back(utf8); }
     void OnCutText(std::string_view text) override { cutTexts.emplace_back(text); }
+    void OnCutTextTooLong(std::size_t length) override { tooLongCutTexts.push_back(length); }
     void OnCursor(const rfb::CursorShape& shape) override { cursors.push_back(shape); }
 
     std::uint32_t At(int x, int y) const { return framebuffer->View().At(x, y); }

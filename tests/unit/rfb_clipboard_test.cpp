@@ -104,7 +104,7 @@ TEST(ExtendedClipboard, ServerCapsAreAnsweredWithTheViewersOwn) {
     EXPECT_TRUE(s.connected.session.HasExtendedClipboard());
     ASSERT_EQ(s.caps.size(), 1u);
     EXPECT_EQ(s.caps[0].flags, cb::kCaps | kAllActions | cb::kText);
-    EXPECT_EQ(s.caps[0].payload, std::vector<std::uint8_t>(Bytes().U32(1 << 20)));  // the session's cut-text limit for text
+    EXPECT_EQ(s.caps[0].payload, std::vector<std::uint8_t>(Bytes().U32(32u << 20)));  // the session's cut-text limit for text
 }
 
 TEST(ExtendedClipboard, TheServersTextIsAskedForAndHandedOnAsUtf8) {

@@ -112,6 +112,30 @@ TEST(RfbMessages, ACutTextLongerThanTheLimitIsSkipped) {
                        piece);
         EXPECT_EQ(connected.listener.cutTexts, std::vector<std::string>{"ok"}) << piece;
         EXPECT_EQ(connected.listener.bells, 1) << piece;
+        EXPECT_EQ(connected.listener.tooLongCutTexts, std::vector<std::size_t>{5000}) << piece;
+    }
+    // Texts up to 32 MiB are taken by default.
+    rfb_test::ConnectedSession connected(4, 4);
+    const std::string big(std::size_t{32} << 20, 'b');
+    connected.Feed(Bytes().U8(3).U8(0).U8(0).U8(0).U32(static_cast<std::uint32_t>(big.size())).Text(big));
+    ASSERT_EQ(connected.listener.cutTexts.size(), 1u);
+    EXPECT_EQ(connected.listener.cutTexts[0].size(), big.size());
+    EXPECT_TRUE(connected.listener.tooLongCutTexts.empty());
+}
+
+TEST(RfbMessages, AClipboardLengthThatCannotBeAMessageIsReportedAsMalformed) {
+    // A negative length announces an extended clipboard message of that many
+    // bytes, at least its 4 bytes of flags.
+    for (std::uint32_t length : {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu, 0x80000000u}) {
+        rfb_test::ConnectedSession connected(4, 4);
+        try {
+            connected.Feed(Bytes().U8(3).U8(0).U8(0).U8(0).U32(length).U8(89).U8(2));
+            ADD_FAILURE() << "no error for " << length;
+        } catch (const rfb::RfbError& error) {
+            EXPECT_EQ(error.Kind(), rfb::ErrorKind::Protocol);
+            EXPECT_STREQ(error.what(), "The server sent a malformed clipboard message.") << length;
+        }
+        EXPECT_EQ(connected.listener.bells, 0) << length;
     }
 }
 
