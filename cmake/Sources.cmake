@@ -42,6 +42,8 @@ set(ZELTO_WIN32_SOURCES
   storage/Settingsmanager.cpp
   ui/Application.cpp
   ui/Artwork.cpp
+  ui/ArtworkCache.cpp
+  ui/ArtworkCanvas.cpp
   ui/Dpi.cpp
   ui/Control.cpp
   ui/Form.cpp
