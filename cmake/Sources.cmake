@@ -52,6 +52,7 @@ set(ZELTO_WIN32_SOURCES
   ui/Handles.cpp
   ui/KeyboardHook.cpp
   ui/PageControl.cpp
+  ui/PaintHelpers.cpp
   ui/PopupMenu.cpp
   ui/StyleManager.cpp
   ui/WindowBase.cpp
