@@ -44,6 +44,8 @@ set(ZELTO_WIN32_SOURCES
   storage/Settingsmanager.cpp
   ui/Application.cpp
   ui/Artwork.cpp
+  ui/ArtworkCache.cpp
+  ui/ArtworkCanvas.cpp
   ui/Dpi.cpp
   ui/Control.cpp
   ui/Form.cpp
@@ -52,6 +54,7 @@ set(ZELTO_WIN32_SOURCES
   ui/Handles.cpp
   ui/KeyboardHook.cpp
   ui/PageControl.cpp
+  ui/PaintHelpers.cpp
   ui/PopupMenu.cpp
   ui/StyleManager.cpp
   ui/TitleBar.cpp

@@ -1,15 +1,16 @@
 #include "ui/Artwork.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <compare>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <numbers>
 #include <vector>
 
+#include "ui/ArtworkCache.h"
+#include "ui/ArtworkCanvas.h"
 #include "ui/GdiPlus.h"
 
 // Every picture is drawn on its own grid of units (24 x 24 for the symbols,
@@ -17,89 +18,28 @@
 // widths are given in units too, so they grow with the picture.
 //
 // A picture is painted into an offscreen premultiplied-ARGB bitmap first
-// (see Canvas), kept (see PictureCache) and laid over the DC in one step. The
-// bitmap is what makes three things look right: edges are smooth under every GDI+; the gaps that
-// pictures cut out of themselves (beside the strike, the keyhole, the plus of
-// a badge) get soft edges, which a clipping region, never anti-aliased, would
-// not give; and a dimmed picture fades as a whole, without darker seams where
-// its strokes overlap.
+// (see ui/ArtworkCanvas), kept (see ui/ArtworkCache) and laid over the DC in
+// one step. The bitmap is what makes three things look right: edges are
+// smooth under every GDI+; the gaps that pictures cut out of themselves
+// (beside the strike, the keyhole, the plus of a badge) get soft edges, which
+// a clipping region, never anti-aliased, would not give; and a dimmed picture
+// fades as a whole, without darker seams where its strokes overlap.
 
 namespace {
 
+using artwork::AddArc;
+using artwork::AddCircle;
+using artwork::AddRoundRect;
+using artwork::AddSegment;
+using artwork::Canvas;
+using artwork::LayOver;
+using artwork::Picture;
 using Gdiplus::PointF;
 
 struct Grid {
     float width;
     float height;
 };
-
-bool IsKnown(Artwork art) {
-    switch (art) {
-        case Artwork::MenuButton:
-        case Artwork::PlusInCircle:
-        case Artwork::Stripes:
-        case Artwork::Online:
-        case Artwork::Offline:
-        case Artwork::Encrypted:
-        case Artwork::Unencrypted:
-        case Artwork::InputAllowed:
-        case Artwork::ViewOnly:
-        case Artwork::Remove:
-        case Artwork::Settings:
-        case Artwork::EditorHeader:
-        case Artwork::TabMenuMark:
-        case Artwork::ViewerFileTransfer:
-        case Artwork::ViewerClose:
-        case Artwork::ViewerChat:
-        case Artwork::ViewerSettings:
-        case Artwork::ViewerCtrlAltDel:
-        case Artwork::ViewerScreen1:
-        case Artwork::ViewerScreen2:
-        case Artwork::ViewerScreen3:
-        case Artwork::ViewerSnapshot:
-        case Artwork::AppIcon:
-            return true;
-    }
-    return false;
-}
-
-Grid GridOf(Artwork art) {
-    switch (art) {
-        case Artwork::Remove:
-        case Artwork::Settings:
-            return {52, 32};
-        case Artwork::EditorHeader:
-            return {64, 64};
-        case Artwork::TabMenuMark:
-        case Artwork::ViewerFileTransfer:
-        case Artwork::ViewerClose:
-        case Artwork::ViewerChat:
-        case Artwork::ViewerSettings:
-        case Artwork::ViewerCtrlAltDel:
-        case Artwork::ViewerScreen1:
-        case Artwork::ViewerScreen2:
-        case Artwork::ViewerScreen3:
-        case Artwork::ViewerSnapshot:
-        case Artwork::AppIcon:
-            return {32, 32};
-        default:
-            return {24, 24};
-    }
-}
-
-// The picture a negated one strikes through; the picture itself otherwise.
-Artwork BaseOf(Artwork art) {
-    switch (art) {
-        case Artwork::Offline:
-            return Artwork::Online;
-        case Artwork::Unencrypted:
-            return Artwork::Encrypted;
-        case Artwork::ViewOnly:
-            return Artwork::InputAllowed;
-        default:
-            return art;
-    }
-}
 
 // Line widths in grid units, for the symbols' grids (24 x 24, 52 x 32, 32 x 32).
 constexpr float kLine = 1.5f;
@@ -108,227 +48,7 @@ constexpr float kStrikeGap = 1.25f;  // cleared on either side of the strike
 // How strongly a negated picture shows under its strike.
 constexpr float kNegatedOpacity = 0.6f;
 
-Gdiplus::Color ToColor(COLORREF colour) {
-    return Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour));
-}
-
-void RoundEnds(Gdiplus::Pen& pen) {
-    pen.SetLineCap(Gdiplus::LineCapRound, Gdiplus::LineCapRound, Gdiplus::DashCapRound);
-    pen.SetLineJoin(Gdiplus::LineJoinRound);
-}
-
-// Path building, in grid units. Each call starts a figure of its own.
-void AddSegment(Gdiplus::GraphicsPath& path, PointF from, PointF to) {
-    path.StartFigure();
-    path.AddLine(from, to);
-}
-
-void AddCircle(Gdiplus::GraphicsPath& path, PointF centre, float radius) {
-    path.AddEllipse(centre.X - radius, centre.Y - radius, 2 * radius, 2 * radius);
-}
-
-// An arc around `centre`; angles in degrees, clockwise from the right.
-void AddArc(Gdiplus::GraphicsPath& path, PointF centre, float radius, float start, float sweep) {
-    path.StartFigure();
-    path.AddArc(centre.X - radius, centre.Y - radius, 2 * radius, 2 * radius, start, sweep);
-}
-
-void AddRoundRect(Gdiplus::GraphicsPath& path, float left, float top, float width, float height, float radius) {
-    const float d = 2 * radius;
-    const float right = left + width;
-    const float bottom = top + height;
-    path.StartFigure();
-    path.AddArc(left, top, d, d, 180, 90);
-    path.AddArc(right - d, top, d, d, 270, 90);
-    path.AddArc(right - d, bottom - d, d, d, 0, 90);
-    path.AddArc(left, bottom - d, d, d, 90, 90);
-    path.CloseFigure();
-}
-
-// A finished picture: premultiplied-ARGB device pixels covering `area`,
-// which is given relative to the top left corner of the bounds.
-struct Picture {
-    RECT area;
-    std::vector<std::uint32_t> pixels;
-};
-
-// How many times finer than the device the canvas paints (along x and along
-// y). Enough for smooth edges at symbol sizes; large pictures get less, so a
-// canvas never holds much more than kMaxFinePixels.
-constexpr int kFineness = 8;
-constexpr long long kMaxFinePixels = 4'000'000;
-
-// The part of the bounds a picture is painted on, with the grid mapped onto
-// it. Shapes are painted kFineness times finer than the device into a
-// premultiplied-ARGB bitmap whose pixels the canvas owns, and each block of
-// fine pixels is averaged into one device pixel when the picture is finished:
-// anti-aliasing that does not depend on the GDI+ at hand (Wine's ignores
-// SmoothingModeAntiAlias, and Windows' smooths the fine edges further).
-class Canvas {
-public:
-    // `area` and `origin` are in device pixels from the top left corner of
-    // the bounds; a grid unit is `scale` device pixels.
-    Canvas(const RECT& area, PointF origin, float scale)
-        : area_(area),
-          width_(area.right - area.left),
-          height_(area.bottom - area.top),
-          fine_(FinenessFor(width_, height_)),
-          originX_(origin.X - static_cast<float>(area.left)),
-          originY_(origin.Y - static_cast<float>(area.top)),
-          scale_(scale),
-          pixels_(static_cast<std::size_t>(width_ * fine_) * static_cast<std::size_t>(height_ * fine_), 0),
-          bitmap_(width_ * fine_, height_ * fine_, width_ * fine_ * 4, PixelFormat32bppPARGB,
-                  reinterpret_cast<BYTE*>(pixels_.data())),
-          graphics_(&bitmap_) {
-        Prepare(graphics_);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    bool Ok() const { return bitmap_.GetLastStatus() == Gdiplus::Ok && graphics_.GetLastStatus() == Gdiplus::Ok; }
-
-    void Stroke(const Gdiplus::GraphicsPath& path, COLORREF colour, float width) {
-        Gdiplus::Pen pen(ToColor(colour), width);
-        RoundEnds(pen);
-        graphics_.DrawPath(&pen, &path);
-    }
-
-    void Fill(const Gdiplus::GraphicsPath& path, COLORREF colour) {
-        Gdiplus::SolidBrush brush(ToColor(colour));
-        graphics_.FillPath(&brush, &path);
-    }
-
-    // Fills with a vertical blend from `top` at y = `from` units to `bottom`
-    // at y = `to` units.
-    void FillVertical(const Gdiplus::GraphicsPath& path, COLORREF top, COLORREF bottom, float from, float to) {
-        Gdiplus::LinearGradientBrush brush(PointF{0, from}, PointF{0, to}, ToColor(top), ToColor(bottom));
-        brush.SetWrapMode(Gdiplus::WrapModeTileFlipXY);  // beyond the ends, the end colours
-        graphics_.FillPath(&brush, &path);
-    }
-
-    // How many device pixels a grid unit covers.
-    float Scale() const { return scale_; }
-
-    // Grid units moved onto whole device pixels: a coordinate onto the
-    // nearest pixel boundary, a line width to whole pixels (at least one).
-    float SnapX(float x) const { return (std::round(originX_ + x * scale_) - originX_) / scale_; }
-    float SnapY(float y) const { return (std::round(originY_ + y * scale_) - originY_) / scale_; }
-    float SnapWidth(float width) const { return std::max(1.0f, std::round(width * scale_)) / scale_; }
-
-    // Clears what the path covers (filled, or with a `width` > 0 stroked with
-    // round ends) back to transparent, with soft edges.
-    void Erase(const Gdiplus::GraphicsPath& path, float width = 0) {
-        std::vector<std::uint32_t> mask(pixels_.size(), 0);
-        {
-            const int fineWidth = width_ * fine_;
-            Gdiplus::Bitmap maskBitmap(fineWidth, height_ * fine_, fineWidth * 4, PixelFormat32bppPARGB,
-                                       reinterpret_cast<BYTE*>(mask.data()));
-            Gdiplus::Graphics maskGraphics(&maskBitmap);
-            if (maskBitmap.GetLastStatus() != Gdiplus::Ok || maskGraphics.GetLastStatus() != Gdiplus::Ok) return;
-            Prepare(maskGraphics);
-            const Gdiplus::Color opaque(255, 255, 255, 255);
-            if (width > 0) {
-                Gdiplus::Pen pen(opaque, width);
-                RoundEnds(pen);
-                maskGraphics.DrawPath(&pen, &path);
-            } else {
-                Gdiplus::SolidBrush brush(opaque);
-                maskGraphics.FillPath(&brush, &path);
-            }
-            maskGraphics.Flush(Gdiplus::FlushIntentionSync);
-        }
-        graphics_.Flush(Gdiplus::FlushIntentionSync);
-        for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = Scaled(pixels_[i], 255 - (mask[i] >> 24));
-    }
-
-    // Makes everything painted so far `opacity` (0..1) times as opaque.
-    void Fade(float opacity) {
-        graphics_.Flush(Gdiplus::FlushIntentionSync);
-        const auto keep = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
-        for (std::uint32_t& pixel : pixels_) pixel = Scaled(pixel, keep);
-    }
-
-    // A horizontal line at `y` units, `width` units wide, moved so that it
-    // covers whole device pixel rows: its centre and width in units.
-    struct Row {
-        float y;
-        float width;
-    };
-    Row SnapRow(float y, float width) const {
-        const float pixels = std::max(1.0f, std::round(width * scale_));
-        const float device = originY_ + y * scale_;
-        const bool odd = static_cast<int>(pixels) % 2 == 1;
-        const float centre = odd ? std::floor(device) + 0.5f : std::round(device);
-        return {(centre - originY_) / scale_, pixels / scale_};
-    }
-
-    // The picture: each block of fine pixels averaged into a device pixel.
-    Picture Finish() {
-        graphics_.Flush(Gdiplus::FlushIntentionSync);
-        Picture picture{
-            area_, std::vector<std::uint32_t>(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))};
-        const std::size_t fineWidth = static_cast<std::size_t>(width_ * fine_);
-        const std::uint32_t samples = static_cast<std::uint32_t>(fine_ * fine_);
-        std::uint32_t* device = picture.pixels.data();
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                std::uint32_t sums[4] = {0, 0, 0, 0};
-                for (int fy = 0; fy < fine_; ++fy) {
-                    const std::uint32_t* fine = &pixels_[static_cast<std::size_t>(y * fine_ + fy) * fineWidth +
-                                                         static_cast<std::size_t>(x * fine_)];
-                    for (int fx = 0; fx < fine_; ++fx) {
-                        for (int c = 0; c < 4; ++c) sums[c] += (fine[fx] >> (8 * c)) & 0xFF;
-                    }
-                }
-                std::uint32_t pixel = 0;
-                for (int c = 0; c < 4; ++c) pixel |= ((sums[c] + samples / 2) / samples) << (8 * c);
-                *device++ = pixel;
-            }
-        }
-        return picture;
-    }
-
-private:
-    static int FinenessFor(int width, int height) {
-        const long long pixels = static_cast<long long>(width) * height;
-        int fine = kFineness;
-        while (fine > 1 && pixels * fine * fine > kMaxFinePixels) --fine;
-        return fine;
-    }
-
-    // Grid units to fine pixels, anti-aliased where GDI+ can.
-    void Prepare(Gdiplus::Graphics& graphics) const {
-        const float fine = static_cast<float>(fine_);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
-        graphics.TranslateTransform(originX_ * fine, originY_ * fine);
-        graphics.ScaleTransform(scale_ * fine, scale_ * fine);
-    }
-
-    // A premultiplied pixel with all four channels times keep/255.
-    static std::uint32_t Scaled(std::uint32_t pixel, std::uint32_t keep) {
-        if (keep >= 255) return pixel;
-        std::uint32_t result = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const std::uint32_t channel = (pixel >> shift) & 0xFF;
-            result |= ((channel * keep + 127) / 255) << shift;
-        }
-        return result;
-    }
-
-    RECT area_;
-    int width_;
-    int height_;
-    int fine_;
-    float originX_;
-    float originY_;
-    float scale_;
-    std::vector<std::uint32_t> pixels_;
-    Gdiplus::Bitmap bitmap_;
-    Gdiplus::Graphics graphics_;
-};
-
+// The colours a drawing is given.
 struct Palette {
     COLORREF ink;
     COLORREF accent;
@@ -626,7 +346,7 @@ void DrawViewerSnapshot(Canvas& canvas, const Palette& palette) {
     canvas.Stroke(lens, palette.accent, kLine32);
 }
 
-void DrawAppIcon(Canvas& canvas) {
+void DrawAppIcon(Canvas& canvas, const Palette&) {
     // Fixed colours: the icon is the program's, the same in every style. A
     // blue-grey monitor, lit from above, its blue screen showing the waves of
     // a server that answers.
@@ -699,53 +419,72 @@ void DrawAppIcon(Canvas& canvas) {
     canvas.Stroke(waves, signal, line);
 }
 
-void DrawPicture(Canvas& canvas, Artwork art, const Palette& palette) {
-    switch (art) {
-        case Artwork::MenuButton:
-            return DrawMenuButton(canvas, palette);
-        case Artwork::PlusInCircle:
-            return DrawPlusInCircle(canvas, palette);
-        case Artwork::Stripes:
-            return DrawStripes(canvas, palette);
-        case Artwork::Online:
-            return DrawOnline(canvas, palette);
-        case Artwork::Encrypted:
-            return DrawEncrypted(canvas, palette);
-        case Artwork::InputAllowed:
-            return DrawInputAllowed(canvas, palette);
-        case Artwork::Remove:
-            return DrawRemove(canvas, palette);
-        case Artwork::Settings:
-            return DrawSettings(canvas, palette);
-        case Artwork::EditorHeader:
-            return DrawEditorHeader(canvas, palette);
-        case Artwork::TabMenuMark:
-            return DrawTabMenuMark(canvas, palette);
-        case Artwork::ViewerFileTransfer:
-            return DrawViewerFileTransfer(canvas, palette);
-        case Artwork::ViewerClose:
-            return DrawViewerClose(canvas, palette);
-        case Artwork::ViewerChat:
-            return DrawViewerChat(canvas, palette);
-        case Artwork::ViewerSettings:
-            return DrawViewerSettings(canvas, palette);
-        case Artwork::ViewerCtrlAltDel:
-            return DrawViewerCtrlAltDel(canvas, palette);
-        case Artwork::ViewerScreen1:
-            return DrawViewerScreen(canvas, palette, 1);
-        case Artwork::ViewerScreen2:
-            return DrawViewerScreen(canvas, palette, 2);
-        case Artwork::ViewerScreen3:
-            return DrawViewerScreen(canvas, palette, 3);
-        case Artwork::ViewerSnapshot:
-            return DrawViewerSnapshot(canvas, palette);
-        case Artwork::AppIcon:
-            return DrawAppIcon(canvas);
-        case Artwork::Offline:
-        case Artwork::Unencrypted:
-        case Artwork::ViewOnly:
-            return;  // drawn as their base pictures, struck through
+
+// The table of pictures: what each is drawn on and how. A negated picture
+// has no drawing of its own: it is its base picture, struck through.
+using DrawFunction = void (*)(Canvas& canvas, const Palette& palette);
+
+struct PictureRow {
+    Artwork art;
+    Grid grid;
+    Artwork base;  // the picture a negated one strikes through; the picture itself otherwise
+    DrawFunction draw;
+};
+
+constexpr Grid kSymbol{24, 24};
+constexpr Grid kCardButton{52, 32};
+constexpr Grid kHeader{64, 64};
+constexpr Grid kToolbar{32, 32};
+
+// Drawn on its own grid, with its own drawing.
+constexpr PictureRow Drawn(Artwork art, Grid grid, DrawFunction draw) { return {art, grid, art, draw}; }
+// Its base picture, dimmed and struck through.
+constexpr PictureRow Struck(Artwork art, Artwork base) { return {art, kSymbol, base, nullptr}; }
+
+// In the order of the enum, one row a picture.
+constexpr PictureRow kPictures[] = {
+    Drawn(Artwork::MenuButton, kSymbol, DrawMenuButton),
+    Drawn(Artwork::PlusInCircle, kSymbol, DrawPlusInCircle),
+    Drawn(Artwork::Stripes, kSymbol, DrawStripes),
+    Drawn(Artwork::Online, kSymbol, DrawOnline),
+    Struck(Artwork::Offline, Artwork::Online),
+    Drawn(Artwork::Encrypted, kSymbol, DrawEncrypted),
+    Struck(Artwork::Unencrypted, Artwork::Encrypted),
+    Drawn(Artwork::InputAllowed, kSymbol, DrawInputAllowed),
+    Struck(Artwork::ViewOnly, Artwork::InputAllowed),
+    Drawn(Artwork::Remove, kCardButton, DrawRemove),
+    Drawn(Artwork::Settings, kCardButton, DrawSettings),
+    Drawn(Artwork::EditorHeader, kHeader, DrawEditorHeader),
+    Drawn(Artwork::TabMenuMark, kToolbar, DrawTabMenuMark),
+    Drawn(Artwork::ViewerFileTransfer, kToolbar, DrawViewerFileTransfer),
+    Drawn(Artwork::ViewerClose, kToolbar, DrawViewerClose),
+    Drawn(Artwork::ViewerChat, kToolbar, DrawViewerChat),
+    Drawn(Artwork::ViewerSettings, kToolbar, DrawViewerSettings),
+    Drawn(Artwork::ViewerCtrlAltDel, kToolbar, DrawViewerCtrlAltDel),
+    Drawn(Artwork::ViewerScreen1, kToolbar, [](Canvas& c, const Palette& p) { DrawViewerScreen(c, p, 1); }),
+    Drawn(Artwork::ViewerScreen2, kToolbar, [](Canvas& c, const Palette& p) { DrawViewerScreen(c, p, 2); }),
+    Drawn(Artwork::ViewerScreen3, kToolbar, [](Canvas& c, const Palette& p) { DrawViewerScreen(c, p, 3); }),
+    Drawn(Artwork::ViewerSnapshot, kToolbar, DrawViewerSnapshot),
+    Drawn(Artwork::AppIcon, kToolbar, DrawAppIcon),
+};
+
+// Every picture has its row, at its place, and a struck one strikes a drawn one.
+constexpr bool TableComplete() {
+    if (std::size(kPictures) != static_cast<std::size_t>(Artwork::AppIcon) + 1) return false;
+    for (std::size_t i = 0; i < std::size(kPictures); ++i) {
+        const PictureRow& row = kPictures[i];
+        if (row.art != static_cast<Artwork>(i)) return false;
+        const PictureRow& base = kPictures[static_cast<std::size_t>(row.base)];
+        if (!base.draw || base.base != base.art) return false;
     }
+    return true;
+}
+static_assert(TableComplete(), "one row for each Artwork, in the enum's order");
+
+// The picture's row; null for a value outside the enum.
+const PictureRow* RowOf(Artwork art) {
+    const auto index = static_cast<std::size_t>(art);
+    return index < std::size(kPictures) ? &kPictures[index] : nullptr;
 }
 
 // The diagonal of a negated picture, on the 24-unit grid.
@@ -759,7 +498,8 @@ void StrikeThrough(Canvas& canvas, COLORREF strike) {
 Picture Paint(Artwork art, int boundsWidth, int boundsHeight, const ArtworkColors& colors) {
     // The grid, as large as fits, centred; its origin on a whole pixel so that
     // a picture looks the same wherever it is drawn.
-    const Grid grid = GridOf(art);
+    const PictureRow& row = *RowOf(art);
+    const Grid grid = row.grid;
     const float scale =
         std::min(static_cast<float>(boundsWidth) / grid.width, static_cast<float>(boundsHeight) / grid.height);
     const PointF origin{std::round((static_cast<float>(boundsWidth) - grid.width * scale) / 2),
@@ -772,76 +512,18 @@ Picture Paint(Artwork art, int boundsWidth, int boundsHeight, const ArtworkColor
 
     Canvas canvas(area, origin, scale);
     if (!canvas.Ok()) return {};
-    const Artwork base = BaseOf(art);
-    if (base == art) {
-        DrawPicture(canvas, art, {colors.ink, colors.accent});
+    if (row.base == art) {
+        row.draw(canvas, {colors.ink, colors.accent});
     } else {
-        DrawPicture(canvas, base, {colors.ink, colors.ink});
+        RowOf(row.base)->draw(canvas, {colors.ink, colors.ink});
         canvas.Fade(kNegatedOpacity);
         StrikeThrough(canvas, colors.strike);
     }
     return canvas.Finish();
 }
 
-// Pictures painted before, by everything they depend on: a dashboard paints
-// the same few symbols at one size and in one style over and over, and
-// painting one costs far more than laying it over a DC.
-class PictureCache {
-public:
-    std::shared_ptr<const Picture> Get(Artwork art, int width, int height, const ArtworkColors& colors) {
-        const Key key{art, width, height, colors.ink, colors.accent, colors.strike};
-        {
-            std::lock_guard lock(mutex_);
-            if (auto found = pictures_.find(key); found != pictures_.end()) return found->second;
-        }
-        auto picture = std::make_shared<const Picture>(Paint(art, width, height, colors));
-        // Not kept: a picture that failed (GDI+ not running yet, say) and large ones.
-        if (!picture->pixels.empty() && static_cast<long long>(width) * height <= kLargestKept) {
-            std::lock_guard lock(mutex_);
-            if (pictures_.size() >= kMostKept) pictures_.clear();
-            pictures_.emplace(key, picture);
-        }
-        return picture;
-    }
-
-private:
-    struct Key {
-        Artwork art;
-        int width;
-        int height;
-        COLORREF ink;
-        COLORREF accent;
-        COLORREF strike;
-        auto operator<=>(const Key&) const = default;
-    };
-    static constexpr std::size_t kMostKept = 256;
-    static constexpr long long kLargestKept = 160 * 160;  // device pixels of the bounds
-
-    std::mutex mutex_;
-    std::map<Key, std::shared_ptr<const Picture>> pictures_;
-};
-
-// Lays the picture over the DC, its area placed relative to `bounds`.
-void LayOver(HDC dc, const Picture& picture, const RECT& bounds) {
-    const int width = picture.area.right - picture.area.left;
-    const int height = picture.area.bottom - picture.area.top;
-    if (width <= 0 || height <= 0) return;
-    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB,
-                           reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(picture.pixels.data())));
-    Gdiplus::Graphics target(dc);
-    if (bitmap.GetLastStatus() != Gdiplus::Ok || target.GetLastStatus() != Gdiplus::Ok) return;
-    target.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    target.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    target.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    target.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-    target.DrawImage(&bitmap,
-                     Gdiplus::Rect(bounds.left + picture.area.left, bounds.top + picture.area.top, width, height), 0, 0,
-                     width, height, Gdiplus::UnitPixel);
-    target.Flush(Gdiplus::FlushIntentionSync);
-}
-
 void Draw(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& colors) {
-    if (!dc || !IsKnown(art)) return;
+    if (!dc || !RowOf(art)) return;
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
     if (width <= 0 || height <= 0) return;
@@ -850,7 +532,7 @@ void Draw(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& colors) 
     const int clip = ::GetClipBox(dc, &visible);
     if (clip == NULLREGION || (clip != ERROR && !::IntersectRect(&shown, &bounds, &visible))) return;
 
-    static PictureCache cache;
+    static artwork::PictureCache cache(Paint);
     const std::shared_ptr<const Picture> picture = cache.Get(art, width, height, colors);
     LayOver(dc, *picture, bounds);
 }
@@ -867,7 +549,7 @@ void DrawArtwork(HDC dc, Artwork art, const RECT& bounds, const ArtworkColors& c
 
 std::vector<std::uint32_t> RenderArtwork(Artwork art, int width, int height, const ArtworkColors& colors) {
     try {
-        if (!IsKnown(art) || width <= 0 || height <= 0) return {};
+        if (!RowOf(art) || width <= 0 || height <= 0) return {};
         const Picture picture = Paint(art, width, height, colors);
         if (picture.pixels.empty()) return {};
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);

@@ -11,13 +11,12 @@
 #include "common/AppError.h"
 #include "common/WinString.h"
 #include "ui/FormInternals.h"
+#include "ui/PaintHelpers.h"
 #include "ui/StyleManager.h"
 
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"ZeltoVNCManagerPanel";
-
-bool SystemStyle() { return StyleManager::Instance().SystemStyleActive(); }
 
 struct NativeClass {
     const wchar_t* className;
@@ -73,19 +72,12 @@ LRESULT PanelWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(Hwnd(), &paint);
-            RECT client;
-            ::GetClientRect(Hwnd(), &client);
-            {
-                BufferedPaint buffer(dc, paint.rcPaint);
-                const Palette& palette = StyleManager::Instance().Active();
-                const Color* own = control_.Background();
-                UniqueBrush brush(::CreateSolidBrush((own ? *own : palette.window).Ref()));
-                ::FillRect(buffer.Dc(), &client, brush.Get());
-                if (control_.onPaint) control_.onPaint(buffer.Dc(), Rect{client.left, client.top, client.right, client.bottom});
-            }
-            ::EndPaint(Hwnd(), &paint);
+            BufferedWindowPaint paint(Hwnd());
+            const RECT& client = paint.Client();
+            const Palette& palette = StyleManager::Instance().Active();
+            const Color* own = control_.Background();
+            FillSolid(paint.Dc(), client, (own ? *own : palette.window).Ref());
+            if (control_.onPaint) control_.onPaint(paint.Dc(), Rect{client.left, client.top, client.right, client.bottom});
             return 0;
         }
         default:

@@ -9,6 +9,10 @@
 
 bool IsCombo(ControlKind kind);
 
+// Whether the system style ("Windows") is the active one: native controls
+// then keep Windows' own look.
+bool SystemStyle();
+
 // The window of a panel control: paints the panel's background and its own
 // drawing, and passes what the controls on it report on to their form.
 class PanelWindow : public WindowBase {

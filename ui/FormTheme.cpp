@@ -13,11 +13,12 @@
 #include <string>
 
 #include "ui/FormInternals.h"
+#include "ui/PaintHelpers.h"
 #include "ui/StyleManager.h"
 
-namespace {
-
 bool SystemStyle() { return StyleManager::Instance().SystemStyleActive(); }
+
+namespace {
 
 // The keyboard focus: a dotted frame in the colour of the text it surrounds,
 // which shows on every fill (DrawFocusRect inverts, and on a mid-tone accent
@@ -73,8 +74,7 @@ bool PaintEditInStyle(HWND edit, bool bordered) {
     HDC dc = ::BeginPaint(edit, &paint);
     RECT client;
     ::GetClientRect(edit, &client);
-    UniqueBrush background(::CreateSolidBrush((enabled ? palette.edit : palette.disabledBackground).Ref()));
-    ::FillRect(dc, &client, background.Get());
+    FillSolid(dc, client, (enabled ? palette.edit : palette.disabledBackground).Ref());
     if (bordered && BorderInsideClient(edit)) FrameInBorderColour(dc, client);
     RECT format{};
     ::SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
@@ -118,8 +118,7 @@ void PaintComboFrameInStyle(HWND combo) {
     RECT button = info.rcButton;
     if (button.right <= button.left) return;
     const Color face = !enabled ? palette.disabledBackground : (pressed ? palette.buttonPressed : palette.button);
-    UniqueBrush faceBrush(::CreateSolidBrush(face.Ref()));
-    ::FillRect(dc.Get(), &button, faceBrush.Get());
+    FillSolid(dc.Get(), button, face.Ref());
     // A chevron pointing down, in the button's text colour.
     const Color glyph = enabled ? palette.buttonText : palette.disabledText;
     UniquePen pen(::CreatePen(PS_SOLID, std::max(1, MulDiv(1, static_cast<int>(dpi), 96)), glyph.Ref()));
@@ -277,8 +276,7 @@ void Form::DrawButton(const DRAWITEMSTRUCT& item) {
 
     const Control* panel = PanelOf(item.hwndItem);
     const Color* panelBackground = panel ? panel->Background() : nullptr;
-    UniqueBrush background(::CreateSolidBrush((panelBackground ? *panelBackground : palette.window).Ref()));
-    ::FillRect(dc, &r, background.Get());
+    FillSolid(dc, r, (panelBackground ? *panelBackground : palette.window).Ref());
     Color fill = pressed ? palette.buttonPressed : (isDefault ? palette.accent : palette.button);
     Color text = isDefault && !pressed ? palette.accentText : palette.buttonText;
     if (disabled) {
@@ -317,8 +315,7 @@ void Form::DrawCheckMark(const DRAWITEMSTRUCT& item, const Control& control) {
     const Control* panel = PanelOf(item.hwndItem);
     const Color* panelBackground = panel ? panel->Background() : nullptr;
     const Color background = panelBackground ? *panelBackground : palette.window;
-    UniqueBrush backgroundBrush(::CreateSolidBrush(background.Ref()));
-    ::FillRect(dc, &r, backgroundBrush.Get());
+    FillSolid(dc, r, background.Ref());
 
     // The box or circle, 13 pixels at 96 DPI, centred on the caption's line.
     const int size = Scale(13);

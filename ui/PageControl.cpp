@@ -8,6 +8,7 @@
 #include "common/WinString.h"
 #include "ui/Artwork.h"
 #include "ui/Dpi.h"
+#include "ui/PaintHelpers.h"
 #include "ui/StyleManager.h"
 
 namespace {
@@ -306,8 +307,7 @@ void PageControl::PaintScrollButtons(HDC dc) {
     for (int i = 0; i < 2; ++i) {
         const Rect& b = buttons[i];
         RECT r{b.left, b.top + ScaleForDpi(4, dpi_), b.right, b.bottom - ScaleForDpi(4, dpi_)};
-        UniqueBrush face(::CreateSolidBrush(system ? ::GetSysColor(COLOR_BTNFACE) : palette.button.Ref()));
-        ::FillRect(dc, &r, face.Get());
+        FillSolid(dc, r, system ? ::GetSysColor(COLOR_BTNFACE) : palette.button.Ref());
         UniqueBrush border(::CreateSolidBrush(system ? ::GetSysColor(COLOR_BTNSHADOW) : palette.buttonBorder.Ref()));
         ::FrameRect(dc, &r, border.Get());
         // A small triangle pointing the way the strip moves.
@@ -330,12 +330,10 @@ void PageControl::Paint(HDC dc, const RECT& client) {
     const StyleManager& styles = StyleManager::Instance();
     const Palette& palette = styles.Active();
     const bool system = styles.SystemStyleActive();
-    UniqueBrush strip(::CreateSolidBrush(palette.tabStrip.Ref()));
-    ::FillRect(dc, &client, strip.Get());
+    FillSolid(dc, client, palette.tabStrip.Ref());
     const Rect page = PageRect();
-    UniqueBrush line(::CreateSolidBrush(palette.accent.Ref()));
     const RECT separator{0, page.top - ScaleForDpi(2, dpi_), client.right, page.top};
-    ::FillRect(dc, &separator, line.Get());
+    FillSolid(dc, separator, palette.accent.Ref());
 
     const int saved = ::SaveDC(dc);
     if (arrangement_.scrolls) {
@@ -351,9 +349,8 @@ void PageControl::Paint(HDC dc, const RECT& client) {
         const Rect tab = TabRect(position++);
         if (tab.Width() <= 0) continue;  // scrolled out
         const bool active = i == active_;
-        UniqueBrush fill(::CreateSolidBrush((active ? palette.tabActive : palette.tab).Ref()));
         const RECT r{tab.left, tab.top, tab.right - ScaleForDpi(1, dpi_), tab.bottom};
-        ::FillRect(dc, &r, fill.Get());
+        FillSolid(dc, r, (active ? palette.tabActive : palette.tab).Ref());
         const int tabSaved = ::SaveDC(dc);
         ::IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
         if (system) {
@@ -383,15 +380,8 @@ LRESULT PageControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(Hwnd(), &paint);
-            RECT client;
-            ::GetClientRect(Hwnd(), &client);
-            {
-                BufferedPaint buffer(dc, paint.rcPaint);
-                Paint(buffer.Dc(), client);
-            }
-            ::EndPaint(Hwnd(), &paint);
+            BufferedWindowPaint paint(Hwnd());
+            Paint(paint.Dc(), paint.Client());
             return 0;
         }
         case WM_GETDLGCODE:

@@ -7,6 +7,7 @@
 #include "common/WinString.h"
 #include "ui/AlignLayout.h"
 #include "ui/PageControl.h"
+#include "ui/PaintHelpers.h"
 #include "ui/StyleManager.h"
 #include "viewer/FitGeometry.h"
 #include "viewer/Tabsheetlist.h"
@@ -52,8 +53,7 @@ protected:
             case WM_ERASEBKGND: {
                 RECT client;
                 ::GetClientRect(Hwnd(), &client);
-                UniqueBrush brush(::CreateSolidBrush(StyleManager::Instance().Active().window.Ref()));
-                ::FillRect(reinterpret_cast<HDC>(wParam), &client, brush.Get());
+                FillSolid(reinterpret_cast<HDC>(wParam), client, StyleManager::Instance().Active().window.Ref());
                 return 1;
             }
             default:
@@ -91,8 +91,7 @@ protected:
                 RECT client;
                 ::GetClientRect(Hwnd(), &client);
                 const Palette& palette = StyleManager::Instance().Active();
-                UniqueBrush brush(::CreateSolidBrush(palette.window.Ref()));
-                ::FillRect(dc, &client, brush.Get());
+                FillSolid(dc, client, palette.window.Ref());
                 ::SetBkMode(dc, TRANSPARENT);
                 ::SetTextColor(dc, palette.text.Ref());
                 ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
@@ -157,8 +156,7 @@ LRESULT MyPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND: {
             RECT client;
             ::GetClientRect(Hwnd(), &client);
-            UniqueBrush brush(::CreateSolidBrush(kHostPanelColor));
-            ::FillRect(reinterpret_cast<HDC>(wParam), &client, brush.Get());
+            FillSolid(reinterpret_cast<HDC>(wParam), client, kHostPanelColor);
             return 1;
         }
         default:

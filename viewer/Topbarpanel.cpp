@@ -7,6 +7,7 @@
 #include "common/WinString.h"
 #include "ui/Artwork.h"
 #include "ui/Geometry.h"
+#include "ui/PaintHelpers.h"
 #include "viewer/EmbeddedWindow.h"
 
 namespace {
@@ -102,10 +103,6 @@ UniqueBitmap ArtworkImage(Artwork art, int size, const ArtworkColors& colors) {
     return image;
 }
 
-ArtworkColors PictureColors(const Palette& palette) {
-    return {palette.buttonText.Ref(), palette.accent.Ref(), palette.strike.Ref()};
-}
-
 ArtworkColors SystemPictureColors() {
     return {::GetSysColor(COLOR_BTNTEXT), ::GetSysColor(COLOR_HIGHLIGHT), RGB(196, 43, 28)};
 }
@@ -186,7 +183,10 @@ void TfraTopPanel::BuildImages() {
     HIMAGELIST list = ::ImageList_Create(size, size, ILC_COLOR32, static_cast<int>(std::size(kButtons)), 0);
     if (!list) return;
     const StyleManager& styles = StyleManager::Instance();
-    const ArtworkColors colors = styles.SystemStyleActive() ? SystemPictureColors() : PictureColors(styles.Active());
+    const Palette& palette = styles.Active();
+    const ArtworkColors colors = styles.SystemStyleActive()
+                                     ? SystemPictureColors()
+                                     : PictureColors(palette, palette.buttonText, palette.accent);
     // In the order of the image indices.
     std::vector<const ButtonInfo*> byImage(std::size(kButtons));
     for (const ButtonInfo& info : kButtons) byImage[static_cast<std::size_t>(info.image)] = &info;
@@ -341,15 +341,15 @@ LRESULT TfraTopPanel::CustomDraw(NMTBCUSTOMDRAW& draw) {
             const bool pressed = (draw.nmcd.uItemState & CDIS_SELECTED) != 0;
             const bool hot = (draw.nmcd.uItemState & CDIS_HOT) != 0;
             if (pressed || hot) {
-                UniqueBrush fill(::CreateSolidBrush((pressed ? palette.buttonPressed : palette.buttonHover).Ref()));
-                ::FillRect(dc, &r, fill.Get());
+                FillSolid(dc, r, (pressed ? palette.buttonPressed : palette.buttonHover).Ref());
             }
             const ButtonInfo* info = InfoOfCommand(static_cast<int>(draw.nmcd.dwItemSpec));
             if (!info) return CDRF_SKIPDEFAULT;
             const int image = ScaleForDpi(kImageSize, dpi_);
             const int top = r.top + ScaleForDpi(4, dpi_);
             const int left = r.left + (r.right - r.left - image) / 2;
-            DrawArtwork(dc, info->art, RECT{left, top, left + image, top + image}, PictureColors(palette));
+            DrawArtwork(dc, info->art, RECT{left, top, left + image, top + image},
+                        PictureColors(palette, palette.buttonText, palette.accent));
             RECT text{r.left + ScaleForDpi(2, dpi_), top + image + ScaleForDpi(2, dpi_), r.right - ScaleForDpi(2, dpi_),
                       r.bottom};
             SelectInDc selectFont(dc, font_.Get());
@@ -373,9 +373,8 @@ LRESULT TfraTopPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RECT client;
             ::GetClientRect(Hwnd(), &client);
             const StyleManager& styles = StyleManager::Instance();
-            UniqueBrush brush(::CreateSolidBrush(styles.SystemStyleActive() ? ::GetSysColor(COLOR_BTNFACE)
-                                                                            : styles.Active().window.Ref()));
-            ::FillRect(reinterpret_cast<HDC>(wParam), &client, brush.Get());
+            FillSolid(reinterpret_cast<HDC>(wParam), client,
+                      styles.SystemStyleActive() ? ::GetSysColor(COLOR_BTNFACE) : styles.Active().window.Ref());
             return 1;
         }
         case WM_COMMAND:

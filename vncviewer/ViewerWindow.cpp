@@ -10,6 +10,7 @@
 #include "common/Utf.h"
 #include "common/WinString.h"
 #include "common/WineFrameFormat.h"
+#include "ui/PaintHelpers.h"
 #include "vncviewer/ClipboardText.h"
 #include "vncviewer/KeyMapping.h"
 #include "vncviewer/PictureScaler.h"
@@ -596,9 +597,7 @@ void ViewerWindow::Render(HDC dc, const RECT& client) {
         ::DrawTextW(dc, statusLine_.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         const int height = text.bottom - text.top;
         RECT band{0, client.bottom - height - margin, client.right, client.bottom};
-        HBRUSH panel = ::CreateSolidBrush(RGB(32, 32, 48));
-        ::FillRect(dc, &band, panel);
-        ::DeleteObject(panel);
+        FillSolid(dc, band, RGB(32, 32, 48));
         RECT inner{margin, band.top + margin / 2, client.right - margin, client.bottom};
         ::DrawTextW(dc, statusLine_.c_str(), -1, &inner, DT_WORDBREAK | DT_NOPREFIX);
     }
@@ -638,17 +637,13 @@ void ViewerWindow::RenderNotice(HDC dc, const RECT& client, int margin) {
     const int height = textHeight + (button.empty() ? 0 : margin + buttonSize.cy);
     RECT box{(client.right - width) / 2 - margin, (client.bottom - height) / 2 - margin,
              (client.right + width) / 2 + margin, (client.bottom + height) / 2 + margin};
-    HBRUSH panel = ::CreateSolidBrush(notice.alarm ? RGB(64, 24, 24) : RGB(32, 32, 48));
-    ::FillRect(dc, &box, panel);
-    ::DeleteObject(panel);
+    FillSolid(dc, box, notice.alarm ? RGB(64, 24, 24) : RGB(32, 32, 48));
     RECT inner{box.left + margin, box.top + margin, box.right - margin, box.top + margin + textHeight};
     ::DrawTextW(dc, text.c_str(), -1, &inner, DT_WORDBREAK | DT_NOPREFIX | DT_CENTER);
     if (button.empty()) return;
     const int left = (client.right - buttonSize.cx) / 2;
     RECT face{left, inner.bottom + margin, left + buttonSize.cx, inner.bottom + margin + buttonSize.cy};
-    HBRUSH faceBrush = ::CreateSolidBrush(RGB(96, 96, 112));
-    ::FillRect(dc, &face, faceBrush);
-    ::DeleteObject(faceBrush);
+    FillSolid(dc, face, RGB(96, 96, 112));
     ::FrameRect(dc, &face, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     ::DrawTextW(dc, button.c_str(), -1, &face, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     noticeButton_ = face;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "UiTestSupport.h"
 #include "common/AppError.h"
 #include "ui/Form.h"
+#include "ui/Handles.h"
 
 namespace {
 
@@ -44,6 +47,54 @@ TEST(Form, LaysOutAlignedControlsWithMargins) {
     form.edit->SetVisible(false);  // the rows below move up
     EXPECT_EQ(form.check->Bounds(), (Rect{24, 0, 276, 20}));
     EXPECT_EQ(form.DesignHeightOfAlignedControls(), 20 + 40);
+}
+
+// A panel paints off screen: its background and its own drawing reach the
+// window together, in the window's coordinates, and a repaint of a part
+// changes that part only.
+TEST(Form, APanelPaintsItsBackgroundAndDrawingOverTheInvalidPartOnly) {
+    UiTestScope ui;
+    TestForm form;
+    form.Relayout();
+    const Color first = Rgb(10, 160, 40);
+    const Color second = Rgb(200, 30, 90);
+    const COLORREF mark = RGB(250, 220, 0);
+    std::vector<Rect> painted;
+    form.panel->onPaint = [&](HDC dc, const Rect& client) {
+        painted.push_back(client);
+        UniqueBrush brush(::CreateSolidBrush(mark));
+        const RECT square{4, 4, 14, 14};
+        ::FillRect(dc, &square, brush.Get());
+    };
+    HWND panel = form.panel->Hwnd();
+    auto pixel = [panel](int x, int y) {
+        HDC dc = ::GetDC(panel);
+        const COLORREF colour = ::GetPixel(dc, x, y);
+        ::ReleaseDC(panel, dc);
+        return colour;
+    };
+
+    form.panel->SetBackground(first);
+    ::ShowWindow(form.Hwnd(), SW_SHOWNOACTIVATE);
+    ::RedrawWindow(form.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back(), (Rect{0, 0, 300, 40}));
+    EXPECT_EQ(pixel(8, 8), mark);
+    EXPECT_EQ(pixel(50, 20), first.Ref());
+    EXPECT_EQ(pixel(150, 35), first.Ref());
+
+    form.panel->SetBackground(second);
+    ::ValidateRect(panel, nullptr);
+    const RECT part{40, 10, 60, 30};
+    ::InvalidateRect(panel, &part, FALSE);
+    painted.clear();
+    ::UpdateWindow(panel);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted.back(), (Rect{0, 0, 300, 40}));
+    EXPECT_EQ(pixel(50, 20), second.Ref());  // inside the part
+    EXPECT_EQ(pixel(70, 20), first.Ref());   // beside it, as before
+    EXPECT_EQ(pixel(50, 35), first.Ref());   // below it
+    EXPECT_EQ(pixel(8, 8), mark);
 }
 
 TEST(Form, ControlsCarryTextChecksAndHandlers) {
