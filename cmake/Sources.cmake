@@ -29,6 +29,12 @@ set(ZELTO_PORTABLE_SOURCES
   viewer/ViewerCommandLine.cpp
 )
 
+# Win32 code both programs link: the window thunk and the error display.
+set(ZELTO_COMMON_WIN32_SOURCES
+  common/ErrorDisplay.cpp
+  common/WindowBase.cpp
+)
+
 # Win32 code: files, data protection, code pages, windows.
 set(ZELTO_WIN32_SOURCES
   dashboard/uAddCard.cpp
