@@ -118,7 +118,13 @@ set(ZELTO_VIEWER_PORTABLE_SOURCES
 set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/Connection.cpp
   vncviewer/Framebuffer.cpp
+  vncviewer/RemoteCursor.cpp
   vncviewer/SettingsDialog.cpp
+  vncviewer/ViewerClipboard.cpp
+  vncviewer/ViewerHosting.cpp
+  vncviewer/ViewerInput.cpp
+  vncviewer/ViewerRendering.cpp
+  vncviewer/ViewerSnapshot.cpp
   vncviewer/ViewerWindow.cpp
   vncviewer/WicImaging.cpp
   vncviewer/WineFrame.cpp
