@@ -30,6 +30,12 @@ set(ZELTO_PORTABLE_SOURCES
   viewer/ViewerCommandLine.cpp
 )
 
+# Win32 code both programs link: the window thunk and the error display.
+set(ZELTO_COMMON_WIN32_SOURCES
+  common/ErrorDisplay.cpp
+  common/WindowBase.cpp
+)
+
 # Win32 code: files, data protection, code pages, windows.
 set(ZELTO_WIN32_SOURCES
   dashboard/uAddCard.cpp
@@ -120,7 +126,13 @@ set(ZELTO_VIEWER_PORTABLE_SOURCES
 set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/Connection.cpp
   vncviewer/Framebuffer.cpp
+  vncviewer/RemoteCursor.cpp
   vncviewer/SettingsDialog.cpp
+  vncviewer/ViewerClipboard.cpp
+  vncviewer/ViewerHosting.cpp
+  vncviewer/ViewerInput.cpp
+  vncviewer/ViewerRendering.cpp
+  vncviewer/ViewerSnapshot.cpp
   vncviewer/ViewerWindow.cpp
   vncviewer/WicImaging.cpp
   vncviewer/WineFrame.cpp

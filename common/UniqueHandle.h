@@ -2,33 +2,23 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "common/UniqueResource.h"
 
-// Owns a kernel handle (file, process, thread, event) and closes it once.
-// Both null and INVALID_HANDLE_VALUE mean "no handle".
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { Reset(); }
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    explicit operator bool() const { return Valid(); }
-
-    void Reset(HANDLE handle = nullptr) {
-        if (Valid()) ::CloseHandle(handle_);
-        handle_ = handle;
-    }
-    HANDLE Release() { return std::exchange(handle_, nullptr); }
-
-private:
-    HANDLE handle_ = nullptr;
+// A kernel handle (file, process, thread, event). Both null and
+// INVALID_HANDLE_VALUE mean "no handle": the functions that open one
+// return either on failure.
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Null() noexcept { return nullptr; }
+    static bool Valid(Handle handle) noexcept { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void Close(Handle handle) noexcept { ::CloseHandle(handle); }
 };
+
+// Owns a kernel handle and closes it once.
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
+
+// A view of a file mapping (MapViewOfFile), unmapped once.
+struct MappedViewTraits : NullIsEmpty<void*, nullptr> {
+    static void Close(void* view) noexcept { ::UnmapViewOfFile(view); }
+};
+using UniqueMappedView = UniqueResource<MappedViewTraits>;

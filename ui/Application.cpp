@@ -8,47 +8,11 @@
 #include <string>
 
 #include "common/AppError.h"
-#include "common/Utf.h"
 #include "common/WinString.h"
 #include "ui/WindowBase.h"
 
-namespace {
-
-std::function<void(const std::u16string&)>& TestDisplay() {
-    static std::function<void(const std::u16string&)> display;
-    return display;
-}
-
-}  // namespace
-
-void SetExceptionDisplayForTesting(std::function<void(const std::u16string&)> display) {
-    TestDisplay() = std::move(display);
-}
-
-void ShowException(const std::exception& error) noexcept {
-    try {
-        std::u16string text;
-        if (const auto* appError = dynamic_cast<const AppError*>(&error)) {
-            text = appError->Message();
-        } else {
-            text = Utf8ToUtf16(error.what());
-        }
-        if (TestDisplay()) {
-            TestDisplay()(text);
-            return;
-        }
-        HWND owner = ::GetActiveWindow();
-        ::MessageBoxW(owner, WidePtr(text), L"ZeltoVNC Manager", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    } catch (...) {
-        ::MessageBoxW(nullptr, L"", L"ZeltoVNC Manager", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    }
-}
-
 void ShowMessage(void* owner, const std::u16string& text) noexcept {
-    if (TestDisplay()) {
-        TestDisplay()(text);
-        return;
-    }
+    if (ShowInTestDisplay(text)) return;
     ::MessageBoxW(static_cast<HWND>(owner), WidePtr(text), L"ZeltoVNC Manager", MB_OK);
 }
 

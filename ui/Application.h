@@ -4,12 +4,11 @@
 #include <functional>
 #include <string>
 
-// The application object's services: the message loop, the exception
-// display, and the one way for other threads to hand work to the UI thread.
+#include "common/ErrorDisplay.h"
 
-// Shows an error in a message box: an AppError's text, or another
-// exception's description. Never throws.
-void ShowException(const std::exception& error) noexcept;
+// The application object's services: the message loop, the exception
+// display (ShowException, in common/ErrorDisplay.h), and the one way for
+// other threads to hand work to the UI thread.
 
 // A plain message box owned by `owner` (no icon, OK only).
 void ShowMessage(void* owner, const std::u16string& text) noexcept;
@@ -20,10 +19,6 @@ bool AskYesNo(void* owner, const std::u16string& text) noexcept;
 
 // Tests answer the questions with a function that gets the question's text.
 void SetQuestionAnswerForTesting(std::function<bool(const std::u16string&)> answer);
-
-// Tests replace the message boxes (errors and plain messages) with a
-// function that records the text; an empty function restores them.
-void SetExceptionDisplayForTesting(std::function<void(const std::u16string&)> display);
 
 // A key press as the whole window sees it, before the control with the
 // keyboard does: shortcuts that work wherever the keyboard is.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Painting steps that many windows repeat: a solid fill, a WM_PAINT drawn
-// off screen, the artwork colours of a style.
+// Painting steps that many windows repeat: a WM_PAINT drawn off screen, the
+// artwork colours of a style (the solid fill, FillSolid, is in
+// common/WinHandles.h, which ui/Handles.h includes).
 
 #include <windows.h>
 
@@ -10,13 +11,6 @@
 #include "ui/Artwork.h"
 #include "ui/Handles.h"
 #include "ui/Palette.h"
-
-// Fills `area` with one colour, through a brush made for this fill alone.
-// Inline: our viewer, which links none of the component layer, uses it too.
-inline void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
-    UniqueBrush brush(::CreateSolidBrush(colour));
-    ::FillRect(dc, &area, brush.Get());
-}
 
 // A WM_PAINT painted into an off-screen buffer over the invalid part of the
 // window: BeginPaint when made; the buffer copied to the window, then

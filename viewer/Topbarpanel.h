@@ -37,22 +37,11 @@ std::u16string_view ViewerButtonHint(ViewerButton button);
 int ViewerButtonImage(ViewerButton button);
 int ViewerButtonCommand(ViewerButton button);
 
-// Owns an image list and destroys it once.
-class UniqueImageList {
-public:
-    UniqueImageList() = default;
-    UniqueImageList(const UniqueImageList&) = delete;
-    UniqueImageList& operator=(const UniqueImageList&) = delete;
-    ~UniqueImageList() { Reset(); }
-    HIMAGELIST Get() const { return list_; }
-    void Reset(HIMAGELIST list = nullptr) {
-        if (list_) ::ImageList_Destroy(list_);
-        list_ = list;
-    }
-
-private:
-    HIMAGELIST list_ = nullptr;
+// An image list, destroyed once.
+struct ImageListTraits : NullIsEmpty<HIMAGELIST, nullptr> {
+    static void Close(HIMAGELIST list) noexcept { ::ImageList_Destroy(list); }
 };
+using UniqueImageList = UniqueResource<ImageListTraits>;
 
 class TfraTopPanel : public WindowBase {
 public:

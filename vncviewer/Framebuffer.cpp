@@ -13,15 +13,11 @@ std::shared_ptr<DibFramebuffer> DibFramebuffer::Create(int width, int height) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
-        if (bitmap) ::DeleteObject(bitmap);
-        return nullptr;
-    }
+    UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || !bits) return nullptr;
     std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    return std::shared_ptr<DibFramebuffer>(new DibFramebuffer(bitmap, static_cast<std::uint32_t*>(bits), width, height));
+    return std::shared_ptr<DibFramebuffer>(
+        new DibFramebuffer(std::move(bitmap), static_cast<std::uint32_t*>(bits), width, height));
 }
-
-DibFramebuffer::~DibFramebuffer() { ::DeleteObject(bitmap_); }
 
 }  // namespace viewer

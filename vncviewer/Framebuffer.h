@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/WinHandles.h"
 #include "rfb/PixelBuffer.h"
 
 namespace viewer {
@@ -16,20 +17,19 @@ class DibFramebuffer {
 public:
     // Null when the system cannot make one.
     static std::shared_ptr<DibFramebuffer> Create(int width, int height);
-    ~DibFramebuffer();
     DibFramebuffer(const DibFramebuffer&) = delete;
     DibFramebuffer& operator=(const DibFramebuffer&) = delete;
 
-    HBITMAP Bitmap() const { return bitmap_; }
+    HBITMAP Bitmap() const { return bitmap_.Get(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     rfb::PixelBuffer View() const { return rfb::PixelBuffer(bits_, width_, height_, static_cast<std::size_t>(width_)); }
 
 private:
-    DibFramebuffer(HBITMAP bitmap, std::uint32_t* bits, int width, int height)
-        : bitmap_(bitmap), bits_(bits), width_(width), height_(height) {}
+    DibFramebuffer(UniqueBitmap bitmap, std::uint32_t* bits, int width, int height)
+        : bitmap_(std::move(bitmap)), bits_(bits), width_(width), height_(height) {}
 
-    HBITMAP bitmap_;
+    UniqueBitmap bitmap_;
     std::uint32_t* bits_;
     int width_;
     int height_;

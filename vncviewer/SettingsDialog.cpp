@@ -16,49 +16,45 @@ int Scaled(HWND window, int value) { return MulDiv(value, static_cast<int>(::Get
 
 void SettingsDialog::Show(HWND anchor, const ViewerSettings& current, ApplyFunction apply) {
     apply_ = std::move(apply);
-    if (!window_) Create(anchor);
-    if (!window_) return;
+    if (!Hwnd()) Create(anchor);
     Fill(current);
-    ::ShowWindow(window_, SW_SHOW);
-    ::SetForegroundWindow(window_);
+    ::ShowWindow(Hwnd(), SW_SHOW);
+    ::SetForegroundWindow(Hwnd());
 }
 
 void SettingsDialog::Close() {
-    if (window_) ::DestroyWindow(window_);
-    window_ = nullptr;
-    if (font_) ::DeleteObject(font_);
-    font_ = nullptr;
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+    font_.Reset();
 }
 
 void SettingsDialog::Create(HWND anchor) {
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &SettingsDialog::Procedure;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = kClassName;
-        return ::RegisterClassExW(&windowClass) != 0;
-    }();
-    if (!registered) return;
     RECT anchorRect{};
     ::GetWindowRect(anchor, &anchorRect);
-    window_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kClassName, L"Viewer settings",
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU, anchorRect.left + 40, anchorRect.top + 40, 10, 10,
-                                nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!window_) return;
+    CreateParams params;
+    params.className = kClassName;
+    params.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    params.exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+    params.title = L"Viewer settings";
+    // Sized to its controls once it knows its DPI (AddControls).
+    params.bounds = {anchorRect.left + 40, anchorRect.top + 40, anchorRect.left + 50, anchorRect.top + 50};
+    params.classStyle = 0;
+    params.background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    CreateWindowFor(params);
+    AddControls();
+}
+
+void SettingsDialog::AddControls() {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ::GetDpiForWindow(window_));
-    font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ::GetDpiForWindow(Hwnd()));
+    font_.Reset(::CreateFontIndirectW(&metrics.lfMessageFont));
 
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    auto s = [this](int v) { return Scaled(window_, v); };
+    auto s = [this](int v) { return Scaled(Hwnd(), v); };
     auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id) {
-        HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(w), s(h), window_,
+        HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(w), s(h), Hwnd(),
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
         return control;
     };
     make(L"STATIC", L"Encoding:", SS_LEFT, 12, 15, 90, 20, 0);
@@ -77,8 +73,8 @@ void SettingsDialog::Create(HWND anchor) {
     }
     RECT frame{0, 0, s(292), s(178)};
     ::AdjustWindowRectExForDpi(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME,
-                               ::GetDpiForWindow(window_));
-    ::SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                               ::GetDpiForWindow(Hwnd()));
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -104,25 +100,24 @@ ViewerSettings SettingsDialog::Read() const {
     return settings;
 }
 
-LRESULT CALLBACK SettingsDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<SettingsDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT SettingsDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            if (self && (LOWORD(wParam) == kOk || LOWORD(wParam) == kCancel)) {
-                if (LOWORD(wParam) == kOk && self->apply_) self->apply_(self->Read());
-                ::ShowWindow(window, SW_HIDE);
-                return 0;
-            }
+            if (OnCommand(LOWORD(wParam))) return 0;
             break;
-        case WM_CLOSE: ::ShowWindow(window, SW_HIDE); return 0;
-        case WM_NCDESTROY: ::SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
+        case WM_CLOSE: Hide(); return 0;
         default: break;
     }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return DefaultProcedure(message, wParam, lParam);
 }
+
+bool SettingsDialog::OnCommand(int command) {
+    if (command != kOk && command != kCancel) return false;
+    if (command == kOk && apply_) apply_(Read());
+    Hide();
+    return true;
+}
+
+void SettingsDialog::Hide() { ::ShowWindow(Hwnd(), SW_HIDE); }
 
 }  // namespace viewer

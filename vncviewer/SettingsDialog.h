@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "common/WindowBase.h"
+
 namespace viewer {
 
 struct ViewerSettings {
@@ -20,28 +22,37 @@ struct ViewerSettings {
     bool operator==(const ViewerSettings&) const = default;
 };
 
-class SettingsDialog {
+class SettingsDialog final : public WindowBase {
 public:
     using ApplyFunction = std::function<void(const ViewerSettings&)>;
 
-    // Shows the dialog (or brings the open one forward) anchor `anchor`.
+    SettingsDialog() = default;
+    ~SettingsDialog() override { Close(); }
+
+    // Shows the dialog (or brings the open one forward) beside `anchor`.
+    // Throws AppError when the window cannot be made.
     void Show(HWND anchor, const ViewerSettings& current, ApplyFunction apply);
     void Close();
-    HWND Window() const { return window_; }
-    ~SettingsDialog() { Close(); }
+    HWND Window() const { return Hwnd(); }
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Create(HWND anchor);
+    void AddControls();
+    // OK applies what the controls say; OK and Cancel hide the dialog.
+    bool OnCommand(int command);
+    void Hide();
     void Fill(const ViewerSettings& settings);
     ViewerSettings Read() const;
 
-    HWND window_ = nullptr;
+    // The controls are the dialog's children: they go with its window.
     HWND encoding_ = nullptr;
     HWND quality_ = nullptr;
     HWND viewOnly_ = nullptr;
     HWND scale_ = nullptr;
-    HFONT font_ = nullptr;
+    UniqueFont font_;
     ApplyFunction apply_;
 };
 

@@ -8,20 +8,30 @@
 // its caption stripped: it never assumes it is top-level. A session whose
 // connection was lost keeps its window and its last picture and connects
 // again by itself (ConnectionNotice.h), each time with a fresh Connection.
+//
+// This file routes the window's messages and keeps the window's and the
+// connection's life; the jobs live beside it: ViewerRendering (painting),
+// ViewerInput (keys and mouse), RemoteCursor, ViewerClipboard,
+// ViewerSnapshot and ViewerHosting (the contract's messages as data).
 
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/WindowBase.h"
 #include "vncviewer/Connection.h"
 #include "vncviewer/ConnectionNotice.h"
+#include "vncviewer/RemoteCursor.h"
 #include "vncviewer/SettingsDialog.h"
 #include "vncviewer/ViewGeometry.h"
+#include "vncviewer/ViewerClipboard.h"
+#include "vncviewer/ViewerHosting.h"
+#include "vncviewer/ViewerInput.h"
 #include "vncviewer/ViewerOptions.h"
+#include "vncviewer/ViewerSnapshot.h"
 #include "vncviewer/WineFrame.h"
 
 namespace viewer {
@@ -33,32 +43,30 @@ inline constexpr WPARAM kCommandFileTransfer = 50100;
 inline constexpr WPARAM kCommandSnapshot = 50110;
 inline constexpr WPARAM kCommandChat = 50112;
 
-// Set only by tests: the folder snapshots go to instead of Pictures.
-inline constexpr wchar_t kSnapshotFolderVariable[] = L"ZELTO_VIEWER_SNAPSHOT_DIR";
-
-class ViewerWindow {
+class ViewerWindow final : public WindowBase {
 public:
     explicit ViewerWindow(ViewerOptions options);
-    ~ViewerWindow();
-    ViewerWindow(const ViewerWindow&) = delete;
-    ViewerWindow& operator=(const ViewerWindow&) = delete;
+    ~ViewerWindow() override;
 
     // Registers the class named by the options and shows the window; false
     // when that fails (the class name is taken, for instance).
     bool Create(int showCommand);
-    HWND Window() const { return window_; }
+    HWND Window() const { return Hwnd(); }
     HWND SettingsWindow() const { return settings_.Window(); }
 
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+private:
     // A fresh Connection, and with it a fresh protocol engine, per attempt.
     void StartConnection();
     void OnStatus();
+    void OnFirstStatus();  // connected: the caption, and a window of its own takes the desktop's size
     void OnConnectionEnded(const LinkStatus& ended);
     void ScheduleReconnect();
     void OnReconnectTick();
+    void OnTimer(WPARAM timer);
+    void OnDestroy();
     // "Reconnect now" or "Try again", by click or Enter.
     void PressNoticeButton();
     void ShowNotice(NoticeState state);
@@ -71,13 +79,14 @@ private:
     void OnDamage();
     void OnCutText();
     void OnCursor();
+    bool OnSetCursor(LPARAM hitTest);
     void OnClipboardChanged();
 
-    void Paint();
-    // The client area's picture, error and status line, drawn on `dc`.
+    void OnPaint();
+    // The client area's picture, notice and status line, drawn on `dc`.
     void Render(HDC dc, const RECT& client);
-    void RenderNotice(HDC dc, const RECT& client, int margin);
     void Relayout();
+    void OnSize();
     rfb::Rect ShownArea() const;
     std::int32_t CurrentAspect() const;
     void AnswerAspect(bool always);
@@ -86,9 +95,10 @@ private:
     bool OnSysCommand(WPARAM command);
 
     void OnKey(WPARAM virtualKey, LPARAM flags, bool down);
-    std::uint32_t CharacterKeysym(unsigned virtualKey, unsigned scanCode);
-    void ReleaseAllKeys();
+    void OnKillFocus();
     void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    bool OnNoticeButtonMouse(UINT message, LPARAM lParam);
+    void OnCaptureChanged();
     void SendCtrlAltDel();
     void TakeSnapshot();
     void ShowSettings();
@@ -96,11 +106,9 @@ private:
 
     void Say(const std::wstring& text);  // a passing line at the bottom
     void SetError(const std::wstring& text);  // no connection can be made
-    HCURSOR CurrentCursor() const;
 
     ViewerOptions options_;
     std::wstring className_;
-    HWND window_ = nullptr;
     std::unique_ptr<Connection> connection_;
     LinkStatus status_;
     ViewLayout layout_;
@@ -121,17 +129,10 @@ private:
     ULONGLONG reconnectAt_ = 0;    // GetTickCount64 of the next attempt
     std::shared_ptr<DibFramebuffer> lastPicture_;  // of the connection that ended
 
-    std::map<unsigned, std::uint32_t> pressedKeys_;  // key id -> keysym sent down
-    std::uint8_t buttons_ = 0;
-    int wheelRest_ = 0;
-    int horizontalWheelRest_ = 0;
-    Point lastPointer_;
-
-    HCURSOR remoteCursor_ = nullptr;  // owned
-    bool remoteCursorHidden_ = false;
-    HCURSOR dotCursor_ = nullptr;     // owned
-
-    std::u16string lastClipboard_;  // the text last sent or received, not echoed back
+    KeyInput keys_;
+    PointerInput pointer_;
+    RemoteCursor cursor_;
+    ClipboardSync clipboard_;
 };
 
 }  // namespace viewer

@@ -9,23 +9,18 @@ namespace viewer {
 WineFrame::~WineFrame() { Free(); }
 
 void WineFrame::Free() {
-    if (dc_) {
-        ::SelectObject(dc_, previousBitmap_);
-        ::DeleteDC(dc_);
-    }
-    if (bitmap_) ::DeleteObject(bitmap_);
-    if (view_) ::UnmapViewOfFile(view_);
+    if (dc_) ::SelectObject(dc_.Get(), previousBitmap_);
+    dc_.Reset();
+    bitmap_.Reset();
+    view_.Reset();
     section_.Reset();
-    dc_ = nullptr;
-    bitmap_ = nullptr;
-    view_ = nullptr;
     previousBitmap_ = nullptr;
     width_ = height_ = 0;
 }
 
 HDC WineFrame::Canvas(HWND window, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
-    if (dc_ && width == width_ && height == height_) return dc_;
+    if (dc_ && width == width_ && height == height_) return dc_.Get();
     Free();
     const std::size_t bytes = FrameSectionBytes(width, height);
     const std::wstring name = FrameSectionName(window, width, height);
@@ -35,7 +30,7 @@ HDC WineFrame::Canvas(HWND window, int width, int height) {
                                         static_cast<DWORD>(static_cast<std::uint64_t>(bytes) >> 32),
                                         static_cast<DWORD>(bytes), name.c_str()));
     if (!section_) return nullptr;
-    view_ = ::MapViewOfFile(section_.Get(), FILE_MAP_WRITE, 0, 0, kFramePixelOffset);
+    view_.Reset(::MapViewOfFile(section_.Get(), FILE_MAP_WRITE, 0, 0, kFramePixelOffset));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -45,29 +40,29 @@ HDC WineFrame::Canvas(HWND window, int width, int height) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     if (view_) {
-        bitmap_ = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, section_.Get(),
-                                     static_cast<DWORD>(kFramePixelOffset));
+        bitmap_.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, section_.Get(),
+                                         static_cast<DWORD>(kFramePixelOffset)));
     }
-    if (bitmap_) dc_ = ::CreateCompatibleDC(nullptr);
+    if (bitmap_) dc_.Reset(::CreateCompatibleDC(nullptr));
     if (!dc_) {
         Free();
         return nullptr;
     }
-    previousBitmap_ = ::SelectObject(dc_, bitmap_);
-    auto* header = static_cast<FrameHeader*>(view_);
+    previousBitmap_ = ::SelectObject(dc_.Get(), bitmap_.Get());
+    auto* header = static_cast<FrameHeader*>(view_.Get());
     header->width = width;
     header->height = height;
     header->stride = width * 4;
     header->magic = kFrameMagic;
     width_ = width;
     height_ = height;
-    return dc_;
+    return dc_.Get();
 }
 
 void WineFrame::Publish(HWND window, const RECT& changed) {
     if (!dc_) return;
     ::GdiFlush();  // the pixels are in the section before the update is numbered
-    auto* header = static_cast<FrameHeader*>(view_);
+    auto* header = static_cast<FrameHeader*>(view_.Get());
     const LONG next = header->sequence + 1;
     header->changed[static_cast<std::uint32_t>(next) % kFrameChangeSlots] = changed;
     ::InterlockedExchange(&header->sequence, next);

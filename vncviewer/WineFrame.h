@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "common/UniqueHandle.h"
+#include "common/WinHandles.h"
 
 namespace viewer {
 
@@ -29,10 +30,12 @@ public:
 private:
     void Free();
 
+    // Free lets them go in order: the bitmap leaves the DC before either
+    // goes, the view before the section.
     UniqueHandle section_;
-    void* view_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HDC dc_ = nullptr;
+    UniqueMappedView view_;
+    UniqueBitmap bitmap_;
+    UniqueDc dc_;
     HGDIOBJ previousBitmap_ = nullptr;
     int width_ = 0;
     int height_ = 0;

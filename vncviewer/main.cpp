@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorDisplay.h"
 #include "common/WinString.h"
 #include "vncviewer/ComRef.h"
 #include "vncviewer/ViewerOptions.h"
@@ -43,6 +44,7 @@ private:
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    SetProgramTitle(L"vncviewer");  // the title of an error's message box
     ComApartment com(COINIT_APARTMENTTHREADED);
     WinsockSession winsock;
     viewer::ViewerWindow window(viewer::ParseViewerArguments(CommandLineWords()));
