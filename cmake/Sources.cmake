@@ -49,13 +49,17 @@ set(ZELTO_WIN32_SOURCES
   storage/DlgPasswordBox.cpp
   storage/Settingsmanager.cpp
   ui/Application.cpp
+  ui/AreaToolTip.cpp
   ui/Artwork.cpp
   ui/ArtworkCache.cpp
   ui/ArtworkCanvas.cpp
   ui/Dpi.cpp
   ui/Control.cpp
+  ui/DrawnScrollBar.cpp
+  ui/FontCache.cpp
   ui/Form.cpp
   ui/FormTheme.cpp
+  ui/GdiPaint.cpp
   ui/GdiPlus.cpp
   ui/Handles.cpp
   ui/KeyboardHook.cpp
@@ -79,10 +83,13 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/SidePanel.cpp
   app/uMainForm.cpp
+  dashboard/CardPainter.cpp
   dashboard/Cardlist.cpp
   dashboard/DashboardAccessible.cpp
+  dashboard/DashboardAccessibleItems.cpp
   dashboard/DashboardPage.cpp
   dashboard/DashboardView.cpp
+  dashboard/NoticeBands.cpp
   dashboard/uFrmCard.cpp
 )
 

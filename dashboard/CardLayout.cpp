@@ -113,3 +113,21 @@ void HidePreview(CardState& state, const SessionSettings& settings) {
 }
 
 void SetSessionOpen(CardState& state, bool open) { state.openMark = open && !state.inPreview; }
+
+std::u16string CardHint(CardPart part, const CardState& state, std::u16string_view name, std::u16string_view hostLine) {
+    switch (part) {
+        case CardPart::Remove: return u"Remove card";
+        case CardPart::Settings: return u"Settings";
+        case CardPart::OpenMark: return u"The session is open in its tab";
+        case CardPart::Encryption: return state.encryption ? u"Encryption selected" : u"Unencrypted";
+        case CardPart::Input: return state.viewOnly ? u"ViewOnly" : u"Input allowed";
+        case CardPart::Name:
+        case CardPart::Host:
+        case CardPart::Background: {
+            std::u16string hint(name);
+            if (state.inPreview) return hint;
+            return hint.append(u"\n").append(hostLine);
+        }
+        default: return {};
+    }
+}

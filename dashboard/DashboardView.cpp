@@ -1,22 +1,20 @@
 #include "dashboard/DashboardView.h"
 
-// clang-format off
 #include <windows.h>
-#include <commctrl.h>
 #include <windowsx.h>
-// clang-format on
 
 #include <algorithm>
 
 #include "common/WinString.h"
-#include "dashboard/uFrmCard.h"
-#include "ui/Artwork.h"
-#include "ui/Dpi.h"
-#include "ui/StyleManager.h"
-#include "ui/PopupMenu.h"
-#include "ui/TextFit.h"
+#include "dashboard/CardPainter.h"
 #include "dashboard/DashboardAccessible.h"
+#include "dashboard/DashboardAccessibleItems.h"
 #include "dashboard/SessionFilter.h"
+#include "dashboard/uFrmCard.h"
+#include "ui/Dpi.h"
+#include "ui/GdiPaint.h"
+#include "ui/PopupMenu.h"
+#include "ui/StyleManager.h"
 
 namespace {
 
@@ -50,134 +48,22 @@ constexpr int kHeaderHeight = 49;     // Panel5
 constexpr int kSideMargin = 25;       // FlowPanel1's left and right margins, Panel5's left margin
 constexpr int kTileMargin = 3;        // the tile takes the footprint of a card's frame
 constexpr int kWheelStep = 60;        // pixels a wheel notch scrolls, at 96 DPI
-constexpr int kScrollBarWidth = 12;   // the drawn scroll bar, at 96 DPI
-constexpr int kMinThumb = 24;
-constexpr int kCornerRadius = 8;
 constexpr int kSearchWidth = 280;     // the search box, at the heading's right end
 constexpr int kSearchHeight = 28;
-constexpr int kUndoBarHeight = 36;    // "Session ... removed. Undo"
-constexpr int kUndoSeconds = 10;
-constexpr UINT_PTR kUndoTimer = 1;
-constexpr int kNoticePadding = 10;    // inside the notice band
-constexpr int kNoticeGap = 12;        // below it
 
 const Palette& Colors() { return StyleManager::Instance().Active(); }
 
-void FillSolid(HDC dc, const Rect& r, Color color) {
-    UniqueBrush brush(::CreateSolidBrush(color.Ref()));
-    const RECT rect{r.left, r.top, r.right, r.bottom};
-    ::FillRect(dc, &rect, brush.Get());
-}
-
-void FillRounded(HDC dc, const Rect& r, int radius, Color fill, Color border) {
-    UniqueBrush brush(::CreateSolidBrush(fill.Ref()));
-    UniquePen pen(::CreatePen(PS_SOLID, 1, border.Ref()));
-    SelectInDc selectBrush(dc, brush.Get());
-    SelectInDc selectPen(dc, pen.Get());
-    ::RoundRect(dc, r.left, r.top, r.right, r.bottom, radius, radius);
-}
-
-void FillBackground(HDC dc, const Rect& r, const Palette& palette) {
-    if (!palette.gradients) {
-        FillSolid(dc, r, palette.surface);
-        return;
-    }
-    // A soft vertical gradient, in bands.
-    constexpr int kBands = 32;
-    for (int i = 0; i < kBands; ++i) {
-        const int top = r.top + r.Height() * i / kBands;
-        const int bottom = r.top + r.Height() * (i + 1) / kBands;
-        FillSolid(dc, Rect{r.left, top, r.right, bottom}, Mix(palette.window, palette.surface, 255 * i / kBands));
-    }
-}
-
-void DrawTextIn(HDC dc, std::u16string_view text, const Rect& r, Color color, HFONT font, UINT format) {
-    SelectInDc selectFont(dc, font);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, color.Ref());
-    RECT rect{r.left, r.top, r.right, r.bottom};
-    const std::wstring wide = ToWide(text);
-    if (format & DT_VCENTER && !(format & DT_SINGLELINE)) {
-        // Word-wrapped and vertically centred: measure first.
-        RECT measured = rect;
-        ::DrawTextW(dc, wide.c_str(), -1, &measured, format | DT_CALCRECT);
-        const int height = measured.bottom - measured.top;
-        if (height < r.Height()) rect.top += (r.Height() - height) / 2;
-    }
-    ::DrawTextW(dc, wide.c_str(), -1, &rect, format | DT_NOPREFIX);
-}
-
-// Lines of text centred in a box, wrapped at words; text that does not fit
-// ends in "…" rather than being cut off without a sign.
-void DrawFittedLines(HDC dc, std::u16string_view text, const Rect& r, Color color, HFONT font) {
-    SelectInDc selectFont(dc, font);
-    TEXTMETRICW metrics{};
-    ::GetTextMetricsW(dc, &metrics);
-    const int lineHeight = std::max<int>(1, metrics.tmHeight);
-    const int maxLines = std::max(1, r.Height() / lineHeight);
-    const FittedText fitted = FitTextLines(text, r.Width(), maxLines, [dc](std::u16string_view piece) {
-        const std::wstring wide = ToWide(piece);
-        SIZE size{};
-        ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-        return static_cast<int>(size.cx);
-    });
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, color.Ref());
-    int top = r.top + (r.Height() - lineHeight * static_cast<int>(fitted.lines.size())) / 2;
-    for (const std::u16string& line : fitted.lines) {
-        RECT lineRect{r.left, top, r.right, top + lineHeight};
-        const std::wstring wide = ToWide(line);
-        ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &lineRect, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
-        top += lineHeight;
-    }
-}
-
-Rect Scaled(const Rect& r, unsigned dpi) {
-    return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi),
-                ScaleForDpi(r.bottom, dpi)};
-}
-
-ArtworkColors PictureColors(const Palette& palette, Color accent) {
-    return ArtworkColors{palette.text.Ref(), accent.Ref(), palette.strike.Ref()};
-}
-
 }  // namespace
-
-// What a screen reader learns of the items: names, places, focus.
-class DashboardView::AccessibleItems : public DashboardItems {
-public:
-    explicit AccessibleItems(DashboardView& view) : view_(view) {}
-    HWND Window() const override { return view_.Hwnd(); }
-    int ItemCount() const override { return static_cast<int>(view_.FlowCount()) + 1; }
-    std::u16string ItemName(int item) const override {
-        return item == 0 ? std::u16string(u"Create new session") : view_.CardAt(static_cast<std::size_t>(item) - 1).SessionName();
-    }
-    std::u16string ItemDescription(int item) const override {
-        if (item == 0) return u"Opens the editor for a new session";
-        const TfrmCard& card = view_.CardAt(static_cast<std::size_t>(item) - 1);
-        const CardState& state = card.State();
-        std::u16string text(HostLineOf(card.CardSettings));
-        if (state.online) text += u", online";
-        if (state.offline) text += u", offline";
-        if (state.encryption) text += u", encryption selected";
-        if (state.viewOnly) text += u", view only";
-        return text;
-    }
-    Rect ItemBoundsOnScreen(int item) const override { return view_.ItemBoundsOnScreen(item); }
-    int FocusedItem() const override { return ::GetFocus() == view_.Hwnd() ? view_.FocusedItem() : -1; }
-    void FocusItem(int item) override {
-        ::SetFocus(view_.Hwnd());
-        view_.SetFocusedItem(item);
-    }
-    void OpenItem(int item) override { view_.ActivateItem(item); }
-
-private:
-    DashboardView& view_;
-};
 
 DashboardAccessible* DashboardView::Accessible() {
     if (!accessible_) {
-        accessibleItems_ = std::make_unique<AccessibleItems>(*this);
+        DashboardAccessibleItems::Surface surface;
+        surface.window = Hwnd();
+        surface.boundsOnScreen = [this](int item) { return ItemBoundsOnScreen(item); };
+        surface.focusedItem = [this] { return FocusedItem(); };
+        surface.focusItem = [this](int item) { SetFocusedItem(item); };
+        surface.openItem = [this](int item) { ActivateItem(item); };
+        accessibleItems_ = std::make_unique<DashboardAccessibleItems>(std::move(surface), flow_);
         accessible_ = CreateDashboardAccessible(*accessibleItems_);
     }
     return accessible_;
@@ -194,25 +80,21 @@ Rect DashboardView::ItemBoundsOnScreen(int index) const {
 
 DashboardView::DashboardView(HWND parent) {
     dpi_ = DpiOf(parent);
+    fonts_.SetDpi(dpi_);
+    scrollBar_.SetDpi(dpi_);
     CreateParams params;
     params.className = kViewClass;
     params.style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
     params.parent = parent;
     params.bounds = RECT{0, 0, 100, 100};
     CreateWindowFor(params);
+    scrollBar_.Attach(Hwnd());
+    scrollBar_.onScroll = [this](int offset) { ScrollTo(offset); };
+    bands_.Attach(Hwnd());
+    bands_.onChanged = [this] { Realign(); };
 
-    tooltip_.Reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Hwnd(), nullptr,
-                                     ::GetModuleHandleW(nullptr), nullptr));
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = Hwnd();
-    tool.uId = 1;
-    tool.lpszText = LPSTR_TEXTCALLBACKW;
-    ::SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     // Several lines (a card's name and address) need a width to wrap at.
-    ::SendMessageW(tooltip_.Get(), TTM_SETMAXTIPWIDTH, 0, ScaleForDpi(480, dpi_));
+    tooltip_.Create(Hwnd(), ScaleForDpi(480, dpi_));
 
     styleSubscription_ = StyleSubscription([this] { ::InvalidateRect(Hwnd(), nullptr, FALSE); });
     Realign();
@@ -221,33 +103,21 @@ DashboardView::DashboardView(HWND parent) {
 DashboardView::~DashboardView() {
     DisconnectDashboardAccessible(accessible_);
     styleSubscription_.Reset();
-    tooltip_.Reset();
+    tooltip_.Destroy();
     flow_.clear();
     cards_.clear();
 }
 
 void DashboardView::SetDpi(unsigned dpi) {
     dpi_ = dpi;
-    fonts_.clear();
+    fonts_.SetDpi(dpi);
+    scrollBar_.SetDpi(dpi);
     Realign();
-}
-
-HFONT DashboardView::Font(const wchar_t* face, int pixelsAt96, bool bold) const {
-    const std::wstring key = std::wstring(face) + L"|" + std::to_wstring(pixelsAt96) + (bold ? L"b" : L"");
-    for (const auto& [known, font] : fonts_) {
-        if (known == key) return font.Get();
-    }
-    UniqueFont font(::CreateFontW(-ScaleForDpi(pixelsAt96, dpi_), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, face));
-    HFONT handle = font.Get();
-    fonts_.emplace_back(key, std::move(font));
-    return handle;
 }
 
 TfrmCard& DashboardView::AdoptCard(std::unique_ptr<TfrmCard> card) {
     TfrmCard& adopted = *card;
-    cards_.push_back(std::move(card));
+    cards_.push_back(OwnedCard{++lastCardId_, std::move(card)});
     order_.push_back(&adopted);
     // A new card shows even when it does not match the search: the user
     // just made it.
@@ -423,7 +293,7 @@ bool DashboardView::OnKey(UINT key) {
             if (focus_ >= 1) ShowCardMenu(*flow_[static_cast<std::size_t>(focus_) - 1], MenuPointFor(focus_));
             return true;
         case 'Z':
-            if (!control || !undo_) return false;
+            if (!control || !bands_.UndoOffered()) return false;
             Undo();
             return true;
         case 'F':
@@ -438,50 +308,19 @@ bool DashboardView::OnKey(UINT key) {
 void DashboardView::DestroyCardLater(TfrmCard& card) {
     // The card's own handler may still be running: destroy it from the
     // message queue. A view that is gone takes the message with it.
-    ::PostMessageW(Hwnd(), kDestroyCard, 0, reinterpret_cast<LPARAM>(&card));
+    const auto owned = std::find_if(cards_.begin(), cards_.end(), [&](const OwnedCard& c) { return c.card.get() == &card; });
+    if (owned != cards_.end()) ::PostMessageW(Hwnd(), kDestroyCard, owned->id, 0);
 }
 
-int DashboardView::HeaderHeight() const {
-    const int undoBar = undo_ ? ScaleForDpi(kUndoBarHeight + kNoticeGap, dpi_) : 0;
-    return ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_ + undoBar;
+void DashboardView::DestroyCard(WPARAM id) {
+    // Only a card this view still owns, and that is no longer shown.
+    const auto owned = std::find_if(cards_.begin(), cards_.end(), [&](const OwnedCard& c) { return c.id == id; });
+    if (owned != cards_.end() && std::find(flow_.begin(), flow_.end(), owned->card.get()) == flow_.end()) {
+        cards_.erase(owned);
+    }
 }
 
-void DashboardView::OfferUndo(std::u16string text, std::function<void()> undo) {
-    undoText_ = std::move(text);
-    undo_ = std::move(undo);
-    ::SetTimer(Hwnd(), kUndoTimer, kUndoSeconds * 1000, nullptr);
-    Realign();
-}
-
-void DashboardView::HideUndo() {
-    ::KillTimer(Hwnd(), kUndoTimer);
-    if (!undo_) return;
-    undo_ = nullptr;
-    undoText_.clear();
-    Realign();
-}
-
-void DashboardView::Undo() {
-    std::function<void()> undo = std::move(undo_);
-    HideUndo();
-    if (undo) undo();
-}
-
-Rect DashboardView::UndoBarRect() const {
-    if (!undo_) return {};
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    const int side = ScaleForDpi(kSideMargin, dpi_);
-    const int top = ScaleForDpi(kHeaderHeight, dpi_) + noticeHeight_;
-    return Rect{side, top, std::max<int>(side, UsableRight() - side), top + ScaleForDpi(kUndoBarHeight, dpi_)};
-}
-
-Rect DashboardView::UndoLinkRect() const {
-    const Rect bar = UndoBarRect();
-    if (bar.Width() == 0) return {};
-    const int width = ScaleForDpi(80, dpi_);
-    return Rect{bar.right - width, bar.top, bar.right, bar.bottom};
-}
+int DashboardView::HeaderHeight() const { return ScaleForDpi(kHeaderHeight, dpi_) + bands_.Height(); }
 
 int DashboardView::OrderOf(const TfrmCard& card) const {
     const auto found = std::find(order_.begin(), order_.end(), &card);
@@ -497,32 +336,6 @@ TfrmCard& DashboardView::AdoptCardAt(std::unique_ptr<TfrmCard> card, int orderPo
     return adopted;
 }
 
-void DashboardView::SetNotice(std::u16string text) {
-    notice_ = std::move(text);
-    Realign();
-}
-
-Rect DashboardView::NoticeRect() const {
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    const int side = ScaleForDpi(kSideMargin, dpi_);
-    const int top = ScaleForDpi(kHeaderHeight, dpi_);
-    return Rect{side, top, std::max<int>(side, UsableRight() - side), top + noticeHeight_ - ScaleForDpi(kNoticeGap, dpi_)};
-}
-
-int DashboardView::MeasureNoticeHeight() const {
-    if (notice_.empty()) return 0;
-    const int padding = ScaleForDpi(kNoticePadding, dpi_);
-    const int width = std::max(1, UsableRight() - 2 * ScaleForDpi(kSideMargin, dpi_) - 2 * padding);
-    HDC dc = ::GetDC(Hwnd());
-    SelectInDc font(dc, Font(L"Segoe UI", 14, false));
-    RECT measured{0, 0, width, 0};
-    const std::wstring text = ToWide(notice_);
-    ::DrawTextW(dc, text.c_str(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
-    ::ReleaseDC(Hwnd(), dc);
-    return (measured.bottom - measured.top) + 2 * padding + ScaleForDpi(kNoticeGap, dpi_);
-}
-
 Rect DashboardView::ViewRect() const {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
@@ -530,7 +343,7 @@ Rect DashboardView::ViewRect() const {
 }
 
 void DashboardView::Realign() {
-    const bool barBefore = scrollBarShown_;
+    const bool barBefore = scrollBar_.Shown();
     const int side = ScaleForDpi(kSideMargin, dpi_);
     std::vector<FlowItem> items;
     items.reserve(flow_.size() + 1);
@@ -543,8 +356,9 @@ void DashboardView::Realign() {
     // never taller, so the bar's present state is tried first: a long list
     // that keeps its bar is laid out once.
     const auto overflows = [&](bool bar) {
-        scrollBarShown_ = bar;
-        noticeHeight_ = MeasureNoticeHeight();
+        scrollBar_.SetShown(bar);
+        bands_.Place(side, ScaleForDpi(kHeaderHeight, dpi_), std::max<int>(side, UsableRight() - side), dpi_,
+                     fonts_.Get(L"Segoe UI", 14, false));
         arrangement_ = ArrangeFlow(Rect{side, 0, std::max<int>(side + 1, UsableRight() - side), 0}, items);
         return arrangement_.contentHeight > ViewRect().Height();
     };
@@ -555,98 +369,22 @@ void DashboardView::Realign() {
         overflows(true);
     }
     scrollY_ = std::clamp(scrollY_, 0, MaxScroll());
-    if (!scrollBarShown_) {  // gone, perhaps under the pointer or mid-drag
-        thumbHot_ = false;
-        EndThumbDrag();
-    }
+    PlaceScrollBar();
     MovePreviewPanels();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
     if (accessible_) NotifyDashboardItemsChanged(Hwnd());
-    if (scrollBarShown_ != barBefore && onResized) onResized();
+    if (scrollBar_.Shown() != barBefore && onResized) onResized();
 }
 
 int DashboardView::UsableRight() const {
     RECT client;
     ::GetClientRect(Hwnd(), &client);
-    return std::max(0, static_cast<int>(client.right) - (scrollBarShown_ ? ScaleForDpi(kScrollBarWidth, dpi_) : 0));
+    return std::max(0, static_cast<int>(client.right) - scrollBar_.Width());
 }
+
+void DashboardView::PlaceScrollBar() { scrollBar_.Place(ViewRect(), arrangement_.contentHeight, scrollY_); }
 
 int DashboardView::MaxScroll() const { return std::max(0, arrangement_.contentHeight - ViewRect().Height()); }
-
-ScrollBarGeometry DashboardView::ScrollBar() const {
-    RECT client;
-    ::GetClientRect(Hwnd(), &client);
-    const Rect view = ViewRect();
-    return LayOutScrollBar(Rect{view.left, view.top, client.right, view.bottom}, ScaleForDpi(kScrollBarWidth, dpi_),
-                           arrangement_.contentHeight, scrollY_, ScaleForDpi(kMinThumb, dpi_));
-}
-
-void DashboardView::InvalidateScrollBar() {
-    if (!scrollBarShown_) return;
-    const Rect track = ScrollBar().track;
-    const RECT area{track.left, track.top, track.right, track.bottom};
-    ::InvalidateRect(Hwnd(), &area, FALSE);
-}
-
-void DashboardView::RedrawScrollBar() {
-    if (!scrollBarShown_) return;
-    const Rect track = ScrollBar().track;
-    const RECT area{track.left, track.top, track.right, track.bottom};
-    HDC dc = ::GetDC(Hwnd());
-    {
-        BufferedPaint buffer(dc, area);
-        PaintScrollBar(buffer.Dc());
-    }
-    ::ReleaseDC(Hwnd(), dc);
-}
-
-void DashboardView::PaintScrollBar(HDC dc) const {
-    if (!scrollBarShown_) return;
-    const Palette& palette = Colors();
-    const ScrollBarGeometry bar = ScrollBar();
-    FillSolid(dc, bar.track, Mix(palette.surface, palette.mutedText, 40));
-    // The thumb stands out from the surface as a control part must (3:1);
-    // the accent while it is held or the pointer is on it.
-    const Color thumb = (draggingThumb_ || thumbHot_) ? palette.accent
-                                                      : WithContrast(Mix(palette.surface, palette.mutedText, 160), palette.surface, 3.0);
-    const int inset = ScaleForDpi(2, dpi_);
-    FillRounded(dc, bar.thumb.Inset(inset, inset), ScaleForDpi(4, dpi_), thumb, thumb);
-}
-
-// A press on the bar: the thumb is taken for dragging, the track pages
-// toward the press. True when the press was the bar's.
-bool DashboardView::PressScrollBar(Point point) {
-    if (!scrollBarShown_) return false;
-    const ScrollBarGeometry bar = ScrollBar();
-    if (!bar.track.Contains(point)) return false;
-    if (bar.thumb.Contains(point)) {
-        draggingThumb_ = true;
-        dragGrip_ = point.y - bar.thumb.top;
-        ::SetCapture(Hwnd());
-        InvalidateScrollBar();
-    } else {
-        ScrollTo(scrollY_ + PageDirectionAt(bar, point) * ViewRect().Height());
-    }
-    return true;
-}
-
-void DashboardView::DragThumb(Point point) {
-    const ScrollBarGeometry bar = ScrollBar();
-    ScrollTo(OffsetForThumbTop(bar, point.y - dragGrip_, arrangement_.contentHeight, ViewRect().Height()));
-}
-
-void DashboardView::EndThumbDrag() {
-    if (!draggingThumb_) return;
-    draggingThumb_ = false;
-    if (::GetCapture() == Hwnd()) ::ReleaseCapture();
-    InvalidateScrollBar();
-}
-
-void DashboardView::SetThumbHot(bool hot) {
-    if (hot == thumbHot_) return;
-    thumbHot_ = hot;
-    InvalidateScrollBar();
-}
 
 void DashboardView::ScrollTo(int offset) {
     const Rect view = ViewRect();
@@ -654,19 +392,20 @@ void DashboardView::ScrollTo(int offset) {
     if (offset == scrollY_) return;
     const int delta = scrollY_ - offset;
     scrollY_ = offset;
+    PlaceScrollBar();
     // The cards move; the scroll bar beside them is drawn again in place.
     // A style whose surface is a gradient over the window is painted anew:
     // moved bits would carry the gradient along and leave a seam.
     const RECT area{view.left, view.top, UsableRight(), view.bottom};
     if (Colors().gradients) {
         ::InvalidateRect(Hwnd(), &area, FALSE);
-        InvalidateScrollBar();
+        scrollBar_.Invalidate();
     } else {
         ::ScrollWindowEx(Hwnd(), 0, delta, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
         // Drawn at once: invalidated, the bar's strip would join the band
         // that scrolled into view in one bounding rectangle, and every
         // card in view would be painted again.
-        RedrawScrollBar();
+        scrollBar_.Redraw(Colors());
     }
     MovePreviewPanels();
 }
@@ -725,27 +464,6 @@ DashboardView::Hit DashboardView::HitTest(Point point) const {
     return {};
 }
 
-std::wstring DashboardView::HintOf(Hit hit) const {
-    if (hit.index <= 0) return {};
-    const CardState& state = flow_[static_cast<std::size_t>(hit.index) - 1]->State();
-    switch (hit.part) {
-        case CardPart::Remove: return L"Remove card";
-        case CardPart::Settings: return L"Settings";
-        case CardPart::OpenMark: return L"The session is open in its tab";
-        case CardPart::Encryption: return state.encryption ? L"Encryption selected" : L"Unencrypted";
-        case CardPart::Input: return state.viewOnly ? L"ViewOnly" : L"Input allowed";
-        case CardPart::Name:
-        case CardPart::Host:
-        case CardPart::Background: {
-            // The whole name and address, which the card may show shortened.
-            const TfrmCard& card = *flow_[static_cast<std::size_t>(hit.index) - 1];
-            if (state.inPreview) return ToWide(card.SessionName());
-            return ToWide(card.SessionName() + u"\n" + std::u16string(HostLineOf(card.CardSettings)));
-        }
-        default: return {};
-    }
-}
-
 void DashboardView::SetHover(Hit hit) {
     if (hit == hover_) return;
     const Hit previous = hover_;
@@ -755,23 +473,19 @@ void DashboardView::SetHover(Hit hit) {
         const RECT rect{r.left, r.top, r.right, r.bottom};
         if (changed.index >= 0) ::InvalidateRect(Hwnd(), &rect, FALSE);
     }
-    // The tooltip follows the part under the mouse.
-    tooltipText_ = HintOf(hit);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = Hwnd();
-    tool.uId = 1;
-    if (!tooltipText_.empty() && hit.index > 0) {
-        const Rect item = ItemRect(hit.index);
-        const Rect part = Scaled(CardPartRect(hit.part), dpi_).Offset(item.left, item.top);
-        tool.rect = RECT{part.left, part.top, part.right, part.bottom};
+    // The tooltip follows the part under the mouse (the tile has none).
+    if (hit.index <= 0) {
+        tooltip_.Set(Rect{}, {});
+        return;
     }
-    ::SendMessageW(tooltip_.Get(), TTM_POP, 0, 0);
-    ::SendMessageW(tooltip_.Get(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    const TfrmCard& card = *flow_[static_cast<std::size_t>(hit.index) - 1];
+    const Rect item = ItemRect(hit.index);
+    tooltip_.Set(Scaled(CardPartRect(hit.part), dpi_).Offset(item.left, item.top),
+                 ToWide(CardHint(hit.part, card.State(), card.SessionName(), HostLineOf(card.CardSettings))));
 }
 
 void DashboardView::ClickAt(Point point) {
-    if (undo_ && UndoLinkRect().Contains(point)) {
+    if (bands_.UndoOffered() && bands_.UndoLinkRect().Contains(point)) {
         Undo();
         return;
     }
@@ -790,84 +504,6 @@ void DashboardView::ClickAt(Point point) {
     }
 }
 
-void DashboardView::PaintFocusRing(HDC dc, const Rect& item) const {
-    // The item the keyboard is on: a ring in the accent colour, inside the
-    // item's frame so that it never overlaps a neighbour.
-    const int inset = ScaleForDpi(1, dpi_);
-    const int width = std::max(2, ScaleForDpi(2, dpi_));
-    UniquePen pen(::CreatePen(PS_SOLID, width, Colors().accent.Ref()));
-    SelectInDc selectPen(dc, pen.Get());
-    SelectInDc selectBrush(dc, ::GetStockObject(NULL_BRUSH));
-    const int radius = ScaleForDpi(kCornerRadius, dpi_);
-    ::RoundRect(dc, item.left + inset + width / 2, item.top + inset + width / 2, item.right - inset - width / 2 + 1,
-                item.bottom - inset - width / 2 + 1, radius, radius);
-}
-
-void DashboardView::PaintTile(HDC dc, const Rect& r, bool hover) const {
-    const Palette& palette = Colors();
-    FillRounded(dc, r, ScaleForDpi(kCornerRadius, dpi_), hover ? palette.cardHover : palette.card,
-                hover ? palette.accent : palette.cardBorder);
-    // Image3: the plus sign at the tile's top right; Label1 centred at the top.
-    const int plus = ScaleForDpi(52, dpi_);
-    const RECT plusRect{r.right - plus, r.top, r.right, r.top + plus};
-    const Rect inner{plusRect.left + ScaleForDpi(8, dpi_), plusRect.top + ScaleForDpi(8, dpi_),
-                     plusRect.right - ScaleForDpi(8, dpi_), plusRect.bottom - ScaleForDpi(8, dpi_)};
-    DrawArtwork(dc, Artwork::PlusInCircle, RECT{inner.left, inner.top, inner.right, inner.bottom},
-                PictureColors(palette, palette.accent));
-    const int labelWidth = ScaleForDpi(169, dpi_);
-    const int margin = ScaleForDpi(24, dpi_);
-    const Rect label = Rect::FromSize(r.left + (r.Width() - labelWidth) / 2, r.top + margin, labelWidth,
-                                      ScaleForDpi(89, dpi_) + ScaleForDpi(40, dpi_));
-    DrawTextIn(dc, u"Create new session", label, palette.text, Font(L"Segoe UI", 24, true),
-               DT_CENTER | DT_WORDBREAK | DT_VCENTER);
-}
-
-void DashboardView::PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const {
-    const Palette& palette = Colors();
-    const CardState& s = card.State();
-    const auto part = [&](CardPart p) { return Scaled(CardPartRect(p), dpi_).Offset(r.left, r.top); };
-    const auto picture = [&](CardPart p, Artwork art, Color accent) {
-        const Rect pr = part(p);
-        DrawArtwork(dc, art, RECT{pr.left, pr.top, pr.right, pr.bottom}, PictureColors(palette, accent));
-    };
-    const bool hot = hover != CardPart::None && ActionOf(hover) == CardAction::Open;
-    FillRounded(dc, part(CardPart::Background), ScaleForDpi(kCornerRadius, dpi_), hot ? palette.cardHover : palette.card,
-                hot ? palette.accent : palette.cardBorder);
-
-    if (s.name) {
-        DrawFittedLines(dc, card.SessionName(), part(CardPart::Name), palette.text, Font(L"Segoe UI Semibold", 24, true));
-    }
-    if (s.host) {
-        DrawTextIn(dc, HostLineOf(card.CardSettings), part(CardPart::Host), palette.mutedText,
-                   Font(L"Segoe UI", 16, false), DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
-    }
-    if (s.previewName) {
-        DrawTextIn(dc, card.SessionName(), part(CardPart::PreviewName), palette.text, Font(L"Segoe UI", 14, false),
-                   DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-    }
-    if (s.openMark) {
-        // A pill in the accent colour: the session runs in its tab.
-        const Rect mark = part(CardPart::OpenMark);
-        FillRounded(dc, mark, mark.Height(), palette.accent, palette.accent);
-        DrawTextIn(dc, u"Open", mark, palette.accentText, Font(L"Segoe UI", 12, true),
-                   DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-    }
-    if (s.online) picture(CardPart::Status, Artwork::Online, palette.online);
-    if (s.offline) picture(CardPart::Status, Artwork::Offline, palette.offline);
-    if (s.encryption) picture(CardPart::Encryption, Artwork::Encrypted, palette.accent);
-    if (s.unencrypted) picture(CardPart::Encryption, Artwork::Unencrypted, palette.mutedText);
-    if (s.full) picture(CardPart::Input, Artwork::InputAllowed, palette.accent);
-    if (s.viewOnly) picture(CardPart::Input, Artwork::ViewOnly, palette.mutedText);
-    if (s.remove) {
-        if (hover == CardPart::Remove) FillRounded(dc, part(CardPart::Remove), ScaleForDpi(6, dpi_), palette.buttonHover, palette.buttonHover);
-        picture(CardPart::Remove, Artwork::Remove, palette.strike);
-    }
-    if (s.settings) {
-        if (hover == CardPart::Settings) FillRounded(dc, part(CardPart::Settings), ScaleForDpi(6, dpi_), palette.buttonHover, palette.buttonHover);
-        picture(CardPart::Settings, Artwork::Settings, palette.accent);
-    }
-}
-
 std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     const Palette& palette = Colors();
     RECT client;
@@ -879,25 +515,9 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     const int margin = ScaleForDpi(5, dpi_);
     const int heading = ScaleForDpi(kHeaderHeight, dpi_);
     DrawTextIn(dc, u"Sessions", Rect{ScaleForDpi(kSideMargin, dpi_), margin, client.right, heading - margin},
-               palette.text, Font(L"Segoe UI", 24, true), DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+               palette.text, fonts_.Get(L"Segoe UI", 24, true), DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 
-    if (!notice_.empty()) {
-        const Rect band = NoticeRect();
-        FillRounded(dc, band, ScaleForDpi(kCornerRadius, dpi_), palette.card, palette.strike);
-        const int padding = ScaleForDpi(kNoticePadding, dpi_);
-        DrawTextIn(dc, notice_, Rect{band.left + padding, band.top + padding, band.right - padding, band.bottom - padding},
-                   palette.text, Font(L"Segoe UI", 14, false), DT_LEFT | DT_WORDBREAK);
-    }
-
-    if (undo_) {
-        const Rect bar = UndoBarRect();
-        FillRounded(dc, bar, ScaleForDpi(kCornerRadius, dpi_), palette.card, palette.accent);
-        const int padding = ScaleForDpi(kNoticePadding, dpi_);
-        const Rect link = UndoLinkRect();
-        DrawTextIn(dc, undoText_, Rect{bar.left + padding, bar.top, link.left, bar.bottom}, palette.text,
-                   Font(L"Segoe UI", 14, false), DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-        DrawTextIn(dc, u"Undo", link, palette.accent, Font(L"Segoe UI", 14, true), DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-    }
+    bands_.Paint(dc, palette, fonts_);
 
     const Rect view = ViewRect();
     const int top = std::max<int>(area.top, view.top);
@@ -911,19 +531,27 @@ std::size_t DashboardView::PaintInto(HDC dc, const RECT& area) {
     for (std::size_t i = first; i < last; ++i) {
         const Rect r = ItemRect(static_cast<int>(i));
         if (i == 0) {
-            PaintTile(dc, r, hover_.index == 0);
+            PaintNewSessionTile(dc, dpi_, palette, fonts_, r, hover_.index == 0);
         } else {
-            PaintCard(dc, *flow_[i - 1], r, hover_.index == static_cast<int>(i) ? hover_.part : CardPart::None);
+            const TfrmCard& card = *flow_[i - 1];
+            const std::u16string name = card.SessionName();
+            PaintCard(dc, dpi_, palette, fonts_, CardLook{card.State(), name, HostLineOf(card.CardSettings)}, r,
+                      hover_.index == static_cast<int>(i) ? hover_.part : CardPart::None);
             ++painted;
         }
-        if (focused && static_cast<int>(i) == focus_) PaintFocusRing(dc, r);
+        if (focused && static_cast<int>(i) == focus_) PaintFocusRing(dc, dpi_, palette, r);
     }
     ::RestoreDC(dc, save);
-    PaintScrollBar(dc);
+    scrollBar_.Paint(dc, palette);
     return painted;
 }
 
 LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN) ::SetFocus(Hwnd());  // a press on the scroll bar too
+    LRESULT result = 0;
+    if (scrollBar_.HandleMessage(message, wParam, lParam, result)) return result;
+    if (bands_.HandleMessage(message, wParam, lParam, result)) return result;
+    if (tooltip_.HandleMessage(message, wParam, lParam, result)) return result;
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
@@ -962,35 +590,22 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_MOUSEMOVE: {
-            const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            if (draggingThumb_) {
-                DragThumb(point);
-                return 0;
-            }
             if (!tracking_) {
                 TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Hwnd(), 0};
                 tracking_ = ::TrackMouseEvent(&track) != FALSE;
             }
-            SetThumbHot(scrollBarShown_ && ScrollBar().thumb.Contains(point));
-            SetHover(HitTest(point));
+            SetHover(HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
             return 0;
         }
         case WM_MOUSELEAVE:
             tracking_ = false;
-            SetThumbHot(false);
             SetHover(Hit{});
-            return 0;
-        case WM_CAPTURECHANGED:
-            if (draggingThumb_ && reinterpret_cast<HWND>(lParam) != Hwnd()) {
-                draggingThumb_ = false;
-                InvalidateScrollBar();
-            }
             return 0;
         case WM_SETCURSOR: {
             POINT cursor{};
             ::GetCursorPos(&cursor);
             ::ScreenToClient(Hwnd(), &cursor);
-            if (LOWORD(lParam) == HTCLIENT && undo_ && UndoLinkRect().Contains(Point{cursor.x, cursor.y})) {
+            if (LOWORD(lParam) == HTCLIENT && bands_.UndoOffered() && bands_.UndoLinkRect().Contains(Point{cursor.x, cursor.y})) {
                 ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
                 return TRUE;
             }
@@ -1002,18 +617,11 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_LBUTTONDOWN: {
-            ::SetFocus(Hwnd());
-            const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            if (PressScrollBar(point)) return 0;
-            const Hit hit = HitTest(point);
+            const Hit hit = HitTest(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             if (hit.index >= 0) SetFocusedItem(hit.index);
             return 0;
         }
         case WM_LBUTTONUP:
-            if (draggingThumb_) {
-                EndThumbDrag();
-                return 0;
-            }
             ClickAt(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         case WM_CONTEXTMENU: {
@@ -1057,35 +665,14 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETOBJECT:
             if (static_cast<LONG>(lParam) == OBJID_CLIENT) return DashboardAccessibleResult(Accessible(), wParam);
             break;
-        case WM_TIMER:
-            if (wParam == kUndoTimer) {
-                HideUndo();
-                return 0;
-            }
-            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             InvalidateItem(focus_);
             if (message == WM_SETFOCUS) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, Hwnd(), OBJID_CLIENT, focus_ + 1);
             return 0;
-        case WM_NOTIFY: {
-            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-            if (info->hdr.hwndFrom == tooltip_.Get() && info->hdr.code == TTN_GETDISPINFOW) {
-                info->lpszText = tooltipText_.data();
-                return 0;
-            }
-            break;
-        }
-        case kDestroyCard: {
-            auto* card = reinterpret_cast<TfrmCard*>(lParam);
-            // Only a card this view still owns, and that is no longer shown.
-            const auto owned = std::find_if(cards_.begin(), cards_.end(),
-                                            [&](const std::unique_ptr<TfrmCard>& c) { return c.get() == card; });
-            if (owned != cards_.end() && std::find(flow_.begin(), flow_.end(), card) == flow_.end()) {
-                cards_.erase(owned);
-            }
+        case kDestroyCard:
+            DestroyCard(wParam);
             return 0;
-        }
         default:
             break;
     }

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "dashboard/CardLayout.h"
+#include "dashboard/CardSurface.h"
+#include "dashboard/NoticeBands.h"
+#include "ui/AreaToolTip.h"
+#include "ui/DrawnScrollBar.h"
 #include "ui/FlowLayout.h"
+#include "ui/FontCache.h"
 #include "ui/Handles.h"
 #include "ui/ScrollBarLayout.h"
 #include "ui/StyleManager.h"
@@ -15,12 +20,15 @@
 
 class TfrmCard;
 class DashboardAccessible;
+class DashboardAccessibleItems;
 
 // The dashboard page: the "Sessions" heading and, below it, a scrolling
 // surface on which the "Create new session" tile and the cards flow left to
 // right and wrap. Cards are windowless: the surface lays them out, paints
 // only the ones in view, and routes clicks, hover and tooltips to them.
-class DashboardView : public WindowBase {
+// What it draws and handles besides lives in parts of its own: the card
+// painter, the drawn scroll bar, the notice bands, the accessible items.
+class DashboardView : public WindowBase, public CardSurface {
 public:
     DashboardView(HWND parent);
     ~DashboardView() override;
@@ -37,16 +45,17 @@ public:
 
     // Takes the card; it joins the flow after the cards already there.
     TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);
-    void HideCard(TfrmCard& card);              // leaves the flow; the gap closes
-    void DestroyCardLater(TfrmCard& card);      // after the current message
-    void Realign();                             // lays the flow out again
+    void HideCard(TfrmCard& card) override;          // leaves the flow; the gap closes
+    void DestroyCardLater(TfrmCard& card) override;  // after the current message
+    void Realign();                                  // lays the flow out again
     // Folds every card's texts for the search once the window has nothing
     // else to do, so that the first keystroke does not pay for it.
     void PrepareSearchSoon();
-    void InvalidateCard(const TfrmCard& card);
+    void InvalidateCard(const TfrmCard& card) override;
     // Puts every shown preview panel on its card (after a layout or a scroll,
     // or when a preview starts).
-    void MovePreviewPanels();
+    void MovePreviewPanels() override;
+    HWND SurfaceWindow() const override { return Hwnd(); }
 
     // Where a card is, in the surface's client coordinates (for the preview
     // panel); empty when it is not in the flow.
@@ -62,8 +71,8 @@ public:
     int ScrollOffset() const { return scrollY_; }
     // Whether the cards overflow the view, so that the drawn scroll bar
     // stands at its right edge, and where it is.
-    bool ScrollBarShown() const { return scrollBarShown_; }
-    ScrollBarGeometry ScrollBar() const;
+    bool ScrollBarShown() const { return scrollBar_.Shown(); }
+    ScrollBarGeometry ScrollBar() const { return scrollBar_.Geometry(); }
     int ContentHeight() const { return arrangement_.contentHeight; }
     // Paints the items in view into dc (the window's own paint uses it too);
     // returns how many cards it painted.
@@ -94,12 +103,12 @@ public:
     // The bar that offers to undo a removal: "<text> Undo" under the heading
     // for ten seconds; Undo (or Ctrl+Z) runs `undo` once. A new offer
     // replaces the one shown.
-    void OfferUndo(std::u16string text, std::function<void()> undo);
-    bool UndoOffered() const { return static_cast<bool>(undo_); }
-    const std::u16string& UndoText() const { return undoText_; }
-    void Undo();
+    void OfferUndo(std::u16string text, std::function<void()> undo) { bands_.OfferUndo(std::move(text), std::move(undo)); }
+    bool UndoOffered() const { return bands_.UndoOffered(); }
+    const std::u16string& UndoText() const { return bands_.UndoText(); }
+    void Undo() { bands_.Undo(); }
     // Where a card stands among the cards on the dashboard (-1 if not).
-    int OrderOf(const TfrmCard& card) const;
+    int OrderOf(const TfrmCard& card) const override;
     // Takes a card in at a place among the others, as AdoptCard does at the
     // end; it shows only while it matches the search, so it must carry its
     // name and settings already.
@@ -107,8 +116,8 @@ public:
 
     // A message shown in a band under the heading, above the tiles (why the
     // dashboard shows no sessions, say); an empty text removes the band.
-    void SetNotice(std::u16string text);
-    const std::u16string& Notice() const { return notice_; }
+    void SetNotice(std::u16string text) { bands_.SetNotice(std::move(text)); }
+    const std::u16string& Notice() const { return bands_.Notice(); }
 
     // The item at a flow position (0 the tile) opens, as Enter does.
     void ActivateItem(int index);
@@ -127,12 +136,14 @@ private:
         bool operator==(const Hit&) const = default;
     };
 
-    int HeaderHeight() const;  // the heading and, when there is one, the notice
-    Rect NoticeRect() const;
-    Rect UndoBarRect() const;
-    Rect UndoLinkRect() const;
-    void HideUndo();
-    int MeasureNoticeHeight() const;
+    // A card of the view's own, with the id that messages posted about it
+    // carry (never the card's address, which may dangle by then).
+    struct OwnedCard {
+        WPARAM id = 0;
+        std::unique_ptr<TfrmCard> card;
+    };
+
+    int HeaderHeight() const;  // the heading and, when there are any, the bands under it
     Rect ViewRect() const;           // the scrolling part of the client area
     Rect ItemRect(int index) const;  // client coordinates
     Hit HitTest(Point point) const;
@@ -146,44 +157,27 @@ private:
     void ScrollTo(int offset);
     int MaxScroll() const;
     int UsableRight() const;  // the client area's right edge less the scroll bar
-    void InvalidateScrollBar();
-    void RedrawScrollBar();  // at once, outside WM_PAINT
-    void PaintScrollBar(HDC dc) const;
-    bool PressScrollBar(Point point);
-    void DragThumb(Point point);
-    void EndThumbDrag();
-    void SetThumbHot(bool hot);
-    void PaintTile(HDC dc, const Rect& r, bool hover) const;
-    void PaintFocusRing(HDC dc, const Rect& item) const;
-    void PaintCard(HDC dc, const TfrmCard& card, const Rect& r, CardPart hover) const;
-    std::wstring HintOf(Hit hit) const;
-    HFONT Font(const wchar_t* face, int pixelsAt96, bool bold) const;
+    void PlaceScrollBar();    // after the layout or the offset changed
+    void DestroyCard(WPARAM id);
 
-    std::vector<std::unique_ptr<TfrmCard>> cards_;  // every card, in creation order
+    std::vector<OwnedCard> cards_;                  // every card, in creation order
+    WPARAM lastCardId_ = 0;
     std::vector<TfrmCard*> order_;                  // the cards on the dashboard, in flow order
     std::vector<TfrmCard*> flow_;                   // of those, the ones the search leaves
     std::unordered_map<const TfrmCard*, int> flowIndex_;
     FlowArrangement arrangement_;
     int scrollY_ = 0;
-    bool scrollBarShown_ = false;
-    bool thumbHot_ = false;
-    bool draggingThumb_ = false;
-    int dragGrip_ = 0;  // where on the thumb the drag took it, from its top
-    std::u16string notice_;
+    DrawnScrollBar scrollBar_;
+    NoticeBands bands_;
     std::u16string search_;
     std::u16string appliedQuery_;  // the folded query flow_ was last filtered by
-    std::u16string undoText_;
-    std::function<void()> undo_;
     int focus_ = 0;
-    int noticeHeight_ = 0;  // device pixels, with its margins
     unsigned dpi_ = 96;
     Hit hover_;
     bool tracking_ = false;
-    UniqueWindow tooltip_;
-    std::wstring tooltipText_;
-    mutable std::vector<std::pair<std::wstring, UniqueFont>> fonts_;
+    AreaToolTip tooltip_;
+    FontCache fonts_{96};
     StyleSubscription styleSubscription_;
-    class AccessibleItems;
-    std::unique_ptr<AccessibleItems> accessibleItems_;
+    std::unique_ptr<DashboardAccessibleItems> accessibleItems_;
     DashboardAccessible* accessible_ = nullptr;  // made on the first request
 };

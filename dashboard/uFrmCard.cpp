@@ -3,7 +3,6 @@
 #include <windowsx.h>
 
 #include "dashboard/Cardlist.h"
-#include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "storage/Settingsmanager.h"
 #include "ui/WindowBase.h"
@@ -111,7 +110,7 @@ private:
     std::unique_ptr<PreviewCover> cover_;
 };
 
-TfrmCard::TfrmCard(const CardHost& host, DashboardView& surface) : host_(host), surface_(surface) {}
+TfrmCard::TfrmCard(const CardHost& host, CardSurface& surface) : host_(host), surface_(surface) {}
 
 TfrmCard::~TfrmCard() = default;
 
@@ -154,7 +153,7 @@ void TfrmCard::SetOnline(bool online) {
 }
 
 void TfrmCard::ShowPreview(EmbeddedWindow& viewer) {
-    if (!previewPanel_) previewPanel_ = std::make_unique<CardPreviewPanel>(surface_.Hwnd());
+    if (!previewPanel_) previewPanel_ = std::make_unique<CardPreviewPanel>(surface_.SurfaceWindow());
     ::ShowPreview(state_);
     surface_.MovePreviewPanels();
     RECT panel;

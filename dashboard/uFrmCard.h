@@ -8,12 +8,12 @@
 #include <string>
 
 #include "dashboard/CardLayout.h"
+#include "dashboard/CardSurface.h"
 #include "dashboard/SessionFilter.h"
 #include "storage/SessionSettings.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Handles.h"
 
-class DashboardView;
 class EmbeddedWindow;
 class CardPreviewPanel;
 
@@ -41,7 +41,7 @@ struct CardHost {
 class TfrmCard {
 public:
     // The host outlives its cards.
-    TfrmCard(const CardHost& host, DashboardView& surface);
+    TfrmCard(const CardHost& host, CardSurface& surface);
     ~TfrmCard();
     TfrmCard(const TfrmCard&) = delete;
     TfrmCard& operator=(const TfrmCard&) = delete;
@@ -90,7 +90,7 @@ private:
     void CardSettingsChanged();
 
     const CardHost& host_;
-    DashboardView& surface_;
+    CardSurface& surface_;
     std::u16string name_;
     CardState state_;
     std::unique_ptr<CardPreviewPanel> previewPanel_;

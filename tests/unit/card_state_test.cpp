@@ -99,6 +99,38 @@ TEST(CardState, HitTestAndActions) {
     }
 }
 
+TEST(CardState, HintsSayWhatAPartMeansOrGiveTheWholeNameAndAddress) {
+    CardState plain;
+    RefreshView(plain, Session(false, false, false));
+    CardState guarded;
+    RefreshView(guarded, Session(false, true, true));
+    CardState preview = plain;
+    ShowPreview(preview);
+    const struct {
+        const CardState* state;
+        CardPart part;
+        std::u16string hint;
+    } cases[] = {
+        {&plain, CardPart::Remove, u"Remove card"},
+        {&plain, CardPart::Settings, u"Settings"},
+        {&plain, CardPart::OpenMark, u"The session is open in its tab"},
+        {&plain, CardPart::Encryption, u"Unencrypted"},
+        {&guarded, CardPart::Encryption, u"Encryption selected"},
+        {&plain, CardPart::Input, u"Input allowed"},
+        {&guarded, CardPart::Input, u"ViewOnly"},
+        {&plain, CardPart::Name, u"Office PC\nhost:5901"},
+        {&plain, CardPart::Host, u"Office PC\nhost:5901"},
+        {&plain, CardPart::Background, u"Office PC\nhost:5901"},
+        {&preview, CardPart::Background, u"Office PC"},  // the preview shows the address no more
+        {&plain, CardPart::Status, u""},
+        {&preview, CardPart::Preview, u""},
+        {&plain, CardPart::None, u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CardHint(c.part, *c.state, u"Office PC", u"host:5901"), c.hint) << static_cast<int>(c.part);
+    }
+}
+
 TEST(CardState, TheOpenMarkShowsWhileTheSessionRunsInItsTabAndNotInPreview) {
     const SessionSettings settings = Session(false, false, false);
     CardState state;
