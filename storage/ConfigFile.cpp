@@ -26,6 +26,7 @@ namespace {
 constexpr ULONGLONG kLockRetryMilliseconds = 2000;
 constexpr DWORD kRetryPauseMilliseconds = 20;
 constexpr DWORD kMaxIoChunk = 64u << 20;
+constexpr std::size_t kWriteChunk = 4u << 20;  // characters a re-key's write gathers
 // Longer than the largest re-key of a file takes.
 constexpr DWORD kLockWaitMilliseconds = 30000;
 
@@ -273,13 +274,30 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
 
     bool written = false;
     try {
-        // The whole new file in one buffer, made in one pass over the
-        // document, and one write of it.
         char16_t mark;
         std::memcpy(&mark, kUtf16LEMark, sizeof mark);  // the mark's two bytes as the text's first unit
         std::u16string text(1, mark);
-        document.AppendTo(text, rewrite);
-        written = WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+        if (!rewrite) {
+            // The whole new file in one buffer, made in one pass over the
+            // document, and one write of it.
+            document.AppendTo(text, rewrite);
+            written = WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+        } else {
+            // Rewritten values (a re-key) can make the file many times
+            // larger than the document (a plain file encrypted): written as
+            // they are made, a bounded buffer at a time.
+            written = true;
+            text.reserve(kWriteChunk + kWriteChunk / 4);
+            document.Write(
+                [&](std::u16string_view chunk) {
+                    text += chunk;
+                    if (text.size() < kWriteChunk) return;
+                    written = written && WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+                    text.clear();
+                },
+                rewrite);
+            written = written && WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+        }
         text = std::u16string();  // the memory goes before the flush and the move
         written = written && ::FlushFileBuffers(file.Get());
         file.Reset();

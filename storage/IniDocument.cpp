@@ -400,7 +400,10 @@ void IniDocument::AppendTo(std::u16string& text, const SectionRewrite& rewrite) 
     std::size_t expected = text.size() + (source_ ? source_->size() : 0);
     for (const std::u16string& owned : owned_) expected += owned.size();
     for (const auto& inserted : insertedSources_) expected += inserted->size();
-    text.reserve(expected);
+    // Room to spare for values rewritten a little longer: a string that
+    // outgrows its room doubles it, and a file of hundreds of megabytes
+    // would then be held twice over.
+    text.reserve(expected + expected / 16 + 4096);
     WriteTo([&](std::u16string_view chunk) { text += chunk; }, rewrite);
 }
 

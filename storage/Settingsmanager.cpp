@@ -302,8 +302,8 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
 
     try {
         Document().Set(kMarkerSection, kMarkerKey, MarkerFor(newPassword));
-        // Each section is re-encrypted as the new file's text is made: one
-        // pass straight into the buffer that is written.
+        // Each section is re-encrypted while the file is written, so the new
+        // file is never held in memory beside the old one.
         Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
             const auto found = records.find(FoldedKey(section));
             if (found == records.end()) return;

@@ -50,8 +50,7 @@ public:
 
     // Whether LoadSession fills in the session password. Unprotecting it
     // costs a call into Windows data protection per session, far more than
-    // the rest of a load; a dashboard of thousands of cards skips it and
-    // fetches a session's password when it is needed.
+    // the rest of a load of a plain file.
     enum class SessionPassword { Load, Skip };
 
     // Fills Settings() from the named section; false (and Settings()
