@@ -318,9 +318,10 @@ void TMainForm::AskForMasterPassword(SettingsManager& store) {
 void TMainForm::LoadCards(SettingsManager& store) {
     for (const std::u16string& name : SectionNames) {
         if (IsReservedSectionName(name)) continue;
-        // Cards load without the session password: unprotecting thousands of
-        // them would hold up the start; the editor fetches it when opened.
-        if (!store.LoadSession(name, MasterPassword, SettingsManager::SessionPassword::Skip)) continue;
+        // Cards load only what they show: decrypting or unprotecting every
+        // text of thousands would hold up the start; the editor loads the
+        // rest when opened.
+        if (!store.LoadCard(name, MasterPassword)) continue;
         CreateCard(name, store.Settings(), false);
     }
     Dashboard().Realign();
@@ -444,7 +445,7 @@ void TMainForm::RestoreSession(const SettingsManager::RemovedSession& removed, i
     SettingsManager store;
     store.RestoreSession(removed, MasterPassword);
     if (CardList::Instance().Contains(removed.name)) return;
-    if (!store.LoadSession(removed.name, MasterPassword, SettingsManager::SessionPassword::Skip)) return;
+    if (!store.LoadCard(removed.name, MasterPassword)) return;
     TfrmCard& card = CreateCard(removed.name, store.Settings(), false, orderPosition);
     // The session may still run in its tab.
     card.SetSessionOpen(TabSheetList::Instance().Contains(removed.name));

@@ -121,13 +121,20 @@ int wmain(int argc, wchar_t** argv) {
             prompt->ButtonOK->Click();
         }
     });
+    const double ready = SecondsSinceProcessStart();
     TMainForm form;
+    const double made = SecondsSinceProcessStart();
     form.FormCreate();
     form.Show();
     ::RedrawWindow(form.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double seconds = SecondsSinceProcessStart();
     PumpFor(1000);
     PrintIdle("dashboard", count, encrypted ? "encrypted" : "plain", seconds);
+    // Where the start went: the process and the UI up to the main window,
+    // the window with its cards (the file read, the cards' values, the cards
+    // made), then its first paint.
+    std::printf("          start: %.3f s to the main window, %.3f s making it with its cards, %.3f s to paint it\n",
+                ready, made - ready, seconds - made);
 
     // Scrolling: the cost of one painted step down the dashboard.
     DashboardView& view = form.Dashboard();

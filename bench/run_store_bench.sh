@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints the configuration store's figures under Wine: for N = 100, 1 000 and
-# 10 000 sessions, plain and encrypted, the start-up read (with and without
-# the session passwords), one save and a password change, each in a process
-# of its own; other counts as arguments (bench/run_store_bench.sh 0 100).
+# 10 000 sessions, plain and encrypted, the read of whole sessions and the
+# dashboard's card read, the steps of reading and writing the file one by
+# one, one save and a password change, each in a process of its own; other
+# counts as arguments (bench/run_store_bench.sh 0 100).
 # Build first with ./test.sh (or tools/build.sh win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ counts=("$@")
 for mode in plain encrypted; do
   for n in "${counts[@]}"; do
     wine "$exe" "$folder" "$n" "$mode" generate >/dev/null
-    for phase in read cards save rekey; do
+    for phase in read cards stages save rekey; do
       # rekey leaves the file under another password: regenerate after it
       wine "$exe" "$folder" "$n" "$mode" "$phase"
     done

@@ -204,9 +204,14 @@ void TfrmCard::imgSettingsClick() {
     const std::u16string masterPassword = host_.MasterPassword ? host_.MasterPassword() : std::u16string();
     RefuseChangesWhileLocked(masterPassword);
     if (!passwordLoaded) {
+        // The card holds only what it shows; the editor shows the whole
+        // session. When it no longer loads (another copy changed the master
+        // password) the save is refused, and the next click tries again.
         SettingsManager store;
-        if (store.LoadSession(name_, masterPassword)) CardSettings.password = store.Settings().password;
-        passwordLoaded = true;
+        if (store.StoredSessionName(name_) && store.LoadSession(name_, masterPassword)) {
+            CardSettings = store.Settings();
+            passwordLoaded = true;
+        }
     }
     TAddCard editor(host_.DialogOwner ? host_.DialogOwner() : nullptr, masterPassword);
     editor.LoadFrom(&CardSettings);

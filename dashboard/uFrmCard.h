@@ -82,8 +82,9 @@ public:
     void DestroyLater();
     void Invalidate();
 
-    // Whether the password in CardSettings has been loaded: the dashboard
-    // loads cards without it, and the editor fetches it on first use.
+    // Whether CardSettings holds the whole session, the password with it:
+    // the dashboard loads cards with only what they show (LoadCard), and
+    // the editor loads the rest on first use.
     bool passwordLoaded = false;
 
 private:

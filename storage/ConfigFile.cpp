@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/AppError.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr ULONGLONG kLockRetryMilliseconds = 2000;
 constexpr DWORD kRetryPauseMilliseconds = 20;
 constexpr DWORD kMaxIoChunk = 64u << 20;
+constexpr std::size_t kWriteChunk = 4u << 20;  // characters a re-key's write gathers
 // Longer than the largest re-key of a file takes.
 constexpr DWORD kLockWaitMilliseconds = 30000;
 
@@ -77,45 +79,18 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     }
 }
 
-// Collects output into large writes.
-class FileWriter {
-public:
-    explicit FileWriter(HANDLE file) : file_(file) { buffer_.reserve(kBufferSize); }
-
-    void Put(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        while (ok_ && size > 0) {
-            const std::size_t room = kBufferSize - buffer_.size();
-            const std::size_t take = size < room ? size : room;
-            buffer_.insert(buffer_.end(), bytes, bytes + take);
-            bytes += take;
-            size -= take;
-            if (buffer_.size() == kBufferSize) Flush();
-        }
+// Writes the whole buffer, in one call unless the system takes less.
+bool WriteAll(HANDLE file, const void* data, std::uint64_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const DWORD want = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes, want, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        size -= written;
     }
-
-    void Flush() {
-        std::size_t done = 0;
-        while (done < buffer_.size()) {
-            DWORD written = 0;
-            const DWORD want = static_cast<DWORD>(buffer_.size() - done);
-            if (!::WriteFile(file_, buffer_.data() + done, want, &written, nullptr) || written == 0) {
-                ok_ = false;
-                break;
-            }
-            done += written;
-        }
-        buffer_.clear();
-    }
-
-    bool Ok() const { return ok_; }
-
-private:
-    static constexpr std::size_t kBufferSize = 1u << 20;
-    HANDLE file_;
-    std::vector<std::uint8_t> buffer_;
-    bool ok_ = true;
-};
+    return true;
+}
 
 std::wstring FolderOf(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -299,14 +274,38 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
 
     bool written = false;
     try {
-        FileWriter writer(file.Get());
-        writer.Put(kUtf16LEMark, sizeof kUtf16LEMark);
-        document.Write(
-            [&](std::u16string_view chunk) { writer.Put(chunk.data(), chunk.size() * sizeof(char16_t)); }, rewrite);
-        writer.Flush();
-        written = writer.Ok() && ::FlushFileBuffers(file.Get());
+        char16_t mark;
+        std::memcpy(&mark, kUtf16LEMark, sizeof mark);  // the mark's two bytes as the text's first unit
+        std::u16string text(1, mark);
+        if (!rewrite) {
+            // The whole new file in one buffer, made in one pass over the
+            // document, and one write of it.
+            document.AppendTo(text, rewrite);
+            written = WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+        } else {
+            // Rewritten values (a re-key) can make the file many times
+            // larger than the document (a plain file encrypted): written as
+            // they are made, a bounded buffer at a time.
+            written = true;
+            text.reserve(kWriteChunk + kWriteChunk / 4);
+            document.Write(
+                [&](std::u16string_view chunk) {
+                    text += chunk;
+                    if (text.size() < kWriteChunk) return;
+                    written = written && WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+                    text.clear();
+                },
+                rewrite);
+            written = written && WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+        }
+        text = std::u16string();  // the memory goes before the flush and the move
+        written = written && ::FlushFileBuffers(file.Get());
         file.Reset();
         written = written && MoveIntoPlace(temp, path);
+    } catch (const std::bad_alloc&) {
+        file.Reset();
+        ::DeleteFileW(temp.c_str());
+        throw AppError(UnableToWriteMessage(path));  // no room for the new file's text
     } catch (...) {
         file.Reset();
         ::DeleteFileW(temp.c_str());

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "storage/HexCodec.h"
 
@@ -14,9 +15,22 @@ namespace {
 constexpr int kBlock = BlowfishCipher::kBlockSize;
 constexpr int kBlocks = kPlainBlockSize / kBlock;
 
-void PutHex(const std::uint8_t* bytes, std::size_t count, char16_t* out) {
-    const std::u16string hex = BytesToUpperHex(bytes, count);
-    std::copy(hex.begin(), hex.end(), out);
+// Deciphers block after block up to the one holding the text's end (its
+// first zero byte): the blocks after it need neither decoding nor
+// deciphering. decode(firstDigit, block) fills one block from the digits
+// from firstDigit on; false stops with nothing.
+template <typename Decode>
+std::optional<std::string> DecryptBlocks(const BlowfishCipher& keyedCipher, Decode&& decode) {
+    std::string text;
+    for (int b = 0; b < kBlocks; ++b) {
+        std::uint8_t block[kBlock];
+        if (!decode(static_cast<std::size_t>(2 * kBlock * b), block)) return std::nullopt;
+        keyedCipher.Decrypt(block, block, kBlock, BlowfishCipher::ECB);
+        const auto end = std::find(block, block + kBlock, std::uint8_t{0});
+        text.append(block, end);
+        if (end != block + kBlock) break;
+    }
+    return text;
 }
 
 }  // namespace
@@ -35,33 +49,30 @@ std::u16string Encrypt(std::string_view ansiText, const BlowfishCipher& keyedCip
     std::array<std::uint8_t, kPlainBlockSize> plain{};
     std::memcpy(plain.data(), ansiText.data(), length);
     keyedCipher.Encrypt(plain.data(), plain.data(), textBlocks * kBlock, BlowfishCipher::ECB);
-    PutHex(plain.data(), static_cast<std::size_t>(textBlocks) * kBlock, value.data());
+    PutUpperHex(plain.data(), static_cast<std::size_t>(textBlocks) * kBlock, value.data());
 
     // The zero padding: in ECB every zero block enciphers alike.
     if (textBlocks < kBlocks) {
         std::uint8_t zero[kBlock] = {};
         keyedCipher.Encrypt(zero, zero, kBlock, BlowfishCipher::ECB);
         char16_t group[2 * kBlock];
-        PutHex(zero, kBlock, group);
+        PutUpperHex(zero, kBlock, group);
         for (int b = textBlocks; b < kBlocks; ++b) std::copy(group, group + 2 * kBlock, value.data() + 2 * kBlock * b);
     }
     return value;
 }
 
 std::string Decrypt(std::string_view ansiValue, const BlowfishCipher& keyedCipher) {
-    // The text ends at its first zero byte: blocks after the one holding it
-    // need neither decoding nor deciphering.
-    std::string text;
-    for (int b = 0; b < kBlocks; ++b) {
-        const std::size_t firstDigit = static_cast<std::size_t>(2 * kBlock * b);
-        std::uint8_t block[kBlock];
+    return *DecryptBlocks(keyedCipher, [&](std::size_t firstDigit, std::uint8_t* block) {
         DecodeLenientHex(ansiValue.substr(std::min(firstDigit, ansiValue.size())), block, kBlock);
-        keyedCipher.Decrypt(block, block, kBlock, BlowfishCipher::ECB);
-        const auto end = std::find(block, block + kBlock, std::uint8_t{0});
-        text.append(block, end);
-        if (end != block + kBlock) break;
-    }
-    return text;
+        return true;
+    });
+}
+
+std::optional<std::string> Decrypt(std::u16string_view storedValue, const BlowfishCipher& keyedCipher) {
+    return DecryptBlocks(keyedCipher, [&](std::size_t firstDigit, std::uint8_t* block) {
+        return DecodeLenientHex(storedValue.substr(std::min(firstDigit, storedValue.size())), block, kBlock);
+    });
 }
 
 }  // namespace encrypted_value

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ std::u16string Encrypt(std::string_view ansiText, const BlowfishCipher& keyedCip
 // and returns them up to the first zero byte. Never fails: a damaged value
 // decrypts to whatever bytes result.
 std::string Decrypt(std::string_view ansiValue, const BlowfishCipher& keyedCipher);
+
+// The same straight from the stored UTF-16 text, without its ANSI copy
+// (most values are all ASCII). Nothing when a digit it reads lies beyond
+// ASCII: the ANSI form above decides then.
+std::optional<std::string> Decrypt(std::u16string_view storedValue, const BlowfishCipher& keyedCipher);
 
 }  // namespace encrypted_value

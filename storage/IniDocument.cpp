@@ -33,12 +33,33 @@ bool IsEnclosedInQuotes(std::u16string_view value) {
     return value.size() > 1 && IsQuote(value.front()) && value.back() == value.front();
 }
 
+bool NeedsQuotes(std::u16string_view value) {
+    return !value.empty() && (IsIniBlank(value.front()) || IsIniBlank(value.back()) || IsEnclosedInQuotes(value));
+}
+
+// Where the line from start ends (at its CR or LF), or the text's size: the
+// one scan over every character of the file. Eight characters are looked at
+// together, without a branch between them (the compiler makes one vector
+// compare of them), since most lines are 2048-digit values.
+std::size_t LineEndFrom(std::u16string_view text, std::size_t start) {
+    constexpr std::size_t kGroup = 8;
+    const char16_t* const data = text.data();
+    const std::size_t size = text.size();
+    const auto isLineEnd = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+    std::size_t i = start;
+    for (; i + kGroup <= size; i += kGroup) {
+        unsigned found = 0;
+        for (std::size_t k = 0; k < kGroup; ++k) found |= isLineEnd(data[i + k]) ? 1u : 0u;
+        if (found) break;
+    }
+    while (i < size && !isLineEnd(data[i])) ++i;
+    return i;
+}
+
 }  // namespace
 
 std::u16string EncodeIniValue(std::u16string_view value) {
-    const bool needsQuotes = !value.empty() &&
-        (IsIniBlank(value.front()) || IsIniBlank(value.back()) || IsEnclosedInQuotes(value));
-    if (!needsQuotes) return std::u16string(value);
+    if (!NeedsQuotes(value)) return std::u16string(value);
     std::u16string quoted;
     quoted.reserve(value.size() + 2);
     quoted += u'"';
@@ -68,11 +89,9 @@ IniDocument IniDocument::Parse(std::u16string text) {
     std::size_t start = 0;
     while (start < all.size()) {
         // A line ends at CR LF, LF or a lone CR (files from old Mac tools).
-        std::size_t end = all.find_first_of(u"\r\n", start);
+        std::size_t end = LineEndFrom(all, start);
         std::size_t next = all.size();
-        if (end == std::u16string_view::npos) {
-            end = all.size();
-        } else {
+        if (end < all.size()) {
             next = end + 1;
             if (all[end] == u'\r' && next < all.size() && all[next] == u'\n') ++next;
         }
@@ -139,17 +158,24 @@ bool IniDocument::HasSection(std::u16string_view section) const {
     return FindSection(TrimIniBlanks(section)) != nullptr;
 }
 
-std::optional<std::u16string_view> IniDocument::Get(std::u16string_view section, std::u16string_view key) const {
-    const Section* found = FindSection(TrimIniBlanks(section));
-    if (!found) return std::nullopt;
+IniDocument::SectionEntries IniDocument::Entries(std::u16string_view section) const {
+    return SectionEntries(FindSection(TrimIniBlanks(section)));
+}
+
+std::optional<std::u16string_view> IniDocument::SectionEntries::Get(std::u16string_view key) const {
+    if (!section_) return std::nullopt;
     key = TrimIniBlanks(key);
-    for (const Line& line : found->lines) {
+    for (const Line& line : section_->lines) {
         if (!line.isEntry || !EqualsIgnoreCase(line.name, key)) continue;
         if (line.replacement) return std::u16string_view(*line.replacement);
         if (!line.hasValue) return std::nullopt;
         return DecodeIniValue(line.value);
     }
     return std::nullopt;
+}
+
+std::optional<std::u16string_view> IniDocument::Get(std::u16string_view section, std::u16string_view key) const {
+    return Entries(section).Get(key);
 }
 
 void IniDocument::ValidateSectionName(std::u16string_view name) {
@@ -295,7 +321,10 @@ void IniDocument::RebuildIndex() {
     }
 }
 
-void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const {
+// One pass over the sections, each chunk handed to sink (a plain callable,
+// so that writing into a buffer costs no call through std::function).
+template <typename Put>
+void IniDocument::WriteTo(Put&& sink, const SectionRewrite& rewrite) const {
     static constexpr std::u16string_view kLineEnd = u"\r\n";
     std::vector<Assignment> assignments;
     std::vector<bool> used;
@@ -303,7 +332,12 @@ void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const {
     auto writeEntry = [&](std::u16string_view name, std::u16string_view value) {
         sink(name);
         sink(u"=");
-        sink(EncodeIniValue(value));
+        // Most values go out as they are: no copy of a 2048-digit value.
+        if (NeedsQuotes(value)) {
+            sink(EncodeIniValue(value));
+        } else {
+            sink(value);
+        }
         sink(kLineEnd);
     };
 
@@ -323,8 +357,8 @@ void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const {
 
         assignments.clear();
         // Only the first section of a name is the one readers see.
-        const bool live = section.named && index_.at(FoldedKey(section.name)) == s;
-        if (rewrite && live) rewrite(section.name, assignments);
+        const bool live = rewrite && section.named && index_.at(FoldedKey(section.name)) == s;
+        if (live) rewrite(section.name, assignments);
         for (const Assignment& a : assignments) {
             ValidateKeyName(a.first);
             ValidateValue(a.first, a.second);
@@ -360,8 +394,21 @@ void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const {
     }
 }
 
+void IniDocument::Write(const Sink& sink, const SectionRewrite& rewrite) const { WriteTo(sink, rewrite); }
+
+void IniDocument::AppendTo(std::u16string& text, const SectionRewrite& rewrite) const {
+    std::size_t expected = text.size() + (source_ ? source_->size() : 0);
+    for (const std::u16string& owned : owned_) expected += owned.size();
+    for (const auto& inserted : insertedSources_) expected += inserted->size();
+    // Room to spare for values rewritten a little longer: a string that
+    // outgrows its room doubles it, and a file of hundreds of megabytes
+    // would then be held twice over.
+    text.reserve(expected + expected / 16 + 4096);
+    WriteTo([&](std::u16string_view chunk) { text += chunk; }, rewrite);
+}
+
 std::u16string IniDocument::ToText() const {
     std::u16string text;
-    Write([&](std::u16string_view chunk) { text += chunk; });
+    AppendTo(text);
     return text;
 }

@@ -26,6 +26,8 @@
 // The document keeps the file's text once and refers into it; only names
 // and values set since parsing are held separately.
 class IniDocument {
+    struct Section;
+
 public:
     IniDocument();
     static IniDocument Parse(std::u16string text);
@@ -43,6 +45,20 @@ public:
     // The value of the first entry named key in the first section named
     // section; nothing when either is missing or the entry has no "=".
     std::optional<std::u16string_view> Get(std::u16string_view section, std::u16string_view key) const;
+
+    // The entries of the first section of a name, found once for reading
+    // many of its keys; Get(key) reads as Get(section, key) does. Valid until
+    // the document changes.
+    class SectionEntries {
+    public:
+        std::optional<std::u16string_view> Get(std::u16string_view key) const;
+
+    private:
+        friend class IniDocument;
+        explicit SectionEntries(const Section* section) : section_(section) {}
+        const Section* section_;  // null when there is none
+    };
+    SectionEntries Entries(std::u16string_view section) const;
 
     // Rewrites the entry in place, or adds it after the section's last entry;
     // a new section goes to the end. Throws AppError, changing nothing, for a
@@ -77,6 +93,8 @@ public:
     // Writes the document as CRLF-terminated lines. Throws AppError (before
     // or during output) when a rewritten value cannot be carried.
     void Write(const Sink& sink, const SectionRewrite& rewrite = nullptr) const;
+    // The same text appended to `text`, room for it made once beforehand.
+    void AppendTo(std::u16string& text, const SectionRewrite& rewrite = nullptr) const;
     std::u16string ToText() const;
 
     // A section name may not be empty after trimming and may not contain
@@ -110,6 +128,8 @@ private:
     bool HasContent() const;
 
     void RebuildIndex();
+    template <typename Put>
+    void WriteTo(Put&& sink, const SectionRewrite& rewrite) const;
 
     std::unique_ptr<std::u16string> source_;
     std::vector<std::unique_ptr<std::u16string>> insertedSources_;  // texts of inserted sections

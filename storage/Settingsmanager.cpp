@@ -119,15 +119,17 @@ std::u16string SettingsManager::StoredMarker() {
     return std::u16string(Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText));
 }
 
-bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view password,
-                                  SessionPassword sessionPassword) {
+template <typename Wanted>
+bool SettingsManager::Load(std::u16string_view name, std::u16string_view password, Wanted&& wanted) {
     IniDocument& document = Document();
-    const bool skipPassword = sessionPassword == SessionPassword::Skip;
+    const IniDocument::SectionEntries entries = document.Entries(name);
     const auto lookup = [&](std::u16string_view key) {
-        return skipPassword && key == u"password" ? std::nullopt : document.Get(name, key);
+        return wanted(key) ? entries.Get(key) : std::nullopt;
     };
     if (password.empty()) {
-        if (StoredMarker() != kMarkerText) return false;  // encrypted, and no password given
+        if (document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) != kMarkerText) {
+            return false;  // encrypted, and no password given
+        }
         settings_ = DecodeSessionValues(name, lookup, [](std::u16string_view key, std::u16string_view stored) {
             if (key == u"password") {
                 // A value that is no protected password is a password in the clear.
@@ -142,6 +144,20 @@ bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view 
         return DecryptValue(stored, password);
     });
     return true;
+}
+
+bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view password,
+                                  SessionPassword sessionPassword) {
+    const bool skipPassword = sessionPassword == SessionPassword::Skip;
+    return Load(name, password, [&](std::u16string_view key) { return !(skipPassword && key == u"password"); });
+}
+
+bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view password) {
+    // Flags and the number are never encrypted: they cost nothing to read.
+    return Load(name, password, [](std::u16string_view key) {
+        return key != u"idNumber" && key != u"encryptionPlugin" && key != u"user" && key != u"password" &&
+               key != u"encoder" && key != u"notification";
+    });
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {
@@ -249,7 +265,9 @@ std::u16string SettingsManager::EncryptValue(std::u16string_view text, std::u16s
 }
 
 std::u16string SettingsManager::DecryptValue(std::u16string_view value, std::u16string_view password) {
-    return FromAnsi(encrypted_value::Decrypt(ToAnsi(value), CipherFor(password)));
+    const BlowfishCipher& cipher = CipherFor(password);
+    if (std::optional<std::string> text = encrypted_value::Decrypt(value, cipher)) return FromAnsi(*text);
+    return FromAnsi(encrypted_value::Decrypt(ToAnsi(value), cipher));
 }
 
 bool SettingsManager::IsEncrypted() {
@@ -258,7 +276,7 @@ bool SettingsManager::IsEncrypted() {
 
 bool SettingsManager::CheckPassword(std::u16string_view password) {
     if (password.empty()) return false;
-    return DecryptValue(StoredMarker(), password) == kMarkerText;
+    return DecryptValue(Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText), password) == kMarkerText;
 }
 
 bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {

@@ -50,8 +50,7 @@ public:
 
     // Whether LoadSession fills in the session password. Unprotecting it
     // costs a call into Windows data protection per session, far more than
-    // the rest of a load; a dashboard of thousands of cards skips it and
-    // fetches a session's password when it is needed.
+    // the rest of a load of a plain file.
     enum class SessionPassword { Load, Skip };
 
     // Fills Settings() from the named section; false (and Settings()
@@ -61,6 +60,14 @@ public:
     bool LoadSession(std::u16string_view name, std::u16string_view password,
                      SessionPassword sessionPassword = SessionPassword::Load);
     SessionSettings& Settings() { return settings_; }
+
+    // LoadSession of what a card shows and is found by: the host and
+    // repeater texts, every flag and the cursor type; the other texts stay
+    // empty (encoder its default). In an encrypted file each text costs a
+    // decryption, so a dashboard of thousands of cards loads only these and
+    // loads the whole session when it is opened, edited, duplicated or
+    // re-keyed.
+    bool LoadCard(std::u16string_view name, std::u16string_view password);
 
     // The name of the stored session whose section a save under `name`
     // would write (section names match without regard to letter case and
@@ -117,6 +124,10 @@ private:
     template <typename Change>
     void Modify(Change&& change);
     void Commit(const IniDocument::SectionRewrite& rewrite = nullptr);
+    // Fills settings_ with the texts `wanted` names decoded (the others
+    // left as missing); false as LoadSession.
+    template <typename Wanted>
+    bool Load(std::u16string_view name, std::u16string_view password, Wanted&& wanted);
     std::u16string StoredMarker();
     std::u16string MarkerFor(std::u16string_view password);
     StoredValues EncodeForFile(const SessionSettings& settings, std::u16string_view password);

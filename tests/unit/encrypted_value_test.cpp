@@ -90,6 +90,48 @@ TEST(EncryptedValue, LenientHexDecoding) {
     }
 }
 
+TEST(EncryptedValue, LenientHexDecodingOfStoredTextsReadsAsTheirAsciiBytes) {
+    // Every ASCII text decodes from its UTF-16 form as from its bytes; a
+    // character beyond ASCII where a digit is read leaves it to the bytes.
+    struct Case {
+        std::u16string text;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {u"", true},           {u"AB", true},       {u"A", true},
+        {u"A0F", true},        {u"ab", true},       {u"Ag", true},
+        {u"G1", true},         {u"09FF", true},     {u"\x7F" u"123", true},
+        {u"12\u00C9F", false}, {u"1\uFF21", false}, {u"0123\u00C9", true},  // the last is never read
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> out(2, 0x55);
+        EXPECT_EQ(DecodeLenientHex(std::u16string_view(c.text), out.data(), out.size()), c.decoded) << Narrow(c.text);
+        if (!c.decoded) continue;
+        std::vector<std::uint8_t> fromBytes(2, 0xAA);
+        DecodeLenientHex(std::string_view(Narrow(c.text)), fromBytes.data(), fromBytes.size());
+        EXPECT_EQ(out, fromBytes) << Narrow(c.text);
+    }
+}
+
+TEST(EncryptedValue, StoredTextsDecryptAsTheirAnsiBytes) {
+    const BlowfishCipher cipher = KeyedWith("secret");
+    const std::u16string value = encrypted_value::Encrypt("a text of more than one block", cipher);
+    const std::u16string damaged[] = {value, value.substr(0, 2047), value.substr(0, 20), u"zz" + value.substr(2),
+                                      u"", value.substr(0, 16) + u"q" + value.substr(17)};
+    for (const std::u16string& stored : damaged) {
+        EXPECT_EQ(encrypted_value::Decrypt(std::u16string_view(stored), cipher),
+                  encrypted_value::Decrypt(std::string_view(Narrow(stored)), cipher))
+            << stored.size();
+    }
+    EXPECT_EQ(encrypted_value::Decrypt(std::u16string_view(value), cipher), "a text of more than one block");
+    // Beyond ASCII in a block that is read: the ANSI bytes decide.
+    EXPECT_FALSE(
+        encrypted_value::Decrypt(std::u16string_view(value.substr(0, 5) + u"\u00C9" + value.substr(6)), cipher).has_value());
+    // Past the block that ends the text nothing is read.
+    EXPECT_EQ(encrypted_value::Decrypt(std::u16string_view(value.substr(0, 2000) + u"\u00C9"), cipher),
+              "a text of more than one block");
+}
+
 TEST(EncryptedValue, DamagedValuesDecryptByTheDecodingRules) {
     const BlowfishCipher cipher = KeyedWith("secret");
     const std::string value = Narrow(encrypted_value::Encrypt("short text", cipher));

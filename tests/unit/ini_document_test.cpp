@@ -184,6 +184,49 @@ TEST(IniDocument, WriteAppliesSectionRewritesWithoutKeepingThem) {
                  AppError);
 }
 
+TEST(IniDocument, AppendingTheTextWritesWhatTheSinkIsGiven) {
+    const IniDocument doc = IniDocument::Parse(
+        u"top\n[s1]\rk1=old\r\nq=\" quoted \"\r\n\r\n[s2]\nk1=keep\n[S1]\nk1=dup");
+    const auto rewrite = [](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
+        if (section == u"s1") out.emplace_back(u"k2", u" added ");
+        if (section == u"s2") out.emplace_back(u"K1", u"'quoted'");
+    };
+    for (const IniDocument::SectionRewrite& r : {IniDocument::SectionRewrite(), IniDocument::SectionRewrite(rewrite)}) {
+        std::u16string written;
+        doc.Write([&](std::u16string_view chunk) { written += chunk; }, r);
+        std::u16string appended = u"before";
+        doc.AppendTo(appended, r);
+        EXPECT_EQ(appended, u"before" + written);
+    }
+    std::u16string appended;
+    doc.AppendTo(appended, rewrite);
+    EXPECT_EQ(appended, u"top\r\n[s1]\r\nk1=old\r\nq=\" quoted \"\r\nk2=\" added \"\r\n\r\n[s2]\r\n"
+                        u"k1=\"'quoted'\"\r\n[S1]\r\nk1=dup\r\n");
+}
+
+TEST(IniDocument, ASectionsEntriesReadAsGetReadsThem) {
+    IniDocument doc = IniDocument::Parse(u"[A]\r\nhost=a\r\nbare\r\nq=\"x \"\r\nHost=second\r\n[a]\r\nuser=dup\r\n");
+    doc.Set(u"A", u"user", u"set");
+    const IniDocument::SectionEntries entries = doc.Entries(u" a ");
+    const IniDocument::SectionEntries none = doc.Entries(u"B");
+    const auto copy = [](std::optional<std::u16string_view> value) {
+        return value ? std::optional<std::u16string>(std::u16string(*value)) : std::nullopt;
+    };
+    struct Case {
+        std::u16string_view key;
+        std::optional<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {u"host", u"a"}, {u" HOST ", u"a"}, {u"bare", std::nullopt}, {u"q", u"x "}, {u"user", u"set"},
+        {u"missing", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(copy(entries.Get(c.key)), c.expected) << U8(c.key);
+        EXPECT_EQ(copy(entries.Get(c.key)), GetCopy(doc, u"A", c.key)) << U8(c.key);
+        EXPECT_FALSE(none.Get(c.key).has_value());
+    }
+}
+
 TEST(IniDocument, ASectionCopiedOutAndErasedGoesBackLineForLine) {
     const std::u16string text =
         u"[ZeltoViewer]\r\ne=m\r\n\r\n[A]\r\nhost=a\r\n; a comment\r\n\r\n[B]\r\nhost=b\r\n\r\n[C]\r\nhost=c\r\n";

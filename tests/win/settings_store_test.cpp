@@ -127,6 +127,38 @@ TEST(SettingsStore, TheDashboardCanLoadSessionsWithoutTheirPasswords) {
     EXPECT_EQ(store.Settings().password, u"pw-plain");
 }
 
+TEST(SettingsStore, CardsLoadOnlyTheTextsTheyShowAndAreFoundBy) {
+    for (const std::u16string_view password : {u"", u"m@ster"}) {
+        TempConfigFolder folder;
+        SessionSettings stored = SampleSession(u"card");
+        stored.host = u"caf\u00E9.lan:5901";  // beyond ASCII: read through the code page
+        stored.useRepeater = true;
+        Save(u"Card", stored, password);
+        SettingsManager store;
+        ASSERT_TRUE(store.LoadCard(u"Card", password)) << password.size();
+        SessionSettings expected;
+        expected.name = u"Card";
+        expected.host = stored.host;
+        expected.repeater = stored.repeater;
+        expected.useRepeater = true;
+        expected.useEncryption = stored.useEncryption;
+        expected.viewOnly = stored.viewOnly;
+        expected.cursorType = stored.cursorType;
+        expected.disableClipboard = stored.disableClipboard;
+        expected.alternativeKeybaord = stored.alternativeKeybaord;
+        expected.encoder = kDefaultEncoder;
+        EXPECT_EQ(store.Settings(), expected) << password.size();
+        EXPECT_FALSE(store.LoadCard(u"Card", password.empty() ? u"m@ster" : u"wrong"));
+        if (!password.empty()) {
+            EXPECT_FALSE(store.LoadCard(u"Card", u""));
+        }
+        // The whole session is there for the editor.
+        ASSERT_TRUE(store.LoadSession(u"Card", password));
+        stored.name = u"Card";
+        EXPECT_EQ(store.Settings(), stored) << password.size();
+    }
+}
+
 TEST(SettingsStore, EmptyTextsAreWrittenAsEmptyKeys) {
     TempConfigFolder folder;
     Save(u"Bare", SessionSettings{});

@@ -4,6 +4,8 @@
 
 #include "WinTestSupport.h"
 #include "common/AppError.h"
+#include "storage/AnsiCodePage.h"
+#include "storage/EncryptedValue.h"
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
 
@@ -96,6 +98,22 @@ TEST(StoreEncryption, EncryptValueFollowsTheStoredForm) {
     EXPECT_EQ(store.DecryptValue(store.EncryptValue(u"Caf\u00E9 cr\u00E8me", u"pw"), u"pw"), u"Caf\u00E9 cr\u00E8me");
     // Text the ANSI code page cannot hold becomes its replacement character.
     EXPECT_EQ(store.DecryptValue(store.EncryptValue(u"\u4E2D", u"pw"), u"pw"), u"?");
+}
+
+TEST(StoreEncryption, DamagedValuesDecryptAsTheirAnsiBytesDo) {
+    // Characters beyond ASCII among the digits read as the code page makes
+    // them; the text's own digits are read straight from the text.
+    TempConfigFolder folder;
+    SettingsManager store;
+    BlowfishCipher cipher;
+    encrypted_value::KeyCipher(cipher, "pw");
+    const std::u16string value = store.EncryptValue(u"a text of more than one block", u"pw");
+    const std::u16string damaged[] = {value, value.substr(0, 40), u"\u00C9" + value.substr(1),
+                                      value.substr(0, 17) + u"\uFF21\u00E9" + value.substr(19), u"zz" + value};
+    for (const std::u16string& stored : damaged) {
+        EXPECT_EQ(store.DecryptValue(stored, u"pw"), FromAnsi(encrypted_value::Decrypt(ToAnsi(stored), cipher)));
+    }
+    EXPECT_EQ(store.DecryptValue(value, u"pw"), u"a text of more than one block");
 }
 
 TEST(StoreEncryption, SettingAFirstPasswordEncryptsEverySection) {
