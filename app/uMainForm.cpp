@@ -23,6 +23,7 @@
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
 #include "ui/Artwork.h"
+#include "ui/GdiPaint.h"
 #include "ui/StyleManager.h"
 #include "ui/PopupMenu.h"
 #include "ui/TabStripLayout.h"
@@ -67,12 +68,6 @@ constexpr std::u16string_view kUnreadableAtStartRefusal =
 constexpr std::u16string_view kLockedFileNotice =
     u"The configuration file is encrypted. Restart the program and enter the master password to see and change "
     u"sessions.";
-
-void FillColor(HDC dc, const Rect& r, Color color) {
-    UniqueBrush brush(::CreateSolidBrush(color.Ref()));
-    const RECT rect{r.left, r.top, r.right, r.bottom};
-    ::FillRect(dc, &rect, brush.Get());
-}
 
 }  // namespace
 
@@ -691,7 +686,7 @@ void TMainForm::TitleBarClick(TitleBarButton button) {
 void TMainForm::PaintBackground(HDC dc, const RECT& client) {
     // Below the title bar; the bar itself is painted in WM_PAINT.
     const Palette& palette = StyleManager::Instance().Active();
-    FillColor(dc, Rect{client.left, std::min<int>(client.bottom, titleBar_.Height()), client.right, client.bottom},
+    FillSolid(dc, Rect{client.left, std::min<int>(client.bottom, titleBar_.Height()), client.right, client.bottom},
               palette.window);
 }
 

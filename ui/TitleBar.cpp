@@ -7,6 +7,7 @@
 #include "ui/Artwork.h"
 #include "ui/Dpi.h"
 #include "ui/Form.h"
+#include "ui/GdiPaint.h"
 #include "ui/Handles.h"
 #include "ui/Palette.h"
 
@@ -24,17 +25,6 @@ constexpr Color kCloseButtonPressed = Rgb(0xC9, 0x40, 0x32);
 constexpr Color kCloseGlyphLit = Rgb(255, 255, 255);
 constexpr TitleBarButton kTitleButtons[] = {TitleBarButton::Menu, TitleBarButton::Minimize, TitleBarButton::Maximize,
                                             TitleBarButton::Close};
-
-Rect ScaledRect(const Rect& r, unsigned dpi) {
-    return Rect{ScaleForDpi(r.left, dpi), ScaleForDpi(r.top, dpi), ScaleForDpi(r.right, dpi),
-                ScaleForDpi(r.bottom, dpi)};
-}
-
-void FillColor(HDC dc, const Rect& r, Color color) {
-    UniqueBrush brush(::CreateSolidBrush(color.Ref()));
-    const RECT rect{r.left, r.top, r.right, r.bottom};
-    ::FillRect(dc, &rect, brush.Get());
-}
 
 void Line(HDC dc, int x1, int y1, int x2, int y2) {
     ::MoveToEx(dc, x1, y1, nullptr);
@@ -63,7 +53,7 @@ TitleBarMetrics TitleBar::Metrics() const {
     m.captionHeight = Height();
     m.buttonWidth = form_.Scale(buttonWidthAt96_);
     m.resizeBorder = form_.Scale(6);
-    m.reserved = ScaledRect(menuButton_, form_.Dpi());
+    m.reserved = Scaled(menuButton_, form_.Dpi());
     m.maximized = ::IsZoomed(form_.Hwnd()) != FALSE;
     return m;
 }
@@ -71,7 +61,7 @@ TitleBarMetrics TitleBar::Metrics() const {
 Rect TitleBar::ButtonRect(TitleBarButton button) const {
     const Size size = ClientSize(form_.Hwnd());
     switch (button) {
-        case TitleBarButton::Menu: return ScaledRect(menuButton_, form_.Dpi());
+        case TitleBarButton::Menu: return Scaled(menuButton_, form_.Dpi());
         case TitleBarButton::Minimize: return MinimizeButtonRect(size, Metrics());
         case TitleBarButton::Maximize: return MaximizeButtonRect(size, Metrics());
         case TitleBarButton::Close: return CloseButtonRect(size, Metrics());
@@ -187,7 +177,7 @@ bool TitleBar::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 
 void TitleBar::Paint(HDC dc, const RECT& client) {
     const Rect bar{0, 0, client.right, Height()};
-    FillColor(dc, bar, kTitleBackground);
+    FillSolid(dc, bar, kTitleBackground);
     const Color text = active_ ? kTitleText : kTitleTextInactive;
 
     Color glyphOf[5] = {text, text, text, text, text};  // by TitleBarButton
@@ -196,7 +186,7 @@ void TitleBar::Paint(HDC dc, const RECT& client) {
         if (look == TitleButtonLook::Normal) continue;
         const bool close = button == TitleBarButton::Close;
         const bool pressed = look == TitleButtonLook::Pressed;
-        FillColor(dc, ButtonRect(button),
+        FillSolid(dc, ButtonRect(button),
                   close ? (pressed ? kCloseButtonPressed : kCloseButtonHover)
                         : (pressed ? kTitleButtonPressed : kTitleButtonHover));
         if (close) glyphOf[static_cast<int>(button)] = kCloseGlyphLit;
