@@ -1,28 +1,20 @@
 #include "app/uMainForm.h"
 
-// clang-format off
 #include <windows.h>
-#include <dwmapi.h>
-#include <windowsx.h>
-// clang-format on
 
 #include <algorithm>
 #include <string>
 
-#include "common/AppError.h"
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
 #include "dashboard/DashboardPage.h"
 #include "dashboard/DashboardView.h"
-#include "dashboard/uAddCard.h"
-#include "dashboard/SessionEditorFields.h"
 #include "dashboard/uFrmCard.h"
 #include "reach/PollThread.h"
 #include "storage/ConfigFile.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
-#include "ui/Artwork.h"
 #include "ui/GdiPaint.h"
 #include "ui/StyleManager.h"
 #include "ui/PopupMenu.h"
@@ -39,28 +31,8 @@ constexpr int kNarrowWidth = 640;      // a window this narrow closes the side p
 constexpr int kPageTopMargin = 10;
 constexpr Rect kMenuButton{8, 3, 8 + 32, 3 + 31};  // HamburgerMenu, margins 8 left and right
 
-// Posted by the keyboard hook: the work runs after the hook has returned.
-constexpr UINT kManagerKeyMessage = WM_APP + 40;  // wParam: ManagerKey
-constexpr UINT kFocusDashboardMessage = WM_APP + 41;
-
 // A viewer that ends this soon after its start is reported on the dashboard.
 constexpr std::chrono::seconds kViewerEndedSoon{5};
-
-bool KeyHeld(int virtualKey) { return ::GetAsyncKeyState(virtualKey) < 0; }
-
-// Where keys go now: the focus of the foreground thread's input state, which
-// an embedded viewer's thread may share with ours or hold on its own. Its
-// active window too (null when it has none).
-struct ForegroundInput {
-    HWND focus = nullptr;
-    HWND active = nullptr;
-};
-ForegroundInput ForegroundInputState() {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetGUIThreadInfo(0, &info)) return {};
-    return {info.hwndFocus, info.hwndActive};
-}
 
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
@@ -112,94 +84,6 @@ TMainForm::TMainForm() : titleBar_(*this, L"ZeltoVNC  Manager", kTitleBarHeight,
     Relayout();
     SetKeyPreview([this](const KeyPress& press) { return OnShortcut(press); });
     keyHook_ = std::make_unique<KeyboardHook>([this](const HookedKey& key) { return FilterKey(key); });
-}
-
-bool TMainForm::InForeground() const {
-    HWND foreground = ::GetForegroundWindow();
-    if (!foreground) {
-        // An embedded viewer's thread may hold the foreground input state
-        // with its own window focused and no active window of its own.
-        const ForegroundInput input = ForegroundInputState();
-        foreground = input.active ? input.active : input.focus;
-    }
-    return foreground && ::GetAncestor(foreground, GA_ROOT) == Hwnd();
-}
-
-void TMainForm::InstallKeyHook() {
-    if (keyHook_) keyHook_->Install();
-}
-
-void TMainForm::KeepKeyHookWithForeground() {
-    if (!keyHook_) return;
-    const bool inFront = InForeground();
-    if (inFront && !keyHook_->Installed()) keyHook_->Install();
-    if (!inFront && keyHook_->Installed()) {
-        keyHook_->Remove();
-        swallowedKeyUps_.clear();
-    }
-}
-
-bool TMainForm::FilterKey(const HookedKey& key) {
-    if (!InForeground()) return false;
-    if (!key.down) return swallowedKeyUps_.erase(key.virtualKey) > 0;
-    const HeldModifiers held{KeyHeld(VK_CONTROL), KeyHeld(VK_MENU), KeyHeld(VK_SHIFT),
-                             KeyHeld(VK_LWIN) || KeyHeld(VK_RWIN)};
-    if (const std::optional<ManagerKey> managerKey = ManagerKeyOf(key.virtualKey, held)) {
-        swallowedKeyUps_.insert(key.virtualKey);
-        ::PostMessageW(Hwnd(), kManagerKeyMessage, static_cast<WPARAM>(*managerKey), 0);
-        return true;
-    }
-    if (KeyboardOutOfPlace()) {
-        // A viewer holds the keyboard while its session's tab is not the
-        // page shown: the key would reach a remote machine the user does not
-        // see. It goes nowhere, and the keyboard comes back to us.
-        ::PostMessageW(Hwnd(), kFocusDashboardMessage, 0, 0);
-        return true;
-    }
-    return false;
-}
-
-bool TMainForm::KeyboardOutOfPlace() const {
-    const HWND focus = ForegroundInputState().focus;
-    if (!focus || IsOwnWindow(focus)) return false;
-    const TabSheet* sheet = SheetOfPage(pageControl_->ActivePage());
-    const HWND viewer = sheet && TabSheetList::Instance().Get(sheet->SessionName()) == sheet ? sheet->ViewerWindow()
-                                                                                            : nullptr;
-    return !(viewer && (focus == viewer || ::IsChild(viewer, focus)));
-}
-
-void TMainForm::ManagerKeyPressed(ManagerKey key) {
-    if (!::IsWindowEnabled(Hwnd())) return;  // a dialog of ours is open
-    switch (key) {
-        case ManagerKey::Dashboard:
-            // Entering the dashboard gives it the keyboard; on it already, the
-            // keyboard comes back from wherever it went.
-            if (pageControl_->ActivePage() != dashboardPageIndex_) {
-                pageControl_->SelectByUser(dashboardPageIndex_);
-            } else {
-                FocusDashboard();
-            }
-            break;
-        case ManagerKey::PreviousTab: pageControl_->HandleSwitchKey(VK_PRIOR, true, false); break;
-        case ManagerKey::NextTab: pageControl_->HandleSwitchKey(VK_NEXT, true, false); break;
-    }
-}
-
-bool TMainForm::OnShortcut(const KeyPress& press) {
-    if (!::IsWindowEnabled(Hwnd()) || ::GetActiveWindow() != Hwnd()) return false;  // a dialog is open
-    if (press.control && !press.alt && press.key == 'N') {
-        AddSessionClick();
-        return true;
-    }
-    // The tabs, from anywhere in the program (in a session, its viewer has
-    // the keys: the program's own Ctrl+Alt keys lead out of it).
-    if (press.control && !press.alt && pageControl_->HandleSwitchKey(press.key, true, press.shift)) return true;
-    if (press.control && !press.alt && press.key == 'F') {
-        pageControl_->SetActivePage(dashboardPageIndex_);
-        dashboardPage_->FocusSearch(u"");
-        return true;
-    }
-    return false;
 }
 
 TMainForm::~TMainForm() {
@@ -407,22 +291,6 @@ void TMainForm::PageControlChange() {
     }
 }
 
-void TMainForm::FocusDashboard() {
-    TakeKeyboardBack();
-    const HWND focus = ::GetFocus();
-    // The search box and the cards are the dashboard's; keep what is there.
-    if (focus && ::IsChild(dashboardPage_->Hwnd(), focus) && IsOwnWindow(focus)) return;
-    ::SetFocus(Dashboard().Hwnd());
-}
-
-void TMainForm::TakeKeyboardBack() {
-    // A viewer's thread may hold the keyboard with an input state of its
-    // own: the program's window comes to the front again. (Windows bounds
-    // what that asks of the viewer's thread: a hung one does not hold it.)
-    const HWND focus = ForegroundInputState().focus;
-    if (focus && !IsOwnWindow(focus) && InForeground()) ::SetForegroundWindow(Hwnd());
-}
-
 void TMainForm::ReturnPreview(const std::u16string& name) {
     // The viewer first, so that the card's preview panel is empty when it goes.
     if (TabSheet* sheet = TabSheetList::Instance().Get(name)) sheet->Reattach();
@@ -490,15 +358,6 @@ void TMainForm::SessionClosed(const std::u16string& name) {
     if (card) card->SetSessionOpen(false);
 }
 
-void TMainForm::FocusActiveViewer() {
-    TabSheet* sheet = SheetOfPage(pageControl_->ActivePage());
-    if (sheet && sheet->ViewerWindow() && TabSheetList::Instance().Get(sheet->SessionName()) == sheet) {
-        sheet->FocusViewer();
-        // A viewer may hook the keyboard when it gets it: ours goes first again.
-        if (InForeground()) InstallKeyHook();
-    }
-}
-
 void TMainForm::PageControlDrawTab(HDC dc, int index, const Rect& tab, bool active) {
     pageControl_->DrawTabContent(dc, index, tab, active);
 }
@@ -523,10 +382,6 @@ void TMainForm::PageControlMouseDown(int, Point point, bool) {
                       ManagerKeyItem(u"Previous tab", ManagerKey::PreviousTab),
                       ManagerKeyItem(u"Next tab", ManagerKey::NextTab),
                   });
-}
-
-MenuItem TMainForm::ManagerKeyItem(std::u16string_view caption, ManagerKey key) {
-    return MenuItem{std::u16string(caption) + u"\t" + ManagerKeyText(key), [this, key] { ManagerKeyPressed(key); }, {}};
 }
 
 TabSheet* TMainForm::MenuTabSheet() const {
@@ -587,70 +442,6 @@ void TMainForm::VCLStylesCBMouseEnter() { sidePanel_->StyleChooser().SetEnabled(
 
 void TMainForm::VCLStylesCBMouseLeave() { sidePanel_->StyleChooser().SetEnabled(true); }
 
-void TMainForm::RefuseWhileLocked() const {
-    // After a cancelled start-up prompt the sessions in the file are
-    // encrypted under a password the program does not hold: a save or a
-    // re-key now would destroy them.
-    RefuseChangesWhileLocked(MasterPassword);
-}
-
-void TMainForm::btnPaswordClick() {
-    RefuseWhileLocked();
-    if (MasterPassword.empty()) {
-        TPasswordDialog dialog(Hwnd(), pmSet);
-        if (dialog.ShowModal() != ModalResult::Ok) return;
-        // The password counts only once every section carries it.
-        const bool rekeyed = SettingsManager().ChangePassword(dialog.NewPassword(), u"");
-        MasterPassword = dialog.NewPassword();
-        if (!rekeyed) ShowMessage(Hwnd(), std::u16string(kPasswordForLaterSessions));
-        return;
-    }
-    TPasswordDialog dialog(Hwnd(), pmChange);
-    if (dialog.ShowModal() != ModalResult::Ok) return;
-    if (dialog.OldPassword() != MasterPassword) {
-        ShowMessage(Hwnd(), u"Incorrect password");
-        return;
-    }
-    const bool rekeyed = SettingsManager().ChangePassword(dialog.NewPassword(), MasterPassword);
-    MasterPassword = dialog.NewPassword();
-    if (!rekeyed) ShowMessage(Hwnd(), std::u16string(kPasswordForLaterSessions));
-}
-
-void TMainForm::AddSessionClick() {
-    RefuseWhileLocked();  // before the user types a whole session in vain
-    TAddCard editor(Hwnd(), MasterPassword);
-    if (editor.ShowModal() != ModalResult::Ok) return;
-    ShowSavedSession(editor.SavedSessionName());
-}
-
-void TMainForm::DuplicateSession(const std::u16string& name) {
-    RefuseWhileLocked();
-    SettingsManager store;
-    if (!store.LoadSession(name, MasterPassword)) return;
-    SessionSettings copy = store.Settings();
-    copy.name = CopyName(name, [&](std::u16string_view candidate) { return store.StoredSessionName(candidate).has_value(); });
-    TAddCard editor(Hwnd(), MasterPassword);
-    editor.LoadCopy(copy);
-    if (editor.ShowModal() != ModalResult::Ok) return;
-    ShowSavedSession(editor.SavedSessionName());
-}
-
-void TMainForm::ShowSavedSession(const std::u16string& savedName) {
-    SettingsManager store;
-    // The card goes by the name as the file spells it, as at the next start.
-    const std::u16string name = store.StoredSessionName(savedName).value_or(savedName);
-    if (!store.LoadSession(name, MasterPassword)) return;
-    if (TfrmCard* existing = CardList::Instance().Find(name)) {
-        // The user chose to replace a stored session: its card shows the new values.
-        existing->LoadSettings(store.Settings());
-        existing->passwordLoaded = true;
-        return;
-    }
-    CreateCard(name, store.Settings(), true);
-    Dashboard().Realign();
-    Dashboard().SetFocusedItem(static_cast<int>(Dashboard().FlowCount()));  // the new card
-}
-
 // --- Layout and the title bar ------------------------------------------------
 
 HWND TMainForm::FirstFocus() const {
@@ -692,6 +483,7 @@ void TMainForm::PaintBackground(HDC dc, const RECT& client) {
 
 LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (LRESULT result = 0; titleBar_.HandleMessage(message, wParam, lParam, result)) return result;
+    if (OnKeyboardMessage(message, wParam)) return 0;
     switch (message) {
         case WM_PRINTCLIENT: {
             RECT client;
@@ -734,18 +526,6 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // viewer watch removes the hook once another program is in front.
             if (wParam) InstallKeyHook();
             break;
-        case kManagerKeyMessage:
-            ManagerKeyPressed(static_cast<ManagerKey>(wParam));
-            return 0;
-        case kFocusDashboardMessage:
-            if (KeyboardOutOfPlace()) {
-                if (pageControl_->ActivePage() == dashboardPageIndex_) {
-                    FocusDashboard();
-                } else {
-                    ::SetFocus(pageControl_->Hwnd());
-                }
-            }
-            return 0;
         case WM_ACTIVATE:
             // Back in the program on a session's tab: the keyboard goes to
             // the remote machine.

@@ -131,6 +131,8 @@ private:
     void FocusDashboard();
     void TakeKeyboardBack();
     bool FilterKey(const HookedKey& key);
+    // The work the keyboard hook posts; false for any other message.
+    bool OnKeyboardMessage(UINT message, WPARAM wParam);
     MenuItem ManagerKeyItem(std::u16string_view caption, ManagerKey key);
     bool KeyboardOutOfPlace() const;
     void InstallKeyHook();

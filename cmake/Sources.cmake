@@ -9,6 +9,7 @@ set(ZELTO_PORTABLE_SOURCES
   dashboard/SessionEditorFields.cpp
   dashboard/SessionFilter.cpp
   dashboard/CardLayout.cpp
+  reach/AliveStatus.cpp
   reach/Greeting.cpp
   reach/HostPort.cpp
   reach/PollThread.cpp
@@ -81,6 +82,8 @@ set(ZELTO_WIN32_SOURCES
 # The program's windows: the main window and the dashboard, built on the
 # above into the program and its window tests.
 set(ZELTO_APP_SOURCES
+  app/MainFormEditing.cpp
+  app/MainFormKeyboard.cpp
   app/SidePanel.cpp
   app/uMainForm.cpp
   dashboard/CardPainter.cpp

@@ -114,8 +114,10 @@ void HidePreview(CardState& state, const SessionSettings& settings) {
 
 void SetSessionOpen(CardState& state, bool open) { state.openMark = open && !state.inPreview; }
 
-std::u16string CardHint(CardPart part, const CardState& state, std::u16string_view name, std::u16string_view hostLine) {
+std::u16string CardHint(CardPart part, const CardState& state, std::u16string_view name, std::u16string_view hostLine,
+                        std::u16string_view aliveHint) {
     switch (part) {
+        case CardPart::Status: return std::u16string(aliveHint);
         case CardPart::Remove: return u"Remove card";
         case CardPart::Settings: return u"Settings";
         case CardPart::OpenMark: return u"The session is open in its tab";

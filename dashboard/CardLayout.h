@@ -35,8 +35,10 @@ CardPart HitTestCard(const CardState& state, Point at96);
 
 // The tooltip of a part: what a picture means, or the whole name and host
 // line, which the card may show shortened; empty for a part without one.
+// aliveHint: what the status light says of the server's alive checks.
 struct CardState;
-std::u16string CardHint(CardPart part, const CardState& state, std::u16string_view name, std::u16string_view hostLine);
+std::u16string CardHint(CardPart part, const CardState& state, std::u16string_view name, std::u16string_view hostLine,
+                        std::u16string_view aliveHint);
 
 // What the user can do by clicking a part.
 enum class CardAction { None, Open, Remove, Settings };

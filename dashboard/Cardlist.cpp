@@ -73,18 +73,18 @@ void CardList::PollAllSideBySide(const AliveWalkLimits& limits) {
     };
     walk.answered = [&](const AliveTarget& target, AliveAnswer answer) {
         const Handed& card = handed[target.token];
-        PostResult(card.name, card.serial, answer != AliveAnswer::None);
+        PostResult(card.name, card.serial, answer);
     };
     walk.stopRequested = [this] { return StopRequested(); };
     WalkAliveChecks(walk, limits);
 }
 
-void CardList::PostResult(const std::u16string& name, std::uint64_t serial, bool online) {
+void CardList::PostResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer) {
     if (StopRequested()) return;
     // Only the UI thread touches cards. The result carries the entry's name
     // and serial, so a card removed or replaced meanwhile is never reached;
     // the list itself lives as long as the process.
-    PostToUiThread([this, name, serial, online] { ShowResult(name, serial, online); });
+    PostToUiThread([this, name, serial, answer] { ShowResult(name, serial, answer); });
 }
 
 void CardList::PollAll(const Probe& probe) {
@@ -100,13 +100,14 @@ void CardList::PollAll(const Probe& probe) {
             online = false;  // an error means no answer; the walk goes on
         }
         if (StopRequested()) return;
-        PostResult(entry->name, entry->serial, online);
+        // The alive check one server at a time is the UDP echo.
+        PostResult(entry->name, entry->serial, online ? AliveAnswer::UdpEcho : AliveAnswer::None);
         previous = std::move(entry->name);
     }
 }
 
-void CardList::ShowResult(const std::u16string& name, std::uint64_t serial, bool online) const {
-    if (const auto entry = entries_.FindCurrent(name, serial)) entry->card->SetOnline(online);
+void CardList::ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer) const {
+    if (const auto entry = entries_.FindCurrent(name, serial)) entry->card->ShowAliveAnswer(answer);
 }
 
 void CardList::RequestStop() { stopRequested_.store(true); }

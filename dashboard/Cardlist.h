@@ -70,8 +70,8 @@ public:
 
 private:
     CardList() = default;
-    void ShowResult(const std::u16string& name, std::uint64_t serial, bool online) const;
-    void PostResult(const std::u16string& name, std::uint64_t serial, bool online);
+    void ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer) const;
+    void PostResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer);
 
     NameRegistry<Entry> entries_;
     std::atomic<bool> stopRequested_{false};

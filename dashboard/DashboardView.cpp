@@ -481,7 +481,8 @@ void DashboardView::SetHover(Hit hit) {
     const TfrmCard& card = *flow_[static_cast<std::size_t>(hit.index) - 1];
     const Rect item = ItemRect(hit.index);
     tooltip_.Set(Scaled(CardPartRect(hit.part), dpi_).Offset(item.left, item.top),
-                 ToWide(CardHint(hit.part, card.State(), card.SessionName(), HostLineOf(card.CardSettings))));
+                 ToWide(CardHint(hit.part, card.State(), card.SessionName(), HostLineOf(card.CardSettings),
+                                    card.AliveHint())));
 }
 
 void DashboardView::ClickAt(Point point) {

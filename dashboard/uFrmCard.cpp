@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "dashboard/Cardlist.h"
+#include "common/WinString.h"
 #include "dashboard/uAddCard.h"
 #include "storage/Settingsmanager.h"
 #include "ui/WindowBase.h"
@@ -151,6 +152,17 @@ void TfrmCard::SetOnline(bool online) {
     ::SetOnline(state_, online);
     if (!(state_ == before)) Invalidate();
 }
+
+void TfrmCard::ShowAliveAnswer(AliveAnswer answer) {
+    SYSTEMTIME local{};
+    ::GetLocalTime(&local);
+    wchar_t clock[16] = L"";
+    ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr, clock, 16);
+    NoteAliveAnswer(alive_, answer, std::chrono::steady_clock::now(), ToU16(clock));
+    SetOnline(answer != AliveAnswer::None);
+}
+
+std::u16string TfrmCard::AliveHint() const { return ::AliveHint(alive_, std::chrono::steady_clock::now()); }
 
 void TfrmCard::ShowPreview(EmbeddedWindow& viewer) {
     if (!previewPanel_) previewPanel_ = std::make_unique<CardPreviewPanel>(surface_.SurfaceWindow());

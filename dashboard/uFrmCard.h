@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dashboard/CardLayout.h"
+#include "reach/AliveStatus.h"
 #include "dashboard/CardSurface.h"
 #include "dashboard/SessionFilter.h"
 #include "storage/SessionSettings.h"
@@ -57,6 +58,9 @@ public:
     // The name and the address line folded for finding, kept until they change.
     const SearchableSession& Searchable() const;
     void SetOnline(bool online);
+    // One alive check's result: the light, and what its tooltip says.
+    void ShowAliveAnswer(AliveAnswer answer);
+    std::u16string AliveHint() const;
     // The session's viewer runs on inside the card's preview panel. The
     // viewer must be back in its tab before HidePreview: no preview panel is
     // destroyed with a viewer inside.
@@ -88,6 +92,7 @@ public:
     bool passwordLoaded = false;
 
 private:
+    AliveStatus alive_;
     void CardSettingsChanged();
 
     const CardHost& host_;

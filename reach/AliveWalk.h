@@ -15,14 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "reach/AliveStatus.h"
 #include "reach/UdpPoll.h"
-
-// How a server answered its alive check.
-enum class AliveAnswer {
-    None,         // no answer within the time-outs (or no server to ask)
-    UdpEcho,      // the UDP alive check came back unchanged
-    VncGreeting,  // its TCP port greeted as a VNC server
-};
 
 // A server greets within a round trip of the connection's: the greeting
 // gets as long as the echo's reply. Probes run in rounds of this many, so a

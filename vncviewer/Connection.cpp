@@ -359,6 +359,11 @@ std::vector<std::u16string> Connection::TakeCutTexts() {
     return std::exchange(cutTexts_, {});
 }
 
+std::optional<std::size_t> Connection::TakeTooLongCutText() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return std::exchange(tooLongCutText_, std::nullopt);
+}
+
 std::optional<rfb::CursorShape> Connection::TakeCursor() {
     std::lock_guard<std::mutex> lock(engineMutex_);
     return std::exchange(cursor_, std::nullopt);
@@ -411,6 +416,11 @@ void Connection::OnUpdateEnd() {
 void Connection::OnCutText(std::string_view latin1) { QueueCutText(FromRfbCutText(latin1)); }
 
 void Connection::OnClipboardText(std::string_view utf8) { QueueCutText(FromClipboardUtf8(utf8)); }
+
+void Connection::OnCutTextTooLong(std::size_t length) {
+    tooLongCutText_ = length;
+    Post(kMsgCutText);
+}
 
 void Connection::QueueCutText(std::u16string text) {
     if (cutTexts_.size() >= 8) cutTexts_.erase(cutTexts_.begin());  // only the latest matter

@@ -79,6 +79,9 @@ public:
     // The union of the rectangles changed since the last call.
     rfb::Rect TakeDamage();
     std::vector<std::u16string> TakeCutTexts();
+    // The announced size of the last server clipboard text too long to take
+    // since the last call, if any.
+    std::optional<std::size_t> TakeTooLongCutText();
     std::optional<rfb::CursorShape> TakeCursor();
     // True once the first update after the handshake is drawn, or the
     // connection failed; waits at most `milliseconds` for that.
@@ -102,6 +105,7 @@ private:
     void OnUpdateEnd() override;
     void OnCutText(std::string_view latin1) override;
     void OnClipboardText(std::string_view utf8) override;
+    void OnCutTextTooLong(std::size_t length) override;
     void QueueCutText(std::u16string text);
     void OnCursor(const rfb::CursorShape& shape) override;
 
@@ -131,6 +135,7 @@ private:
     bool damagePosted_ = false;
     bool firstUpdateSeen_ = false;
     std::vector<std::u16string> cutTexts_;  // Windows text, CR LF line ends
+    std::optional<std::size_t> tooLongCutText_;
     std::optional<rfb::CursorShape> cursor_;
 };
 

@@ -324,7 +324,15 @@ void ViewerWindow::OnDamage() {
 void ViewerWindow::OnCutText() {
     if (!connection_) return;
     const std::vector<std::u16string> texts = connection_->TakeCutTexts();
-    if (texts.empty() || !options_.clipboard) return;
+    const std::optional<std::size_t> tooLong = connection_->TakeTooLongCutText();
+    if (!options_.clipboard) return;
+    if (tooLong) {
+        // Otherwise the user would paste an older text and not know why.
+        const auto megabytes = [](std::size_t bytes) { return std::to_wstring((bytes + (1 << 20) - 1) >> 20); };
+        Say(L"A clipboard text from the server (" + megabytes(*tooLong) + L" MB) was too long to copy; the limit is " +
+            megabytes(rfb::SessionOptions{}.maxCutText) + L" MB.");
+    }
+    if (texts.empty()) return;
     clipboard_.FromServer(Hwnd(), texts.back());
 }
 

@@ -122,12 +122,13 @@ TEST(CardState, HintsSayWhatAPartMeansOrGiveTheWholeNameAndAddress) {
         {&plain, CardPart::Host, u"Office PC\nhost:5901"},
         {&plain, CardPart::Background, u"Office PC\nhost:5901"},
         {&preview, CardPart::Background, u"Office PC"},  // the preview shows the address no more
-        {&plain, CardPart::Status, u""},
+        {&plain, CardPart::Status, u"No answer since 10:42"},  // what the alive checks say
         {&preview, CardPart::Preview, u""},
         {&plain, CardPart::None, u""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CardHint(c.part, *c.state, u"Office PC", u"host:5901"), c.hint) << static_cast<int>(c.part);
+        EXPECT_EQ(CardHint(c.part, *c.state, u"Office PC", u"host:5901", u"No answer since 10:42"), c.hint)
+            << static_cast<int>(c.part);
     }
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+// What a card knows of its server's alive checks, and how its status light
+// explains itself: how and when the server last answered, or since when it
+// has not. Portable, so the wording is table-tested natively.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// How a server answered its alive check.
+enum class AliveAnswer {
+    None,         // no answer within the time-outs (or no server to ask)
+    UdpEcho,      // the UDP alive check came back unchanged
+    VncGreeting,  // its TCP port greeted as a VNC server
+};
+
+struct AliveStatus {
+    bool checked = false;
+    AliveAnswer lastAnswer = AliveAnswer::None;  // of the last check that had one
+    std::chrono::steady_clock::time_point answeredAt;
+    bool silent = false;         // the last check had no answer
+    std::u16string silentSince;  // the wall-clock time ("10:42") of the first check of the silence
+};
+
+// Records one check's result. clockNow: the wall-clock time of day as the
+// user reads it, kept when a silence begins.
+void NoteAliveAnswer(AliveStatus& status, AliveAnswer answer, std::chrono::steady_clock::time_point now,
+                     std::u16string_view clockNow);
+
+// "Not checked yet", "Answered the VNC greeting 12 s ago", "Answered the
+// UDP alive check 3 min ago", "No answer since 10:42".
+std::u16string AliveHint(const AliveStatus& status, std::chrono::steady_clock::time_point now);
