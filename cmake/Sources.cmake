@@ -116,6 +116,7 @@ set(ZELTO_VIEWER_PORTABLE_SOURCES
 )
 set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/Connection.cpp
+  vncviewer/TlsStream.cpp
   vncviewer/Framebuffer.cpp
   vncviewer/SettingsDialog.cpp
   vncviewer/ViewerWindow.cpp
