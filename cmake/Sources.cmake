@@ -88,6 +88,7 @@ set(ZELTO_RFB_SOURCES
   rfb/Encodings.cpp
   rfb/ExtendedClipboard.cpp
   rfb/Handshake.cpp
+  rfb/VeNCrypt.cpp
   rfb/HextileDecoder.cpp
   rfb/JpegHeader.cpp
   rfb/PixelBuffer.cpp
