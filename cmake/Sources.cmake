@@ -107,6 +107,7 @@ set(ZELTO_RFB_SOURCES
 # natively tested, and the Win32 program around them.
 set(ZELTO_VIEWER_PORTABLE_SOURCES
   vncviewer/ClipboardText.cpp
+  vncviewer/CertificateTrust.cpp
   vncviewer/ConnectionNotice.cpp
   vncviewer/EncodingChoice.cpp
   vncviewer/KeyMapping.cpp
@@ -118,6 +119,9 @@ set(ZELTO_VIEWER_PORTABLE_SOURCES
 set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/Connection.cpp
   vncviewer/TlsStream.cpp
+  vncviewer/CertificateCheck.cpp
+  vncviewer/CertificateDialog.cpp
+  vncviewer/TrustFile.cpp
   vncviewer/Framebuffer.cpp
   vncviewer/SettingsDialog.cpp
   vncviewer/ViewerWindow.cpp

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
         std::atomic<bool> stop{false};
         tls.Handshake(10000, stop);
         std::printf("TLS handshake done: %s\n", tls.ProtocolName().c_str());
+        if (argc > 4) ::Sleep(static_cast<DWORD>(std::atoi(argv[4])));  // as a user reading a dialog would
         viewer::CertificateRef certificate = tls.PeerCertificate();
         std::printf("server certificate: %s (%lu bytes)\n", certificate ? "received" : "missing",
                     certificate ? certificate.Get()->cbCertEncoded : 0ul);
