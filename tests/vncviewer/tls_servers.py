@@ -230,6 +230,34 @@ def test_required_encryption_refuses_password_only():
         PROCESSES.stop(server.process)
 
 
+def test_tls_through_repeater():
+    """X509Vnc through a repeater (with its greeting): TLS starts after the
+    repeater's bytes; the picture arrives."""
+    forget_trust()
+    cert = make_certificate("repeater", "localhost")
+    server = start_tls_xvnc("X509Vnc", cert)
+    rs.draw_picture(server)
+    time.sleep(0.5)
+    reference = server.screen_png(WORK / "screen-tls-repeater.png")
+    repeater = rs.Repeater(server.port, "4321", True)
+    snaps = WORK / "snaps-tls-repeater"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS",
+                          "vnc_tls_repeater")
+        dialog = host("certificate")
+        check(dialog.startswith("certificate ") and cert[2] in dialog, f"no certificate dialog: {dialog}")
+        check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
+        result, _ = rs.snapshot_matching(host, reference, lossless=True)
+        check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
+        check(result is not None and result[0] == 0, f"the picture through repeater and TLS differs: {result}")
+    finally:
+        host.close()
+        repeater.close()
+        PROCESSES.stop(server.process)
+
+
 TESTS = [
     ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
     ("always_trust_then_changed", test_always_trust_then_changed_certificate),
@@ -237,6 +265,7 @@ TESTS = [
     ("x509plain_inside_tls", test_x509plain_sends_credentials_inside_tls),
     ("anonymous_tls_and_password", test_anonymous_tls_and_password),
     ("required_encryption", test_required_encryption_refuses_password_only),
+    ("tls_through_repeater", test_tls_through_repeater),
 ]
 
 
