@@ -27,8 +27,10 @@ CertificateAnswer AskAboutCertificate(const std::wstring& host, const Certificat
                                       const std::atomic<bool>& stop) {
     std::wstring content = L"The certificate of " + host + L" is not trusted:\n";
     for (const std::string& problem : verdict.problems) content += L"\u2022 " + Widen(problem) + L"\n";
-    content += L"\nCertificate: " + Widen(verdict.subject) + L"\nSHA-256 fingerprint:\n" +
-               Widen(FingerprintDisplay(verdict.fingerprint)) +
+    // The fingerprint in two lines of 16 bytes, so that it fits the dialog.
+    std::wstring fingerprint = Widen(FingerprintDisplay(verdict.fingerprint));
+    if (fingerprint.size() > 48) fingerprint[47] = L'\n';
+    content += L"\nCertificate: " + Widen(verdict.subject) + L"\nSHA-256 fingerprint:\n" + fingerprint +
                L"\n\nConnect only if you know this is the server's certificate (compare the fingerprint).";
     const std::wstring always = L"Always trust this certificate for " + host;
     const TASKDIALOG_BUTTON buttons[] = {{kConnectOnceButton, L"Connect this time"},

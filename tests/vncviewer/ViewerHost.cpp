@@ -376,23 +376,26 @@ void Run(const std::string& line) {
         return Reply(ExitText());
     }
     if (command == "certificate") {
+        // The dialog may be found before its controls have their texts.
         HWND dialog = nullptr;
-        for (int attempt = 0; attempt < 100 && !dialog; ++attempt) {
+        std::wstring texts;
+        for (int attempt = 0; attempt < 100 && texts.empty(); ++attempt) {
             dialog = FindCertificateDialog();
-            if (!dialog) Pump(100);
+            if (dialog) {
+                ::EnumChildWindows(
+                    dialog,
+                    [](HWND child, LPARAM parameter) -> BOOL {
+                        wchar_t text[2048] = {};
+                        ::GetWindowTextW(child, text, 2048);
+                        auto* all = reinterpret_cast<std::wstring*>(parameter);
+                        if (text[0]) *all += std::wstring(all->empty() ? L"" : L" | ") + text;
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&texts));
+            }
+            if (texts.empty()) Pump(100);
         }
         if (!dialog) return Reply("none");
-        std::wstring texts;
-        ::EnumChildWindows(
-            dialog,
-            [](HWND child, LPARAM parameter) -> BOOL {
-                wchar_t text[2048] = {};
-                ::GetWindowTextW(child, text, 2048);
-                auto* all = reinterpret_cast<std::wstring*>(parameter);
-                if (text[0]) *all += std::wstring(all->empty() ? L"" : L" | ") + text;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&texts));
         for (wchar_t& c : texts) {
             if (c == L'\n' || c == L'\r') c = L' ';
         }

@@ -35,6 +35,12 @@ def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", 
     return cert, key, out.strip().split("=", 1)[1]
 
 
+def as_shown(fingerprint):
+    """The fingerprint as the dialog shows it through "certificate": two
+    lines of 16 bytes, the line break read as a blank."""
+    return fingerprint[:47] + " " + fingerprint[48:]
+
+
 def start_tls_xvnc(security, certificate=None, port=None, log_name=None):
     """Xvnc with -SecurityTypes `security`, the VNC password file and, when
     given, the certificate and key."""
@@ -95,7 +101,7 @@ def test_x509vnc_connect_this_time():
         dialog = host("certificate")
         check(dialog.startswith("certificate "), f"no certificate dialog: {dialog}; title {host('title')}")
         check("self-signed" in dialog, f"the dialog does not say why: {dialog}")
-        check(cert[2] in dialog, f"the dialog does not show the fingerprint {cert[2]}: {dialog}")
+        check(as_shown(cert[2]) in dialog, f"the dialog does not show the fingerprint {cert[2]}: {dialog}")
         check("Always trust this certificate for localhost" in dialog, dialog)
         subprocess.run(["import", "-window", "root", str(WORK / "certificate-dialog.png")], timeout=30)
         check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
@@ -247,7 +253,7 @@ def test_tls_through_repeater():
         host.start_viewer(f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS",
                           "vnc_tls_repeater")
         dialog = host("certificate")
-        check(dialog.startswith("certificate ") and cert[2] in dialog, f"no certificate dialog: {dialog}")
+        check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog, f"no certificate dialog: {dialog}")
         check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
         result, _ = rs.snapshot_matching(host, reference, lossless=True)
         check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
