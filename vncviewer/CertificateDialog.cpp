@@ -2,18 +2,15 @@
 
 #include <commctrl.h>
 
+#include "common/Utf.h"
+#include "common/WinString.h"
+
 #include "vncviewer/CertificateTrust.h"
 
 namespace viewer {
 namespace {
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
+std::wstring Widen(const std::string& utf8) { return ToWide(Utf8ToUtf16(utf8)); }
 
 HRESULT CALLBACK Callback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
     const auto* stop = reinterpret_cast<const std::atomic<bool>*>(data);

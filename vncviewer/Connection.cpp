@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/Utf.h"
+#include "common/WinString.h"
 #include "rfb/RfbError.h"
 #include "vncviewer/CertificateCheck.h"
 #include "vncviewer/CertificateDialog.h"
@@ -30,13 +32,7 @@ constexpr DWORD kSendTimeoutMs = 10000;
 constexpr ULONG kKeepAliveIdleMs = 10000;
 constexpr ULONG kKeepAliveIntervalMs = 2000;
 
-std::wstring WideHost(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
+std::wstring WideHost(const std::string& utf8) { return ToWide(Utf8ToUtf16(utf8)); }
 
 std::string Endpoint(const ServerAddress& address) {
     return address.host + ":" + std::to_string(address.port);
@@ -325,13 +321,11 @@ bool Connection::StartTls() {
         auto tls = std::make_unique<TlsStream>(socket_, host);
         tls->Handshake(kHandshakeTimeoutMs, stop_);
         if (!AcceptCertificate(*tls)) return false;
-        const std::string protocol = tls->ProtocolName();
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
             tls_ = std::move(tls);
         }
         std::unique_lock<std::mutex> lock(engineMutex_);
-        status_.security = rfb::VeNCryptSubtypeName(session_->Server().veNCryptSubtype) + " over " + protocol;
         session_->TlsStarted();
         Flush(lock);
         return true;
@@ -490,7 +484,6 @@ rfb::PixelBuffer Connection::ResizeFramebuffer(int width, int height) {
 
 void Connection::OnConnected(const rfb::ServerInfo& info) {
     status_.state = LinkState::Connected;
-    if (info.veNCryptSubtype == 0) status_.security = "not encrypted";
     if (withoutVeNCrypt_) {
         status_.securityWarning = "Not encrypted: " + veNCryptRefusal_ +
                                   (info.securityType == rfb::kSecurityVncAuth

@@ -53,7 +53,6 @@ struct LinkStatus {
     int width = 0;
     int height = 0;
     std::vector<rfb::Screen> screens;
-    std::string security;  // how the connection is protected, e.g. "X509Vnc over TLS 1.2"
     std::string securityWarning;  // said when encryption was offered and not used
 };
 

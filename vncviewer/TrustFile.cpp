@@ -3,24 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/UniqueHandle.h"
+
 namespace viewer {
 namespace {
-
-// Owns a file handle.
-class FileRef {
-public:
-    explicit FileRef(HANDLE handle) : handle_(handle) {}
-    ~FileRef() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    }
-    FileRef(const FileRef&) = delete;
-    FileRef& operator=(const FileRef&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 std::wstring Folder() {
     PWSTR roaming = nullptr;
@@ -40,7 +26,7 @@ std::wstring TrustFilePath() {
 std::vector<TrustedCertificate> LoadTrustedCertificates() {
     const std::wstring path = TrustFilePath();
     if (path.empty()) return {};
-    FileRef file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return {};
     std::string text;
@@ -59,7 +45,7 @@ bool SaveTrustedCertificates(const std::vector<TrustedCertificate>& entries) {
     const std::wstring fresh = path + L".new";
     const std::string text = SerializeTrustedCertificates(entries);
     {
-        FileRef file(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle file(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid()) return false;
         DWORD written = 0;
         if (!::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||

@@ -2,7 +2,8 @@
 // real server: speaks RFB 3.8 up to the VeNCrypt sub-type given on the
 // command line, runs the TLS handshake through TlsStream and reads the
 // server's first message inside TLS. Prints each step and the SSPI status
-// of a failure. Usage: tls_probe PORT SUBTYPE [PASSWORD]
+// of a failure. Usage: tls_probe PORT SUBTYPE [PASSWORD [PAUSE_MS]], the
+// pause between the TLS handshake and the first read inside it
 #include <winsock2.h>
 #include <windows.h>
 

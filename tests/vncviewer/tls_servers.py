@@ -176,6 +176,25 @@ def test_wrong_host_name_and_cancel():
         PROCESSES.stop(server.process)
 
 
+def test_close_during_dialog():
+    """Closing the viewer while the certificate dialog waits ends the
+    process (the dialog closes as Cancel) and trusts nothing."""
+    forget_trust()
+    cert = make_certificate("closing", "localhost")
+    server = start_tls_xvnc("X509None", cert)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port}", "vnc_close_dialog")
+        check(host("certificate").startswith("certificate "), "no certificate dialog")
+        closed = host("close", timeout=30)
+        check(closed.startswith("exited"), f"the viewer did not end while its dialog was open: {closed}")
+        host.started = False
+        check(trust_files() == [], "closing must not trust the certificate")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
 def test_x509plain_sends_credentials_inside_tls():
     """X509Plain: the viewer chooses it with a user name and sends user and
     password inside TLS; Xvnc checks them with PAM, which knows no such
@@ -268,6 +287,7 @@ TESTS = [
     ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
     ("always_trust_then_changed", test_always_trust_then_changed_certificate),
     ("wrong_host_name_and_cancel", test_wrong_host_name_and_cancel),
+    ("close_during_dialog", test_close_during_dialog),
     ("x509plain_inside_tls", test_x509plain_sends_credentials_inside_tls),
     ("anonymous_tls_and_password", test_anonymous_tls_and_password),
     ("required_encryption", test_required_encryption_refuses_password_only),
