@@ -213,6 +213,14 @@ std::size_t TlsStream::Read(std::uint8_t* out, std::size_t capacity) {
     return n;
 }
 
+bool TlsStream::HasBuffered() const {
+    if (!plain_.empty()) return true;
+    // A TLS record: type, version (2 bytes), length (2 bytes), the body.
+    if (encrypted_.size() < 5) return false;
+    const std::size_t length = (std::size_t{encrypted_[3]} << 8) | encrypted_[4];
+    return encrypted_.size() >= 5 + length;
+}
+
 bool TlsStream::Write(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> record;
     while (size > 0) {

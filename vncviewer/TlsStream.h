@@ -68,8 +68,9 @@ public:
     // False when the socket failed.
     bool Write(const std::uint8_t* data, std::size_t size);
 
-    // Decrypted or received bytes wait here: a read would not block.
-    bool HasBuffered() const { return !plain_.empty() || !encrypted_.empty(); }
+    // A read would not wait for the network: decrypted bytes, or a whole
+    // record received, wait here.
+    bool HasBuffered() const;
 
     CertificateRef PeerCertificate() const;
     // "TLS 1.3", "TLS 1.2"...

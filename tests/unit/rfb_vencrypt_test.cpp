@@ -134,6 +134,9 @@ TEST(RfbVeNCrypt, ScriptedServers) {
          ClientBeforeTls(261), Concat({ResponseTo("pw"), {1}}), {}, ""},
         {"X509Plain", BeforeTls({19}, {260, 261, 262}), Concat({Bytes().U32(0), init}), "ann", {},
          ClientBeforeTls(262), Concat({rfb::PlainCredentials("ann", "pw"), {1}}), {}, ""},
+        {"3.3: the server decides on VeNCrypt",
+         Bytes().Text("RFB 003.003\n").U32(19).U8(0).U8(2).U8(0).U8(1).U32(260), Concat({Bytes().U32(0), init}), {},
+         {.requireEncryption = true}, Bytes().Text("RFB 003.003\n").U8(0).U8(2).U32(260), {1}, {}, ""},
         {"encryption required and given", BeforeTls({2, 19, 1}, {261}), Concat({challenge, Bytes().U32(0), init}), {},
          {.requireEncryption = true}, ClientBeforeTls(261), Concat({ResponseTo("pw"), {1}}), {}, ""},
 
