@@ -219,7 +219,7 @@ void Connection::Receive() {
     std::vector<std::uint8_t> buffer(256 * 1024);
     std::string greeting;  // a repeater's own first bytes, looked at before the server's
     bool greetingChecked = !settings_.repeaterId;
-    const auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
+    auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
     bool running = false;  // the handshake is over
     while (!stop_) {
         // During the handshake reads wait in short steps, for its time-out.
@@ -311,6 +311,8 @@ void Connection::Receive() {
         if (startTls) {
             if (lock.owns_lock()) lock.unlock();  // Flush keeps it when there was nothing to send
             if (!StartTls()) return;
+            // The user may have read the certificate dialog for a while.
+            handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
         }
     }
 }
