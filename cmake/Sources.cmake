@@ -107,6 +107,7 @@ set(ZELTO_RFB_SOURCES
   rfb/Encodings.cpp
   rfb/ExtendedClipboard.cpp
   rfb/Handshake.cpp
+  rfb/VeNCrypt.cpp
   rfb/HextileDecoder.cpp
   rfb/JpegHeader.cpp
   rfb/PixelBuffer.cpp
@@ -125,6 +126,7 @@ set(ZELTO_RFB_SOURCES
 # natively tested, and the Win32 program around them.
 set(ZELTO_VIEWER_PORTABLE_SOURCES
   vncviewer/ClipboardText.cpp
+  vncviewer/CertificateTrust.cpp
   vncviewer/ConnectionNotice.cpp
   vncviewer/EncodingChoice.cpp
   vncviewer/KeyMapping.cpp
@@ -135,6 +137,10 @@ set(ZELTO_VIEWER_PORTABLE_SOURCES
 )
 set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/Connection.cpp
+  vncviewer/TlsStream.cpp
+  vncviewer/CertificateCheck.cpp
+  vncviewer/CertificateDialog.cpp
+  vncviewer/TrustFile.cpp
   vncviewer/Framebuffer.cpp
   vncviewer/RemoteCursor.cpp
   vncviewer/SettingsDialog.cpp

@@ -12,9 +12,6 @@
 namespace rfb {
 namespace {
 
-constexpr std::uint8_t kSecurityNone = 1;
-constexpr std::uint8_t kSecurityVncAuth = 2;
-
 std::string ReadServerText(ByteReader& in) {
     const std::uint32_t length = in.U32();
     if (length > kMaxServerTextLength) {
@@ -29,7 +26,19 @@ std::string ReadServerText(ByteReader& in) {
     for (std::uint8_t type : types) names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
     throw RfbError(ErrorKind::Unsupported,
                    "The server requires a kind of security this viewer does not support: " + names +
-                       ". This viewer supports no security and VNC password authentication.");
+                       ". This viewer supports no security, VNC password authentication and VeNCrypt with an "
+                       "X.509 certificate.");
+}
+
+[[noreturn]] void ThrowEncryptionRequired(const std::vector<std::uint8_t>& types) {
+    std::string names;
+    for (std::uint8_t type : types) names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
+    throw RfbError(ErrorKind::Unsupported, "This session requires an encrypted connection, and the server offers none (" +
+                                               names + "). Give the server VeNCrypt with an X.509 certificate.");
+}
+
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -100,6 +109,15 @@ void ClientSession::Step(ByteReader& in) {
         case Stage::Version: ReadVersion(in); break;
         case Stage::SecurityTypes: ReadSecurityTypes(in); break;
         case Stage::SecurityType33: ReadSecurityType33(in); break;
+        case Stage::VeNCryptVersion: ReadVeNCryptVersion(in); break;
+        case Stage::VeNCryptAck: ReadVeNCryptAck(in); break;
+        case Stage::VeNCryptSubtypes: ReadVeNCryptSubtypes(in); break;
+        case Stage::VeNCryptSubtypeAck: ReadVeNCryptSubtypeAck(in); break;
+        case Stage::TlsHandshake:
+            // The server speaks first inside TLS only after the handshake,
+            // which the caller runs with the connection's bytes.
+            if (in.Remaining() == 0) throw NeedMoreData(1);
+            ThrowProtocolError("The server sent data before the TLS handshake.");
         case Stage::Challenge: ReadChallenge(in); break;
         case Stage::SecurityResult: ReadSecurityResult(in); break;
         case Stage::ServerInit: ReadServerInit(in); break;
@@ -125,21 +143,18 @@ void ClientSession::ReadSecurityTypes(ByteReader& in) {
     }
     const std::uint8_t* offered = in.Bytes(count);
     const std::vector<std::uint8_t> types(offered, offered + count);
-    // No security when the server allows it, else the password.
-    std::uint8_t chosen = 0;
-    for (std::uint8_t preferred : {kSecurityNone, kSecurityVncAuth}) {
-        if (chosen == 0 && std::find(types.begin(), types.end(), preferred) != types.end()) chosen = preferred;
+    server_.offeredTypes = types;
+    const std::optional<std::uint8_t> chosen = ChooseSecurityType(types, options_.security);
+    if (!chosen) {
+        SecurityPolicy unencrypted = options_.security;
+        unencrypted.requireEncryption = false;
+        if (options_.security.requireEncryption && ChooseSecurityType(types, unencrypted)) {
+            ThrowEncryptionRequired(types);
+        }
+        ThrowUnsupportedSecurity(types);
     }
-    if (chosen == 0) ThrowUnsupportedSecurity(types);
-    server_.securityType = chosen;
-    output_.push_back(chosen);
-    if (chosen == kSecurityVncAuth) {
-        stage_ = Stage::Challenge;
-    } else if (server_.version == ProtocolVersion::V3_8) {
-        stage_ = Stage::SecurityResult;  // 3.8 confirms even no security
-    } else {
-        AfterSecurity();
-    }
+    output_.push_back(*chosen);
+    StartSecurityType(*chosen);
 }
 
 void ClientSession::ReadSecurityType33(ByteReader& in) {
@@ -147,14 +162,100 @@ void ClientSession::ReadSecurityType33(ByteReader& in) {
     if (type == 0) {
         throw RfbError(ErrorKind::ConnectionRefused, "The server refused the connection: " + ReadServerText(in));
     }
-    if (type != kSecurityNone && type != kSecurityVncAuth) {
-        ThrowUnsupportedSecurity({static_cast<std::uint8_t>(std::min<std::uint32_t>(type, 255))});
+    const auto type8 = static_cast<std::uint8_t>(std::min<std::uint32_t>(type, 255));
+    if (type != kSecurityNone && type != kSecurityVncAuth && type != kSecurityVeNCrypt) {
+        ThrowUnsupportedSecurity({type8});
     }
-    server_.securityType = static_cast<std::uint8_t>(type);
+    if (options_.security.requireEncryption && type != kSecurityVeNCrypt) ThrowEncryptionRequired({type8});
+    StartSecurityType(type8);
+}
+
+void ClientSession::StartSecurityType(std::uint8_t type) {
+    server_.securityType = type;
     if (type == kSecurityVncAuth) {
         stage_ = Stage::Challenge;
+    } else if (type == kSecurityVeNCrypt) {
+        stage_ = Stage::VeNCryptVersion;
+    } else if (server_.version == ProtocolVersion::V3_8) {
+        stage_ = Stage::SecurityResult;  // 3.8 confirms even no security
     } else {
         AfterSecurity();
+    }
+}
+
+void ClientSession::ReadVeNCryptVersion(ByteReader& in) {
+    const int major = in.U8();
+    const int minor = in.U8();
+    if (major == 0 && minor < 2) {
+        throw RfbError(ErrorKind::Unsupported, "The server speaks VeNCrypt 0." + std::to_string(minor) +
+                                                   ", older than this viewer supports (0.2).");
+    }
+    output_.push_back(0);
+    output_.push_back(2);
+    stage_ = Stage::VeNCryptAck;
+}
+
+void ClientSession::ReadVeNCryptAck(ByteReader& in) {
+    if (in.U8() != 0) throw RfbError(ErrorKind::Unsupported, "The server does not speak VeNCrypt 0.2.");
+    stage_ = Stage::VeNCryptSubtypes;
+}
+
+void ClientSession::ReadVeNCryptSubtypes(ByteReader& in) {
+    const std::size_t count = in.U8();
+    in.Need(count * 4);
+    std::vector<std::uint32_t> subtypes;
+    for (std::size_t i = 0; i < count; ++i) subtypes.push_back(in.U32());
+    if (subtypes.empty()) throw RfbError(ErrorKind::ConnectionRefused, "The server offers no VeNCrypt sub-type.");
+    SecurityPolicy policy = options_.security;
+    policy.haveUser = listener_.GetUser().has_value();
+    const std::optional<std::uint32_t> chosen = ChooseVeNCryptSubtype(subtypes, policy);
+    if (!chosen) {
+        SecurityPolicy withoutVeNCrypt = options_.security;
+        withoutVeNCrypt.allowVeNCrypt = false;
+        retryWithoutVeNCrypt_ = ChooseSecurityType(server_.offeredTypes, withoutVeNCrypt).has_value();
+        std::string message = NoUsableSubtypeText(subtypes);
+        if (options_.security.requireEncryption) message += " This session requires an encrypted connection.";
+        throw RfbError(ErrorKind::Unsupported, message);
+    }
+    server_.veNCryptSubtype = *chosen;
+    AppendU32(output_, *chosen);
+    stage_ = Stage::VeNCryptSubtypeAck;
+}
+
+void ClientSession::ReadVeNCryptSubtypeAck(ByteReader& in) {
+    if (in.U8() != 1) {
+        throw RfbError(ErrorKind::ConnectionRefused,
+                       "The server did not accept VeNCrypt " + VeNCryptSubtypeName(server_.veNCryptSubtype) + ".");
+    }
+    stage_ = Stage::TlsHandshake;
+}
+
+bool ClientSession::WantsTls() const { return stage_ == Stage::TlsHandshake; }
+
+void ClientSession::TlsStarted() {
+    if (stage_ != Stage::TlsHandshake) return;
+    try {
+        if (server_.veNCryptSubtype == kVeNCryptX509Vnc) {
+            stage_ = Stage::Challenge;
+        } else {
+            if (server_.veNCryptSubtype == kVeNCryptX509Plain) {
+                const std::optional<std::string> password = listener_.GetPassword();
+                if (!password) {
+                    throw RfbError(ErrorKind::AuthenticationFailed,
+                                   "The server asks for a user name and password and no password was given.");
+                }
+                const std::vector<std::uint8_t> credentials =
+                    PlainCredentials(listener_.GetUser().value_or(std::string()), *password);
+                output_.insert(output_.end(), credentials.begin(), credentials.end());
+            }
+            stage_ = Stage::SecurityResult;  // VeNCrypt always confirms
+        }
+        Process();
+    } catch (...) {
+        stage_ = Stage::Failed;
+        input_.clear();
+        consumed_ = 0;
+        throw;
     }
 }
 
@@ -183,8 +284,10 @@ void ClientSession::ReadSecurityResult(ByteReader& in) {
         message += ": " + reason;
     } else if (result == 2) {
         message += ": too many attempts.";
-    } else if (server_.securityType == kSecurityVncAuth) {
+    } else if (server_.securityType == kSecurityVncAuth || server_.veNCryptSubtype == kVeNCryptX509Vnc) {
         message += ": the password is wrong.";
+    } else if (server_.veNCryptSubtype == kVeNCryptX509Plain) {
+        message += ": the user name or password is wrong.";
     } else {
         message += ".";
     }

@@ -4,9 +4,14 @@
 // sockets: the caller feeds whatever bytes arrive (in pieces of any size),
 // sends what TakeOutput returns, and hears of events through a
 // SessionListener. The session does the handshake (RFB 3.3, 3.7, 3.8;
-// security None and VNC authentication), asks for the viewer's pixel
+// security None, VNC authentication and VeNCrypt's X.509 sub-types), asks for the viewer's pixel
 // format and encodings, decodes framebuffer updates into the listener's
 // framebuffer and asks for the next update after each one.
+//
+// VeNCrypt: once the server accepts the sub-type, WantsTls() turns true and
+// the session takes no input until the caller has run the TLS handshake on
+// the connection and called TlsStarted(); from then on everything the
+// caller feeds and sends goes through TLS.
 //
 // Not thread-safe: calls from the network and UI threads must be serialised
 // by the caller. Every failure is an RfbError thrown from Feed or FeedEnd;
@@ -26,6 +31,7 @@
 #include "rfb/Handshake.h"
 #include "rfb/PixelBuffer.h"
 #include "rfb/PseudoEncodings.h"
+#include "rfb/VeNCrypt.h"
 
 namespace rfb {
 
@@ -36,6 +42,8 @@ inline constexpr std::size_t kMaxServerTextLength = 64 * 1024;  // desktop name,
 struct ServerInfo {
     ProtocolVersion version = ProtocolVersion::V3_8;
     std::uint8_t securityType = 0;
+    std::uint32_t veNCryptSubtype = 0;   // the sub-type chosen, 0 without VeNCrypt
+    std::vector<std::uint8_t> offeredTypes;  // the security types the server offered (3.7, 3.8)
     int width = 0;
     int height = 0;
     PixelFormat format;  // the server's own; the session switches to kViewerPixelFormat
@@ -49,6 +57,8 @@ public:
     // VNC authentication needs the password (only its first 8 bytes count).
     // Returning nothing ends the session with an AuthenticationFailed error.
     virtual std::optional<std::string> GetPassword() = 0;
+    // VeNCrypt's Plain sub-types send a user name with the password.
+    virtual std::optional<std::string> GetUser() { return std::nullopt; }
 
     // The desktop has this size now (at ServerInit and on every resize):
     // return a buffer of exactly this size for the session to draw into. It
@@ -82,6 +92,9 @@ struct SessionOptions {
     // Server cut texts longer than this are skipped unread (and reported).
     std::size_t maxCutText = std::size_t{32} << 20;
     JpegDecoder* jpeg = nullptr;  // not owned; may be null
+    // Which security the handshake may choose (haveUser is ignored: the
+    // session asks the listener).
+    SecurityPolicy security;
 };
 
 class ClientSession {
@@ -102,6 +115,14 @@ public:
     bool HasOutput() const { return !output_.empty(); }
 
     bool IsConnected() const;  // past ServerInit and not failed
+    // VeNCrypt: the server waits for the TLS handshake.
+    bool WantsTls() const;
+    // The TLS handshake is done: the security handshake goes on inside it.
+    void TlsStarted();
+    // The handshake failed because VeNCrypt offered no sub-type this viewer
+    // can use, and the server also offered a type outside VeNCrypt that the
+    // policy allows: a new connection without VeNCrypt would succeed.
+    bool CanRetryWithoutVeNCrypt() const { return retryWithoutVeNCrypt_; }
     bool HasFailed() const;
     const ServerInfo& Server() const { return server_; }
     const std::vector<Screen>& Screens() const { return screens_; }
@@ -124,6 +145,11 @@ private:
         Version,
         SecurityTypes,   // 3.7 and 3.8: a list to choose from
         SecurityType33,  // 3.3: the server decides
+        VeNCryptVersion,
+        VeNCryptAck,
+        VeNCryptSubtypes,
+        VeNCryptSubtypeAck,
+        TlsHandshake,    // the caller runs it
         Challenge,
         SecurityResult,
         ServerInit,
@@ -140,6 +166,11 @@ private:
     void ReadSecurityTypes(ByteReader& in);
     void ReadSecurityType33(ByteReader& in);
     void ReadChallenge(ByteReader& in);
+    void ReadVeNCryptVersion(ByteReader& in);
+    void ReadVeNCryptAck(ByteReader& in);
+    void ReadVeNCryptSubtypes(ByteReader& in);
+    void ReadVeNCryptSubtypeAck(ByteReader& in);
+    void StartSecurityType(std::uint8_t type);
     void ReadSecurityResult(ByteReader& in);
     void ReadServerInit(ByteReader& in);
     void ReadMessage(ByteReader& in);
@@ -176,6 +207,7 @@ private:
     std::uint32_t serverClipboardFlags_ = 0;  // its caps: formats and actions; 0 before them
     std::uint32_t serverTextLimit_ = 0;       // 0: no limit
     std::optional<std::string> localClipboard_;  // the text last offered
+    bool retryWithoutVeNCrypt_ = false;
 };
 
 }  // namespace rfb

@@ -7,7 +7,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/Utf.h"
+#include "common/WinString.h"
 #include "rfb/RfbError.h"
+#include "vncviewer/CertificateCheck.h"
+#include "vncviewer/CertificateDialog.h"
+#include "vncviewer/TrustFile.h"
 #include "vncviewer/ClipboardText.h"
 #include "vncviewer/ComRef.h"
 #include "vncviewer/EncodingChoice.h"
@@ -26,6 +31,8 @@ constexpr DWORD kSendTimeoutMs = 10000;
 // peer that vanished with the network (no answer for about 10 s + 5 x 2 s).
 constexpr ULONG kKeepAliveIdleMs = 10000;
 constexpr ULONG kKeepAliveIntervalMs = 2000;
+
+std::wstring WideHost(const std::string& utf8) { return ToWide(Utf8ToUtf16(utf8)); }
 
 std::string Endpoint(const ServerAddress& address) {
     return address.host + ":" + std::to_string(address.port);
@@ -98,20 +105,30 @@ void Connection::Post(UINT message) { ::PostMessageW(window_, message, 0, 0); }
 
 void Connection::Run() {
     ComApartment com(COINIT_MULTITHREADED);
-    {
-        std::lock_guard<std::mutex> lock(engineMutex_);
-        jpeg_ = std::make_unique<WicJpegDecoder>();
-        rfb::SessionOptions options;
-        options.encodings =
-            EncodingsFor(settings_.encoderName, settings_.jpegQuality, settings_.cursorShape, settings_.clipboard);
-        options.jpeg = jpeg_.get();
-        session_ = std::make_unique<rfb::ClientSession>(std::move(options), static_cast<rfb::SessionListener&>(*this));
-    }
-    if (ConnectSocket()) Receive();
-    {
-        std::lock_guard<std::mutex> lock(sendMutex_);
-        if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
-        socket_ = INVALID_SOCKET;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(engineMutex_);
+            jpeg_ = std::make_unique<WicJpegDecoder>();
+            rfb::SessionOptions options;
+            options.encodings =
+                EncodingsFor(settings_.encoderName, settings_.jpegQuality, settings_.cursorShape, settings_.clipboard);
+            options.jpeg = jpeg_.get();
+            options.security.requireEncryption = settings_.requireEncryption;
+            options.security.allowVeNCrypt = !withoutVeNCrypt_;
+            session_ = std::make_unique<rfb::ClientSession>(std::move(options), static_cast<rfb::SessionListener&>(*this));
+        }
+        if (ConnectSocket()) Receive();
+        {
+            std::lock_guard<std::mutex> lock(sendMutex_);
+            tls_.reset();
+            if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+        }
+        // VeNCrypt offered only what Windows' TLS cannot do (anonymous TLS)
+        // and the server also takes the VNC password or no security: a
+        // second connection without VeNCrypt, which the status then names.
+        if (stop_ || withoutVeNCrypt_ || veNCryptRefusal_.empty()) break;
+        withoutVeNCrypt_ = true;
     }
     if (stop_) return;
     std::lock_guard<std::mutex> lock(engineMutex_);
@@ -202,7 +219,7 @@ void Connection::Receive() {
     std::vector<std::uint8_t> buffer(256 * 1024);
     std::string greeting;  // a repeater's own first bytes, looked at before the server's
     bool greetingChecked = !settings_.repeaterId;
-    const auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
+    auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
     bool running = false;  // the handshake is over
     while (!stop_) {
         // During the handshake reads wait in short steps, for its time-out.
@@ -214,7 +231,7 @@ void Connection::Receive() {
             std::lock_guard<std::mutex> lock(engineMutex_);
             running = status_.state == LinkState::Connected;
         }
-        if (!running) {
+        if (!running && !(tls_ && tls_->HasBuffered())) {
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(socket_, &readable);
@@ -237,10 +254,23 @@ void Connection::Receive() {
                 continue;
             }
         }
-        const int received = ::recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
+        int received = 0;
+        std::string tlsFailure;
+        if (tls_) {
+            try {
+                received = static_cast<int>(tls_->Read(buffer.data(), buffer.size()));
+            } catch (const TlsError& error) {
+                received = -1;
+                tlsFailure = error.what();
+            }
+        } else {
+            received = ::recv(socket_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
+        }
         if (stop_) return;
         std::unique_lock<std::mutex> lock(engineMutex_);
+        bool startTls = false;
         try {
+            if (!tlsFailure.empty()) throw rfb::RfbError(rfb::ErrorKind::Closed, tlsFailure);
             if (received == 0) session_->FeedEnd();
             if (received < 0) {
                 const int error = ::WSAGetLastError();
@@ -258,7 +288,12 @@ void Connection::Receive() {
                 if (greeting != kRepeaterGreeting) session_->Feed(reinterpret_cast<const std::uint8_t*>(greeting.data()), greeting.size());
             }
             if (size > 0) session_->Feed(data, size);
+            startTls = session_->WantsTls();
         } catch (const rfb::RfbError& error) {
+            if (session_->CanRetryWithoutVeNCrypt() && !withoutVeNCrypt_) {
+                veNCryptRefusal_ = error.what();
+                return;
+            }
             lock.unlock();
             std::string message = error.what();
             if (error.Kind() == rfb::ErrorKind::AuthenticationFailed && message.find("password") == std::string::npos) {
@@ -273,7 +308,71 @@ void Connection::Receive() {
             return;
         }
         Flush(lock);
+        if (startTls) {
+            if (lock.owns_lock()) lock.unlock();  // Flush keeps it when there was nothing to send
+            if (!StartTls()) return;
+            // The user may have read the certificate dialog for a while.
+            handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
+        }
     }
+}
+
+bool Connection::StartTls() {
+    const std::wstring host = WideHost(settings_.address.host);
+    try {
+        auto tls = std::make_unique<TlsStream>(socket_, host);
+        tls->Handshake(kHandshakeTimeoutMs, stop_);
+        if (!AcceptCertificate(*tls)) return false;
+        {
+            std::lock_guard<std::mutex> lock(sendMutex_);
+            tls_ = std::move(tls);
+        }
+        std::unique_lock<std::mutex> lock(engineMutex_);
+        session_->TlsStarted();
+        Flush(lock);
+        return true;
+    } catch (const TlsError& error) {
+        if (!stop_) Fail(std::string("The encrypted connection could not be set up. ") + error.what(), FailureKind::Protocol);
+    } catch (const rfb::RfbError& error) {
+        Fail(error.what(), FailureKindOf(error.Kind()));
+    }
+    return false;
+}
+
+bool Connection::AcceptCertificate(const TlsStream& tls) {
+    const CertificateRef certificate = tls.PeerCertificate();
+    if (!certificate) {
+        Fail("The server sent no certificate.", FailureKind::Refused);
+        return false;
+    }
+    const std::wstring host = WideHost(settings_.address.host);
+    const CertificateVerdict verdict = CheckServerCertificate(certificate.Get(), host);
+    std::vector<TrustedCertificate> trusted = LoadTrustedCertificates();
+    switch (DecideTrust(trusted, settings_.address.host, verdict.fingerprint, verdict.trusted)) {
+        case TrustDecision::Accept: return true;
+        case TrustDecision::RefuseChanged:
+            Fail("WARNING: the certificate of " + settings_.address.host +
+                     " has changed since you chose to trust it. Someone may be listening in between, or the server "
+                     "was given a new certificate. Not connected. New SHA-256 fingerprint: " +
+                     FingerprintDisplay(verdict.fingerprint) + ". If the change is expected, remove the host's line from " +
+                     "trusted-certificates.txt in the viewer's application data folder.",
+                 FailureKind::Refused);
+            return false;
+        case TrustDecision::Ask: break;
+    }
+    switch (AskAboutCertificate(host, verdict, stop_)) {
+        case CertificateAnswer::ConnectOnce: return true;
+        case CertificateAnswer::AlwaysTrust:
+            TrustCertificate(trusted, settings_.address.host, verdict.fingerprint);
+            if (!SaveTrustedCertificates(trusted)) {
+                Fail("The certificate could not be saved as trusted.", FailureKind::Protocol);
+                return false;
+            }
+            return true;
+        case CertificateAnswer::Cancel: break;
+    }
+    if (!stop_) Fail("Not connected: the server's certificate was not accepted.", FailureKind::Refused);
+    return false;
 }
 
 void Connection::Fail(const std::string& message, FailureKind failure) {
@@ -292,6 +391,10 @@ void Connection::Flush(std::unique_lock<std::mutex>& engineLock) {
     const std::vector<std::uint8_t> output = session_->TakeOutput();
     std::lock_guard<std::mutex> sendLock(sendMutex_);
     engineLock.unlock();
+    if (tls_) {
+        if (!tls_->Write(output.data(), output.size())) ::shutdown(socket_, SD_BOTH);
+        return;
+    }
     std::size_t sent = 0;
     while (sent < output.size() && socket_ != INVALID_SOCKET) {
         const int n = ::send(socket_, reinterpret_cast<const char*>(output.data() + sent),
@@ -375,6 +478,8 @@ bool Connection::WaitUntilSettled(DWORD milliseconds) {
 
 std::optional<std::string> Connection::GetPassword() { return settings_.password; }
 
+std::optional<std::string> Connection::GetUser() { return settings_.user; }
+
 rfb::PixelBuffer Connection::ResizeFramebuffer(int width, int height) {
     framebuffer_ = DibFramebuffer::Create(width, height);
     damage_ = rfb::Rect{};
@@ -386,6 +491,12 @@ rfb::PixelBuffer Connection::ResizeFramebuffer(int width, int height) {
 
 void Connection::OnConnected(const rfb::ServerInfo& info) {
     status_.state = LinkState::Connected;
+    if (withoutVeNCrypt_) {
+        status_.securityWarning = "Not encrypted: " + veNCryptRefusal_ +
+                                  (info.securityType == rfb::kSecurityVncAuth
+                                       ? " This connection used the unencrypted VNC password."
+                                       : " This connection used no security at all.");
+    }
     status_.desktopName = info.name;
     status_.width = info.width;
     status_.height = info.height;

@@ -24,6 +24,7 @@
 #include "rfb/ClientSession.h"
 #include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/Framebuffer.h"
+#include "vncviewer/TlsStream.h"
 #include "vncviewer/ViewerOptions.h"
 
 namespace viewer {
@@ -32,6 +33,8 @@ struct ConnectionSettings {
     ServerAddress address;  // the server, or the repeater
     std::optional<std::array<std::uint8_t, kRepeaterIdSize>> repeaterId;
     std::optional<std::string> password;
+    std::optional<std::string> user;  // VeNCrypt's Plain sub-types send it
+    bool requireEncryption = false;   // refuse a connection outside TLS
     std::string encoderName = "Auto";
     int jpegQuality = 8;
     bool cursorShape = true;
@@ -50,6 +53,7 @@ struct LinkStatus {
     int width = 0;
     int height = 0;
     std::vector<rfb::Screen> screens;
+    std::string securityWarning;  // said when encryption was offered and not used
 };
 
 class Connection final : private rfb::SessionListener {
@@ -98,6 +102,7 @@ public:
 private:
     // rfb::SessionListener, called on the network thread with engineMutex_ held.
     std::optional<std::string> GetPassword() override;
+    std::optional<std::string> GetUser() override;
     rfb::PixelBuffer ResizeFramebuffer(int width, int height) override;
     void OnConnected(const rfb::ServerInfo& info) override;
     void OnScreensChanged(const std::vector<rfb::Screen>& screens) override;
@@ -112,6 +117,10 @@ private:
     void Run();
     bool ConnectSocket();
     void Receive();
+    // VeNCrypt: TLS over the socket, the server's certificate checked; false
+    // when the connection failed (the status says why).
+    bool StartTls();
+    bool AcceptCertificate(const TlsStream& tls);
     void Fail(const std::string& message, FailureKind failure);
     // Sends what the engine has to send; lets `engineLock` go before sending.
     void Flush(std::unique_lock<std::mutex>& engineLock);
@@ -125,6 +134,9 @@ private:
 
     std::mutex sendMutex_;
     SOCKET socket_ = INVALID_SOCKET;  // changed under sendMutex_ only
+    std::unique_ptr<TlsStream> tls_;  // over socket_ once VeNCrypt started it; changed under sendMutex_ only
+    bool withoutVeNCrypt_ = false;     // the second try, VeNCrypt having nothing usable
+    std::string veNCryptRefusal_;       // what the first try's VeNCrypt offered
 
     std::mutex engineMutex_;
     std::unique_ptr<rfb::JpegDecoder> jpeg_;  // the network thread's (COM)

@@ -69,6 +69,12 @@ std::optional<unsigned> SmallNumber(std::u16string_view text, unsigned limit) {
 
 }  // namespace
 
+bool RequiresOwnTls(const ViewerOptions& options) {
+    const std::u16string& name = options.encryptionPluginName;
+    return options.encryptionPlugin && name.size() == 3 && (name[0] == u'T' || name[0] == u't') &&
+           (name[1] == u'L' || name[1] == u'l') && (name[2] == u'S' || name[2] == u's');
+}
+
 ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
     ViewerOptions options;
     bool haveServer = false;

@@ -53,6 +53,10 @@ struct ViewerOptions {
 
 ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words);
 
+// "-dsmplugin TLS" (any letter case): no plug-in, but this viewer's own TLS
+// (VeNCrypt), required for the connection. Other plug-in names are refused.
+bool RequiresOwnTls(const ViewerOptions& options);
+
 // Where to connect. The port rule of VNC viewers: "host" is port 5900,
 // "host:N" with N below 100 is display N (port 5900 + N), "host:N" with a
 // larger N is port N, "host::N" is always port N; an IPv6 address goes in

@@ -147,7 +147,7 @@ void ViewerWindow::OnTimer(WPARAM timer) {
 // ---- the connection's life ----------------------------------------------
 
 void ViewerWindow::StartConnection() {
-    if (options_.encryptionPlugin) {
+    if (options_.encryptionPlugin && !RequiresOwnTls(options_)) {
         SetError(L"This session asks for the encryption plug-in \"" + ToWide(options_.encryptionPluginName) +
                  L"\". This viewer supports no encryption plug-ins, so it does not connect: it will not send the "
                  L"session unencrypted when encryption was asked for.");
@@ -170,6 +170,8 @@ void ViewerWindow::StartConnection() {
         }
     }
     if (options_.password) settings.password = PasswordBytes(*options_.password);
+    if (!options_.user.empty()) settings.user = Utf16ToUtf8(options_.user);
+    settings.requireEncryption = RequiresOwnTls(options_);
     settings.encoderName = Utf16ToUtf8(ToU16(settingsValues_.encoding));
     settings.jpegQuality = settingsValues_.jpegQuality;
     settings.cursorShape = options_.cursor != CursorMode::InPicture;
@@ -291,7 +293,10 @@ void ViewerWindow::OnStatus() {
 
 void ViewerWindow::OnFirstStatus() {
     const std::wstring name = FromServerText(status_.desktopName);
-    ::SetWindowTextW(Hwnd(), ((name.empty() ? ToWide(options_.server) : name) + L" - vncviewer").c_str());
+    const std::wstring warning = FromServerText(status_.securityWarning);
+    ::SetWindowTextW(Hwnd(), ((name.empty() ? ToWide(options_.server) : name) + L" - vncviewer" +
+                              (warning.empty() ? L"" : L" - " + warning))
+                                 .c_str());
     // A window of its own takes the desktop's size (within the work
     // area); an embedded one is sized by its host.
     const bool topLevel = ::GetAncestor(Hwnd(), GA_PARENT) == ::GetDesktopWindow();

@@ -59,6 +59,7 @@ private:
 class RecordingListener : public rfb::SessionListener {
 public:
     std::optional<std::string> password;
+    std::optional<std::string> user;  // for VeNCrypt's Plain
     int maxSide = 4096;  // refuse bigger framebuffers, as a viewer short of memory would
 
     std::unique_ptr<rfb::OwnedPixelBuffer> framebuffer;
@@ -78,6 +79,7 @@ public:
         ++passwordRequests;
         return password;
     }
+    std::optional<std::string> GetUser() override { return user; }
     rfb::PixelBuffer ResizeFramebuffer(int width, int height) override {
         if (width > maxSide || height > maxSide) return rfb::PixelBuffer();
         framebuffer = std::make_unique<rfb::OwnedPixelBuffer>(width, height);

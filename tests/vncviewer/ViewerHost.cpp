@@ -25,6 +25,10 @@
 //   toplevel CLASS       a window of that class in the viewer's process? -> yes | no
 //   frame PATH           the frame the viewer shares under Wine (what a host
 //                        shows of it), written to PATH as a binary PPM -> ok W H | none
+//   certificate          wait (10 s) for the viewer's certificate dialog
+//                        -> certificate TEXT (its windows' texts, " | " between) | none
+//   answer ID            press the dialog's button ID (1001 connect this
+//                        time, 1002 always trust, 2 cancel) -> ok | none
 //   close                WM_CLOSE, then wait (10 s) for the process -> exited CODE | alive
 //   alive                -> alive | exited CODE
 //   quit
@@ -168,6 +172,27 @@ BOOL CALLBACK FindInProcess(HWND window, LPARAM parameter) {
         return FALSE;
     }
     return TRUE;
+}
+
+// The viewer's certificate dialog: a top-level window of its process with
+// this title.
+HWND FindCertificateDialog() {
+    std::pair<HWND, DWORD> wanted{nullptr, g_process.dwProcessId};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* found = reinterpret_cast<std::pair<HWND, DWORD>*>(parameter);
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(window, &pid);
+            wchar_t title[128] = {};
+            ::GetWindowTextW(window, title, 128);
+            if (pid == found->second && std::wstring(title) == L"vncviewer: server certificate") {
+                found->first = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&wanted));
+    return wanted.first;
 }
 
 void Run(const std::string& line) {
@@ -349,6 +374,38 @@ void Run(const std::string& line) {
         ::SendMessageW(g_viewer, WM_CLOSE, 0, 0);
         if (g_process.hProcess) ::WaitForSingleObject(g_process.hProcess, 10000);
         return Reply(ExitText());
+    }
+    if (command == "certificate") {
+        // The dialog may be found before its controls have their texts.
+        HWND dialog = nullptr;
+        std::wstring texts;
+        for (int attempt = 0; attempt < 100 && texts.empty(); ++attempt) {
+            dialog = FindCertificateDialog();
+            if (dialog) {
+                ::EnumChildWindows(
+                    dialog,
+                    [](HWND child, LPARAM parameter) -> BOOL {
+                        wchar_t text[2048] = {};
+                        ::GetWindowTextW(child, text, 2048);
+                        auto* all = reinterpret_cast<std::wstring*>(parameter);
+                        if (text[0]) *all += std::wstring(all->empty() ? L"" : L" | ") + text;
+                        return TRUE;
+                    },
+                    reinterpret_cast<LPARAM>(&texts));
+            }
+            if (texts.empty()) Pump(100);
+        }
+        if (!dialog) return Reply("none");
+        for (wchar_t& c : texts) {
+            if (c == L'\n' || c == L'\r') c = L' ';
+        }
+        return Reply(Join("certificate ", Utf8(texts)));
+    }
+    if (command == "answer") {
+        HWND dialog = FindCertificateDialog();
+        if (!dialog) return Reply("none");
+        ::PostMessageW(dialog, WM_USER + 102 /* TDM_CLICK_BUTTON */, static_cast<WPARAM>(number(1)), 0);
+        return Reply("ok");
     }
     if (command == "alive") return Reply(ExitText());
     if (command == "quit") {

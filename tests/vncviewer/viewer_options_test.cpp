@@ -159,3 +159,28 @@ TEST(EncodingChoice, TheChosenEncodingFirstAndNoJpegLevelWhenLossless) {
     const std::vector<std::int32_t> noClipboard = viewer::EncodingsFor("Auto", 8, true, false);
     EXPECT_EQ(std::find(noClipboard.begin(), noClipboard.end(), kExtendedClipboard), noClipboard.end());
 }
+
+TEST(ViewerOptions, DsmPluginTlsRequiresOurOwnTlsAndNoOtherNameDoes) {
+    const struct {
+        std::u16string_view line;
+        bool requiresTls;
+    } cases[] = {
+        {u"host -dsmplugin TLS", true},
+        {u"host -dsmplugin tls", true},
+        {u"host -DSMPlugin Tls -password x", true},
+        {u"host -dsmplugin SecureVNCPlugin64.dsm", false},
+        {u"host -dsmplugin TLS.dsm", false},
+        {u"host -dsmplugin -password x", false},  // an empty name
+        {u"host -password TLS", false},
+        {u"host", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
+        const ViewerOptions options = ParseViewerArguments(Words(c.line));
+        EXPECT_EQ(viewer::RequiresOwnTls(options), c.requiresTls);
+        // Any other plug-in name still marks the session as asking for one.
+        if (!c.requiresTls && c.line.find(u"-dsmplugin") != std::u16string_view::npos) {
+            EXPECT_TRUE(options.encryptionPlugin);
+        }
+    }
+}

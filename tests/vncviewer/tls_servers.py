@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""Our viewer's encrypted connections (VeNCrypt over Windows' TLS) against
+TigerVNC's Xvnc on loopback, with certificates this script makes with
+openssl. The viewer's certificate dialog is read and answered through
+viewer_host.exe ("certificate", "answer ID"); the viewer's trust file in the
+Wine prefix is removed before each test.
+
+Usage: tls_servers.py VIEWER_EXE HOST_EXE WORK_DIR [test-name-substring...]
+Needs DISPLAY and WINEPREFIX. Every process is stopped by its pid, every
+wait has a limit.
+"""
+import glob
+import os
+import pathlib
+import subprocess
+import sys
+import time
+import traceback
+
+import real_servers as rs
+from real_servers import PASSWORD, PROCESSES, Host, check, free_display, free_port, wait_display, wait_for, can_connect
+
+WORK = rs.WORK
+CONNECT_ONCE, ALWAYS_TRUST, CANCEL = 1001, 1002, 2
+
+
+def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", days=2):
+    """A self-signed certificate and key; returns (cert, key, SHA-256 as AB:CD:...)."""
+    cert, key = WORK / f"{name}-cert.pem", WORK / f"{name}-key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
+                    "-days", str(days), "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"],
+                   check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
+                         check=True, capture_output=True, text=True, timeout=30).stdout
+    return cert, key, out.strip().split("=", 1)[1]
+
+
+def as_shown(fingerprint):
+    """The fingerprint as the dialog shows it through "certificate": two
+    lines of 16 bytes, the line break read as a blank."""
+    return fingerprint[:47] + " " + fingerprint[48:]
+
+
+def start_tls_xvnc(security, certificate=None, port=None, log_name=None):
+    """Xvnc with -SecurityTypes `security`, the VNC password file and, when
+    given, the certificate and key."""
+    display, port = free_display(160, 260), port or free_port()
+    password_file = WORK / f"passwd-{display}"
+    password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
+                                             capture_output=True, check=True).stdout)
+    args = ["Xvnc", f":{display}", "-geometry", f"{rs.WIDTH}x{rs.HEIGHT}", "-depth", "24",
+            "-rfbauth", str(password_file), "-SecurityTypes", security,
+            "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"]
+    if certificate:
+        args += ["-X509Cert", str(certificate[0]), "-X509Key", str(certificate[1])]
+    log = open(WORK / (log_name or f"xvnc-tls-{port}.log"), "wb")
+    process = PROCESSES.start(args, stderr=log)
+    log.close()
+    wait_display(display)
+    check(wait_for(lambda: can_connect(port), 10), "Xvnc did not start")
+    return rs.XServer(display, port, process)
+
+
+def trust_files():
+    prefix = os.environ["WINEPREFIX"]
+    return glob.glob(f"{prefix}/drive_c/users/*/AppData/Roaming/ZeltoVNC Viewer/trusted-certificates.txt")
+
+
+def forget_trust():
+    for path in trust_files():
+        os.remove(path)
+
+
+def connected_title(host, seconds=30):
+    """The title once the viewer is connected: the desktop's name before
+    " - vncviewer" (until then the server's address, with its "::")."""
+    def connected(title):
+        return " - vncviewer" in title and "::" not in title.split(" - vncviewer")[0]
+    return wait_for(lambda: (lambda t: t if connected(t) else None)(host("title")), seconds)
+
+
+def failure_title(host, part, seconds=30):
+    return wait_for(lambda: (lambda t: t if part in t else None)(host("title")), seconds)
+
+
+def test_x509vnc_connect_this_time():
+    """Self-signed certificate: the dialog names the reason and the
+    fingerprint; "Connect this time" connects (the picture arrives through
+    TLS) and trusts nothing for later."""
+    forget_trust()
+    cert = make_certificate("x509vnc", "localhost")
+    server = start_tls_xvnc("X509Vnc", cert)
+    rs.draw_picture(server)
+    time.sleep(0.5)
+    reference = server.screen_png(WORK / "screen-x509vnc.png")
+    snaps = WORK / "snaps-x509vnc"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"localhost::{server.port} -password {PASSWORD} -encoding Zrle -dsmplugin TLS", "vnc_x509vnc")
+        dialog = host("certificate")
+        check(dialog.startswith("certificate "), f"no certificate dialog: {dialog}; title {host('title')}")
+        check("self-signed" in dialog, f"the dialog does not say why: {dialog}")
+        check(as_shown(cert[2]) in dialog, f"the dialog does not show the fingerprint {cert[2]}: {dialog}")
+        check("Always trust this certificate for localhost" in dialog, dialog)
+        subprocess.run(["import", "-window", "root", str(WORK / "certificate-dialog.png")], timeout=30)
+        check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
+        title = connected_title(host)
+        check(title, f"not connected after 'Connect this time': {host('title')}")
+        check("Not encrypted" not in title, title)
+        result, _ = rs.snapshot_matching(host, reference, lossless=True)
+        check(result is not None and result[0] == 0, f"the picture through TLS differs: {result}")
+        check(trust_files() == [], "'Connect this time' must not trust the certificate for later")
+        log_text = (WORK / f"xvnc-tls-{server.port}.log").read_text(errors="replace")
+        check("X509Vnc (261)" in log_text, "Xvnc's log shows no X509Vnc")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_always_trust_then_changed_certificate():
+    """X509None: "Always trust" writes the viewer's trust file; the next
+    connection asks nothing; a new certificate for the same host is refused
+    with a warning, without a dialog."""
+    forget_trust()
+    first = make_certificate("trusted", "localhost")
+    server = start_tls_xvnc("X509None", first)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port}", "vnc_trust1")
+        check(host("certificate").startswith("certificate "), "no certificate dialog")
+        check(host(f"answer {ALWAYS_TRUST}") == "ok", "cannot answer the dialog")
+        check(connected_title(host), f"not connected after 'Always trust': {host('title')}")
+        files = trust_files()
+        check(len(files) == 1, f"no trust file: {files}")
+        text = pathlib.Path(files[0]).read_text()
+        check(first[2].replace(":", "").lower() in text and "localhost" in text, f"trust file: {text}")
+    finally:
+        host.close()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port}", "vnc_trust2")
+        check(connected_title(host), f"a trusted certificate must connect without asking: {host('title')}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+    second = make_certificate("changed", "localhost")
+    server = start_tls_xvnc("X509None", second)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port}", "vnc_trust3")
+        title = failure_title(host, "has changed")
+        check(title, f"no warning for a changed certificate: {host('title')}")
+        check(second[2] in title, f"the warning does not show the new fingerprint: {title}")
+        check(host("certificate") == "none", "a changed certificate must be refused, not asked about")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_wrong_host_name_and_cancel():
+    """A certificate made out to another name: the dialog says so; Cancel
+    leaves the viewer unconnected with a message."""
+    forget_trust()
+    cert = make_certificate("othername", "other.example", alt_names="DNS:other.example")
+    server = start_tls_xvnc("X509Vnc", cert)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port} -password {PASSWORD}", "vnc_othername")
+        dialog = host("certificate")
+        check("made out to" in dialog and "other.example" in dialog, f"no wrong-name reason: {dialog}")
+        check(host(f"answer {CANCEL}") == "ok", "cannot answer the dialog")
+        check(failure_title(host, "not accepted"), f"no message after Cancel: {host('title')}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_close_during_dialog():
+    """Closing the viewer while the certificate dialog waits ends the
+    process (the dialog closes as Cancel) and trusts nothing."""
+    forget_trust()
+    cert = make_certificate("closing", "localhost")
+    server = start_tls_xvnc("X509None", cert)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port}", "vnc_close_dialog")
+        check(host("certificate").startswith("certificate "), "no certificate dialog")
+        closed = host("close", timeout=30)
+        check(closed.startswith("exited"), f"the viewer did not end while its dialog was open: {closed}")
+        host.started = False
+        check(trust_files() == [], "closing must not trust the certificate")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_x509plain_sends_credentials_inside_tls():
+    """X509Plain: the viewer chooses it with a user name and sends user and
+    password inside TLS; Xvnc checks them with PAM, which knows no such
+    user, and the viewer shows the refusal."""
+    forget_trust()
+    cert = make_certificate("x509plain", "localhost")
+    server = start_tls_xvnc("X509Plain", cert, log_name="xvnc-x509plain.log")
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{server.port} -user nosuchuser -password {PASSWORD}", "vnc_x509plain")
+        check(host("certificate").startswith("certificate "), "no certificate dialog")
+        check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
+        title = failure_title(host, "Authentication failed")
+        check(title, f"no authentication message: {host('title')}")
+        log_text = (WORK / "xvnc-x509plain.log").read_text(errors="replace")
+        check("X509Plain (262)" in log_text and "Authentication failure" in log_text,
+              "Xvnc's log shows no refused X509Plain authentication")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_anonymous_tls_and_password():
+    """TigerVNC's default (TLSVnc and VncAuth): the viewer connects with the
+    VNC password and says it went unencrypted; with -dsmplugin TLS it
+    refuses and names what the server needs."""
+    forget_trust()
+    server = start_tls_xvnc("TLSVnc,VncAuth")
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_tlsvnc")
+        title = connected_title(host)
+        check(title, f"not connected: {host('title')}")
+        check("unencrypted VNC password" in title and "X.509 certificate" in title, f"no warning: {title}")
+    finally:
+        host.close()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -dsmplugin tls", "vnc_tlsvnc_required")
+        title = failure_title(host, "X.509 certificate")
+        check(title and "requires an encrypted" in title, f"no refusal: {host('title')}")
+        check(" - vncviewer" not in host("title"), "connected although encryption is required")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_required_encryption_refuses_password_only():
+    """-dsmplugin TLS and a server with VncAuth alone: refused with a message."""
+    server = start_tls_xvnc("VncAuth")
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -dsmplugin TLS", "vnc_required")
+        title = failure_title(host, "requires an encrypted connection")
+        check(title, f"no refusal: {host('title')}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def test_tls_through_repeater():
+    """X509Vnc through a repeater (with its greeting): TLS starts after the
+    repeater's bytes; the picture arrives."""
+    forget_trust()
+    cert = make_certificate("repeater", "localhost")
+    server = start_tls_xvnc("X509Vnc", cert)
+    rs.draw_picture(server)
+    time.sleep(0.5)
+    reference = server.screen_png(WORK / "screen-tls-repeater.png")
+    repeater = rs.Repeater(server.port, "4321", True)
+    snaps = WORK / "snaps-tls-repeater"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS",
+                          "vnc_tls_repeater")
+        dialog = host("certificate")
+        check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog, f"no certificate dialog: {dialog}")
+        check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
+        result, _ = rs.snapshot_matching(host, reference, lossless=True)
+        check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
+        check(result is not None and result[0] == 0, f"the picture through repeater and TLS differs: {result}")
+    finally:
+        host.close()
+        repeater.close()
+        PROCESSES.stop(server.process)
+
+
+TESTS = [
+    ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
+    ("always_trust_then_changed", test_always_trust_then_changed_certificate),
+    ("wrong_host_name_and_cancel", test_wrong_host_name_and_cancel),
+    ("close_during_dialog", test_close_during_dialog),
+    ("x509plain_inside_tls", test_x509plain_sends_credentials_inside_tls),
+    ("anonymous_tls_and_password", test_anonymous_tls_and_password),
+    ("required_encryption", test_required_encryption_refuses_password_only),
+    ("tls_through_repeater", test_tls_through_repeater),
+]
+
+
+def main():
+    WORK.mkdir(parents=True, exist_ok=True)
+    results = []
+    for name, test in TESTS:
+        if rs.ONLY and not any(part in name for part in rs.ONLY):
+            continue
+        started = time.time()
+        try:
+            test()
+            results.append((name, True))
+            rs.log(f"PASS {name} ({time.time() - started:.1f} s)")
+        except Exception as error:  # noqa: BLE001 - every failure is reported
+            results.append((name, False))
+            rs.log(f"FAIL {name} ({time.time() - started:.1f} s): {error}")
+            traceback.print_exc()
+        finally:
+            PROCESSES.stop_all()
+    failed = [name for name, ok in results if not ok]
+    rs.log(f"{len(results) - len(failed)} of {len(results)} passed" + (f"; failed: {', '.join(failed)}" if failed else ""))
+    return 1 if failed or not results else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    finally:
+        PROCESSES.stop_all()
