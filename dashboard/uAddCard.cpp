@@ -133,6 +133,9 @@ void TAddCard::BuildControls() {
     Encryptions = &AddControl(ControlKind::ComboEdit, EncryptionRow);
     Encryptions->placement = Placement{Align::Client, Rect{}, NoMargins(), false};
     SetComboCue(*Encryptions, u"Select the encryption plugin");
+    // Our viewer's own encryption (TLS through VeNCrypt): with it the viewer
+    // refuses any connection that is not encrypted. Other names are typed.
+    Encryptions->AddItem(u"TLS");
 
     User = &AddControl(ControlKind::Edit, Panel1);
     User->placement = Row(kEditHeight);

@@ -21,9 +21,21 @@ std::string ReadServerText(ByteReader& in) {
     return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
-[[noreturn]] void ThrowUnsupportedSecurity(const std::vector<std::uint8_t>& types) {
+// The server's security types by name, each once, in the server's order
+// (a list may name a type more than once).
+std::string SecurityTypeNames(const std::vector<std::uint8_t>& types) {
     std::string names;
-    for (std::uint8_t type : types) names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
+    std::vector<std::uint8_t> named;
+    for (std::uint8_t type : types) {
+        if (std::find(named.begin(), named.end(), type) != named.end()) continue;
+        named.push_back(type);
+        names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
+    }
+    return names;
+}
+
+[[noreturn]] void ThrowUnsupportedSecurity(const std::vector<std::uint8_t>& types) {
+    const std::string names = SecurityTypeNames(types);
     throw RfbError(ErrorKind::Unsupported,
                    "The server requires a kind of security this viewer does not support: " + names +
                        ". This viewer supports no security, VNC password authentication and VeNCrypt with an "
@@ -31,8 +43,7 @@ std::string ReadServerText(ByteReader& in) {
 }
 
 [[noreturn]] void ThrowEncryptionRequired(const std::vector<std::uint8_t>& types) {
-    std::string names;
-    for (std::uint8_t type : types) names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
+    const std::string names = SecurityTypeNames(types);
     throw RfbError(ErrorKind::Unsupported, "This session requires an encrypted connection, and the server offers none (" +
                                                names + "). Give the server VeNCrypt with an X.509 certificate.");
 }

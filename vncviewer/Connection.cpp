@@ -539,6 +539,8 @@ void Connection::QueueCutText(std::u16string text) {
     Post(kMsgCutText);
 }
 
+void Connection::OnBell() { Post(kMsgBell); }
+
 void Connection::OnCursor(const rfb::CursorShape& shape) {
     cursor_ = shape;
     Post(kMsgCursor);

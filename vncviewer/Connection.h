@@ -113,6 +113,7 @@ private:
     void OnCutTextTooLong(std::size_t length) override;
     void QueueCutText(std::u16string text);
     void OnCursor(const rfb::CursorShape& shape) override;
+    void OnBell() override;
 
     void Run();
     bool ConnectSocket();

@@ -11,5 +11,6 @@ inline constexpr UINT kMsgDamage = WM_APP + 1;   // pixels changed: Connection::
 inline constexpr UINT kMsgStatus = WM_APP + 2;   // connected, failed, desktop size or screens changed
 inline constexpr UINT kMsgCutText = WM_APP + 3;  // server clipboard text: Connection::TakeCutTexts
 inline constexpr UINT kMsgCursor = WM_APP + 4;   // new cursor shape: Connection::TakeCursor
+inline constexpr UINT kMsgBell = WM_APP + 5;     // the server rang the bell
 
 }  // namespace viewer

@@ -121,6 +121,7 @@ LRESULT ViewerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kMsgDamage: OnDamage(); return 0;
         case kMsgCutText: OnCutText(); return 0;
         case kMsgCursor: OnCursor(); return 0;
+        case kMsgBell: OnBell(); return 0;
         case WM_DESTROY: OnDestroy(); return 0;
         default: break;
     }
@@ -315,6 +316,14 @@ void ViewerWindow::OnFirstStatus() {
         ::SetWindowPos(Hwnd(), nullptr, 0, 0, fitted.target.width + (frame.right - frame.left),
                        fitted.target.height + (frame.bottom - frame.top), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+void ViewerWindow::OnBell() {
+    if (!bell_.Admit(std::chrono::steady_clock::now())) return;
+    // Embedded, the window to flash is the host's: its caption and its
+    // taskbar button are what the user sees.
+    FLASHWINFO flash{sizeof flash, ::GetAncestor(Hwnd(), GA_ROOT), FLASHW_ALL, 1, 0};
+    ::FlashWindowEx(&flash);
 }
 
 void ViewerWindow::OnDamage() {

@@ -23,6 +23,7 @@
 
 #include "common/WindowBase.h"
 #include "vncviewer/Connection.h"
+#include "vncviewer/BellGate.h"
 #include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/RemoteCursor.h"
 #include "vncviewer/SettingsDialog.h"
@@ -79,6 +80,7 @@ private:
     void OnDamage();
     void OnCutText();
     void OnCursor();
+    void OnBell();
     bool OnSetCursor(LPARAM hitTest);
     void OnClipboardChanged();
 
@@ -120,6 +122,7 @@ private:
     HWND host_ = nullptr;  // where aspect answers go
     std::int32_t aspectSent_ = 0;
     bool sizedToDesktop_ = false;
+    BellGate bell_;
 
     std::wstring statusLine_;
     std::u16string serverLabel_;  // host:port, as notices name the server

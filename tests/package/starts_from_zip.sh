@@ -57,7 +57,7 @@ for exe in ZeltoVNCManager.exe vncviewer.exe; do
     continue
   fi
   imports=$("$objdump" -p "$folder/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
-  foreign=$(echo "$imports" | tr ' ' '\n' | grep -v -x -E '(kernel32|user32|gdi32|gdiplus|comctl32|comdlg32|uxtheme|dwmapi|shell32|ole32|oleaut32|oleacc|crypt32|ws2_32|windowscodecs|advapi32|msvcrt|shlwapi|winmm|imm32|version|api-ms-win-[a-z0-9-]+)\.dll' | grep . || true)
+  foreign=$(echo "$imports" | tr ' ' '\n' | grep -v -x -E '(kernel32|user32|gdi32|gdiplus|comctl32|comdlg32|uxtheme|dwmapi|shell32|ole32|oleaut32|oleacc|crypt32|secur32|bcrypt|ws2_32|windowscodecs|advapi32|msvcrt|shlwapi|winmm|imm32|version|api-ms-win-[a-z0-9-]+)\.dll' | grep . || true)
   check "$exe imports only Windows' libraries ($imports)" test -z "$foreign"
 done
 

@@ -426,7 +426,7 @@ TEST_F(SessionEditorTest, ANewSessionStartsDirectWithTheDesignedFields) {
     EXPECT_EQ(ComboItems(editor.Encoders->Hwnd()),
               (std::vector<std::u16string>{u"Auto", u"Zelto2", u"Hextile", u"Zlib", u"Tight", u"Zrle", u"Zywrle", u"Xz",
                                            u"Xzyw"}));
-    EXPECT_TRUE(ComboItems(editor.Encryptions->Hwnd()).empty());
+    EXPECT_EQ(ComboItems(editor.Encryptions->Hwnd()), std::vector<std::u16string>{u"TLS"});  // our viewer's own
     EXPECT_EQ(editor.GetSessionName(), u"");
 
     // Captions.
