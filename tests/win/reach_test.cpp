@@ -411,10 +411,18 @@ TEST_F(CardWalkTest, AVncGreetingCountsAsMuchAsTheEchoAndNothingIsAnsweredBack) 
 TEST_F(CardWalkTest, HostsThatNeverAnswerAreProbedSideBySideOneDatagramEach) {
     // Every card at one silent address: a UDP socket that reads and never
     // replies, a TCP listener that accepts and never greets.
-    UdpResponder silentUdp(UdpReply::None);
-    ASSERT_TRUE(silentUdp.Bound());
-    TcpGreeter silentTcp("", silentUdp.Port());
-    ASSERT_TRUE(silentTcp.Bound());
+    // The port the system gave the UDP socket may be taken on TCP: then
+    // another pair.
+    std::unique_ptr<UdpResponder> udp;
+    std::unique_ptr<TcpGreeter> tcp;
+    for (int attempt = 0; attempt < 5 && !(tcp && tcp->Bound()); ++attempt) {
+        udp = std::make_unique<UdpResponder>(UdpReply::None);
+        ASSERT_TRUE(udp->Bound());
+        tcp = std::make_unique<TcpGreeter>("", udp->Port());
+    }
+    ASSERT_TRUE(tcp->Bound());
+    UdpResponder& silentUdp = *udp;
+    TcpGreeter& silentTcp = *tcp;
     constexpr std::size_t kCards = 300;
     std::vector<TfrmCard*> cards;
     for (std::size_t i = 0; i < kCards; ++i) {
