@@ -1,11 +1,9 @@
 #include "reach/AliveWalk.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "common/WinString.h"
 #include "reach/Greeting.h"
 #include "reach/HostPort.h"
 #include "reach/WinSock.h"
@@ -16,50 +14,6 @@ using Clock = std::chrono::steady_clock;
 
 // The longest a wait for the sockets lasts before a stop request is looked at.
 constexpr std::chrono::milliseconds kStopCheck{150};
-
-struct AddressListDeleter {
-    void operator()(ADDRINFOW* list) const { ::FreeAddrInfoW(list); }
-};
-
-struct Endpoint {
-    sockaddr_storage address{};
-    int length = 0;
-};
-
-std::optional<Endpoint> Resolve(const std::u16string& host, std::uint16_t port) {
-    ADDRINFOW hints{};
-    hints.ai_family = AF_UNSPEC;
-    ADDRINFOW* found = nullptr;
-    const std::wstring service = std::to_wstring(port);
-    if (::GetAddrInfoW(WidePtr(host), service.c_str(), &hints, &found) != 0 || !found) return std::nullopt;
-    const std::unique_ptr<ADDRINFOW, AddressListDeleter> list(found);
-    for (const ADDRINFOW* entry = found; entry; entry = entry->ai_next) {
-        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) || !entry->ai_addr ||
-            entry->ai_addrlen > sizeof(sockaddr_storage)) {
-            continue;
-        }
-        Endpoint endpoint;
-        std::memcpy(&endpoint.address, entry->ai_addr, entry->ai_addrlen);
-        endpoint.length = static_cast<int>(entry->ai_addrlen);
-        return endpoint;
-    }
-    return std::nullopt;
-}
-
-bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
-    if (a.ss_family != b.ss_family) return false;
-    if (a.ss_family == AF_INET) {
-        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
-        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
-        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
-    }
-    if (a.ss_family == AF_INET6) {
-        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
-        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
-        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
-    }
-    return false;
-}
 
 UniqueSocket NonBlockingSocket(int family, int type, int protocol) {
     UniqueSocket socket(::socket(family, type, protocol));
@@ -89,7 +43,7 @@ void StartProbe(Probe& probe, const AliveWalkLimits& limits) {
     // An empty name would resolve to this machine, and port 0 reaches no
     // server: neither names a server to ask.
     if (hostPort.host.empty() || hostPort.port == 0) return;
-    const std::optional<Endpoint> server = Resolve(hostPort.host, hostPort.port);
+    const std::optional<Endpoint> server = ResolveEndpoint(hostPort.host, hostPort.port);
     if (!server) return;
     probe.server = *server;
     const auto now = Clock::now();

@@ -78,11 +78,15 @@ void ClientSession::Feed(const std::uint8_t* data, std::size_t size) {
     try {
         Process();
     } catch (...) {
-        stage_ = Stage::Failed;
-        input_.clear();
-        consumed_ = 0;
+        Fail();
         throw;
     }
+}
+
+void ClientSession::Fail() {
+    stage_ = Stage::Failed;
+    input_.clear();
+    consumed_ = 0;
 }
 
 void ClientSession::FeedEnd() {
@@ -263,9 +267,7 @@ void ClientSession::TlsStarted() {
         }
         Process();
     } catch (...) {
-        stage_ = Stage::Failed;
-        input_.clear();
-        consumed_ = 0;
+        Fail();
         throw;
     }
 }

@@ -141,6 +141,8 @@ public:
     void SetEncodings(const std::vector<std::int32_t>& encodings);
 
 private:
+    // After an error: the session takes no more input and says so.
+    void Fail();
     enum class Stage {
         Version,
         SecurityTypes,   // 3.7 and 3.8: a list to choose from
