@@ -51,8 +51,9 @@ TMainForm::TMainForm() : titleBar_(*this, L"ZeltoVNC  Manager", kTitleBarHeight,
     FitClientAroundTitleBar();
     BuildControls();
 
-    // One store for the whole start: the file is read once.
-    SettingsManager store;
+    // One store for the whole start: the file is read once, keeping only
+    // what the cards show.
+    SettingsManager store(SettingsManager::ReadScope::Cards);
     ApplyStoredStyle(store.ReadTheme());
     ShowUnreadableFileNotice(store);
     SetSplitViewOpened(false);  // the side panel is closed at every start

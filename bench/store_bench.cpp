@@ -1,11 +1,12 @@
 // Times the configuration store on files of N sessions, plain or encrypted.
 //
-//   store_bench <folder> <sessions> <plain|encrypted> generate|read|cards|stages|save|rekey
+//   store_bench <folder> <sessions> <plain|encrypted> generate|read|cards|cards-whole|stages|save|rekey
 //
 // "generate" writes the file once; each other phase runs in a process of its
 // own so that the peak memory it prints is its own. "read" is the read of
 // whole sessions (ReadSections, then LoadSession of every session); "cards"
-// the dashboard's start-up read (LoadCard of every session). "stages" times
+// the dashboard's start-up read (LoadCard of every session, from the lines
+// the cards need), "cards-whole" the same from the whole file. "stages" times
 // the steps of reading and writing the file one by one: where the time of
 // the phases above goes. bench/run_store_bench.sh runs them all.
 
@@ -35,6 +36,17 @@ double PeakWorkingSetMegabytes() {
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// The process's CPU time so far: steadier than the wall clock on a machine
+// shared with other work.
+double ProcessCpuSeconds() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
 double FileMegabytes(const std::wstring& path) {
@@ -86,6 +98,14 @@ void PrintStages(int count, bool encrypted, std::u16string_view password) {
         });
     };
     const double cards = loadAll([&](const std::u16string& name) { return store.LoadCard(name, password); });
+    SettingsManager startStore(SettingsManager::ReadScope::Cards);
+    std::vector<std::u16string> startNames;
+    const double startRead = SecondsOf([&] { startNames = startStore.ReadSections(); });
+    const double startCards = SecondsOf([&] {
+        for (const std::u16string& name : startNames) {
+            if (!IsReservedSectionName(name)) startStore.LoadCard(name, password);
+        }
+    });
     const double withoutPassword = loadAll([&](const std::u16string& name) {
         return store.LoadSession(name, password, SettingsManager::SessionPassword::Skip);
     });
@@ -101,6 +121,8 @@ void PrintStages(int count, bool encrypted, std::u16string_view password) {
     std::printf("    parsing it                     %7.3f s\n", parse);
     std::printf("    the store's read (both)        %7.3f s\n", storeRead);
     std::printf("    card values of every session   %7.3f s\n", cards);
+    std::printf("    the start's read (cards' lines) %6.3f s\n", startRead);
+    std::printf("    card values from it            %7.3f s\n", startCards);
     std::printf("    every value but the password   %7.3f s\n", withoutPassword);
     std::printf("    making the new file's text     %7.3f s\n", make);
     std::printf("    writing the file (atomically)  %7.3f s\n", write);
@@ -110,7 +132,7 @@ void PrintStages(int count, bool encrypted, std::u16string_view password) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
-        std::fputs("usage: store_bench <folder> <sessions> <plain|encrypted> generate|read|cards|stages|save|rekey\n", stderr);
+        std::fputs("usage: store_bench <folder> <sessions> <plain|encrypted> generate|read|cards|cards-whole|stages|save|rekey\n", stderr);
         return 2;
     }
     SetConfigFolderForTesting(argv[1]);
@@ -123,8 +145,10 @@ int wmain(int argc, wchar_t** argv) {
     int loaded = 0;
     if (phase == L"generate") {
         WriteBenchConfig(count, encrypted);
-    } else if (phase == L"read" || phase == L"cards") {
-        SettingsManager store;
+    } else if (phase == L"read" || phase == L"cards" || phase == L"cards-whole") {
+        // The dashboard's start reads only what its cards show; "cards-whole"
+        // is the same card read from the whole file, for comparison.
+        SettingsManager store(phase == L"cards" ? SettingsManager::ReadScope::Cards : SettingsManager::ReadScope::Whole);
         for (const std::u16string& name : store.ReadSections()) {
             if (IsReservedSectionName(name)) continue;
             loaded += (phase == L"read" ? store.LoadSession(name, password) : store.LoadCard(name, password)) ? 1 : 0;
@@ -143,8 +167,9 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-6s %6d sessions %-9s %8.3f s  file %7.1f MB  peak working set %7.1f MB%s\n",
+    std::printf("%-6s %6d sessions %-9s %8.3f s (CPU %.3f s)  file %7.1f MB  peak working set %7.1f MB%s\n",
                 std::string(phase.begin(), phase.end()).c_str(), count, encrypted ? "encrypted" : "plain", seconds,
+                ProcessCpuSeconds(),
                 FileMegabytes(ConfigFilePath()), PeakWorkingSetMegabytes(),
                 loaded ? ("  (" + std::to_string(loaded) + " loaded)").c_str() : "");
     return 0;

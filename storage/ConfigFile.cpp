@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "common/AppError.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr ULONGLONG kLockRetryMilliseconds = 2000;
 constexpr DWORD kRetryPauseMilliseconds = 20;
 constexpr DWORD kMaxIoChunk = 64u << 20;
+constexpr std::size_t kReadChunk = 1u << 20;  // bytes (or characters of a UTF-16 file) read at a time
+constexpr std::size_t kLongestCarriedLine = 8 * kReadChunk;
 constexpr std::size_t kWriteChunk = 4u << 20;  // characters a re-key's write gathers
 // Longer than the largest re-key of a file takes.
 constexpr DWORD kLockWaitMilliseconds = 30000;
@@ -49,6 +52,25 @@ bool ReadExactly(HANDLE file, void* buffer, std::uint64_t size) {
     return true;
 }
 
+// A file with characters beyond ASCII, read again from after its mark.
+std::u16string DecodeNonAsciiText(HANDLE file, const DetectedEncoding& detected, std::uint64_t rest) {
+    LARGE_INTEGER offset{};
+    offset.QuadPart = static_cast<LONGLONG>(detected.markSize);
+    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rest));
+    if (!ReadExactly(file, bytes.data(), rest)) throw ReadFailure{};
+    TextEncoding encoding = detected.encoding;
+    if (encoding == TextEncoding::Ansi) encoding = EncodingWithoutMark(bytes.data(), bytes.size());
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        case TextEncoding::Utf16BE:
+            return DecodeUtf16Bytes(bytes.data(), bytes.size(), true);
+        default:
+            return FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+}
+
 std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     std::uint8_t head[3] = {};
     const std::uint64_t headSize = size < 3 ? size : 3;
@@ -65,18 +87,51 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
         if (!ReadExactly(file, text.data(), rest / 2 * 2)) throw ReadFailure{};
         return text;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rest));
-    if (!ReadExactly(file, bytes.data(), rest)) throw ReadFailure{};
-    TextEncoding encoding = detected.encoding;
-    if (encoding == TextEncoding::Ansi) encoding = EncodingWithoutMark(bytes.data(), bytes.size());
-    switch (encoding) {
-        case TextEncoding::Utf8:
-            return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        case TextEncoding::Utf16BE:
-            return DecodeUtf16Bytes(bytes.data(), bytes.size(), true);
-        default:
-            return FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // Most files are ASCII: read them a chunk at a time straight into the
+    // text, one character a byte, with no copy of the whole file's bytes.
+    std::u16string text(static_cast<std::size_t>(rest), u'\0');
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk)));
+    for (std::uint64_t done = 0; done < rest;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rest - done, chunk.size()));
+        if (!ReadExactly(file, chunk.data(), want)) throw ReadFailure{};
+        if (WidenAsciiPrefix(chunk.data(), want, text.data() + done) != want) {
+            text.clear();
+            text.shrink_to_fit();
+            return DecodeNonAsciiText(file, detected, rest);
+        }
+        done += want;
     }
+    return text;
+}
+
+// The lines of a UTF-16 file the selection keeps, read a piece at a time,
+// a block of them a piece; nothing when the file is in another encoding (it
+// is then read whole).
+std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uint64_t size,
+                                                           const IniLineSelection& selection) {
+    std::uint8_t head[2] = {};
+    if (size < 2 || !ReadExactly(file, head, 2)) return std::nullopt;
+    if (DetectTextEncoding(head, 2).encoding != TextEncoding::Utf16LE) return std::nullopt;
+    std::uint64_t rest = (size - 2) / 2;  // characters; an odd last byte is dropped as a whole read drops it
+    std::u16string piece;
+    piece.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk)) + kReadChunk);
+    std::vector<std::u16string> blocks;
+    while (rest > 0) {
+        // The unfinished line of the last piece stays at the front.
+        const std::size_t carried = piece.size();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk));
+        piece.resize(carried + want);
+        if (!ReadExactly(file, piece.data() + carried, want * sizeof(char16_t))) throw ReadFailure{};
+        rest -= want;
+        std::u16string kept;
+        const std::size_t taken = selection.Take(piece, rest == 0, kept);
+        // A line of many pieces (no file of this program has one) would be
+        // scanned again with each: such a file is read whole instead.
+        if (taken == 0 && piece.size() > kLongestCarriedLine) return std::nullopt;
+        piece.erase(0, taken);
+        if (!kept.empty()) blocks.push_back(std::move(kept));
+    }
+    return blocks;
 }
 
 // Writes the whole buffer, in one call unless the system takes less.
@@ -143,7 +198,7 @@ std::u16string UnableToWriteMessage(const std::wstring& path) {
     return u"Unable to write to " + ToU16(path);
 }
 
-ConfigRead ReadConfigFile(const std::wstring& path) {
+ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* selection) {
     const ULONGLONG deadline = ::GetTickCount64() + kLockRetryMilliseconds;
     UniqueHandle file;
     for (;;) {
@@ -164,8 +219,15 @@ ConfigRead ReadConfigFile(const std::wstring& path) {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return unreadable(::GetLastError());
     try {
-        return {IniDocument::Parse(DecodeFileText(file.Get(), static_cast<std::uint64_t>(size.QuadPart))),
-                ReadOutcome::Read, stamp, 0};
+        const auto fileSize = static_cast<std::uint64_t>(size.QuadPart);
+        if (selection) {
+            if (auto kept = SelectFileLines(file.Get(), fileSize, *selection)) {
+                return {IniDocument::ParseBlocks(*std::move(kept)), ReadOutcome::Read, stamp, 0, true};
+            }
+            LARGE_INTEGER start{};
+            if (!::SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) throw ReadFailure{};
+        }
+        return {IniDocument::Parse(DecodeFileText(file.Get(), fileSize)), ReadOutcome::Read, stamp, 0};
     } catch (const ReadFailure&) {
         const DWORD error = ::GetLastError();
         return unreadable(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);

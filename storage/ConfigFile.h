@@ -31,12 +31,16 @@ struct ConfigRead {
     ReadOutcome outcome = ReadOutcome::Missing;
     FileStamp stamp;            // of the file read (or "missing")
     unsigned long error = 0;    // the Windows error code when Unreadable
+    bool partial = false;       // only the lines a selection keeps were read
 };
 
 // Reads ANSI, UTF-8 and UTF-16 files (UTF-8 also without its mark, see
 // EncodingWithoutMark). Waits up to 2 s while another program holds the file
-// locked.
-ConfigRead ReadConfigFile(const std::wstring& path);
+// locked. With a selection, a file this program wrote (UTF-16) is read a
+// piece at a time and only the lines the selection keeps are parsed
+// (`partial`): such a document answers reads of the selected keys and must
+// never be written back.
+ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* selection = nullptr);
 
 // The stamp of the file at path now; nothing when it exists but cannot be
 // opened even to read its attributes.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/AppError.h"
 #include "storage/CaseFold.h"
 
@@ -38,21 +42,22 @@ bool NeedsQuotes(std::u16string_view value) {
 }
 
 // Where the line from start ends (at its CR or LF), or the text's size: the
-// one scan over every character of the file. Eight characters are looked at
-// together, without a branch between them (the compiler makes one vector
-// compare of them), since most lines are 2048-digit values.
+// one scan over every character of the file, so eight characters are
+// compared at once (most lines are 2048-digit values).
 std::size_t LineEndFrom(std::u16string_view text, std::size_t start) {
-    constexpr std::size_t kGroup = 8;
     const char16_t* const data = text.data();
     const std::size_t size = text.size();
-    const auto isLineEnd = [](char16_t c) { return c == u'\r' || c == u'\n'; };
     std::size_t i = start;
-    for (; i + kGroup <= size; i += kGroup) {
-        unsigned found = 0;
-        for (std::size_t k = 0; k < kGroup; ++k) found |= isLineEnd(data[i + k]) ? 1u : 0u;
-        if (found) break;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(group, cr), _mm_cmpeq_epi16(group, lf)));
+        if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found))) / 2;
     }
-    while (i < size && !isLineEnd(data[i])) ++i;
+#endif
+    while (i < size && data[i] != u'\r' && data[i] != u'\n') ++i;
     return i;
 }
 
@@ -84,8 +89,27 @@ IniDocument::~IniDocument() = default;
 IniDocument IniDocument::Parse(std::u16string text) {
     IniDocument doc;
     doc.source_ = std::make_unique<std::u16string>(std::move(text));
-    const std::u16string_view all(*doc.source_);
+    doc.ParseLines(*doc.source_);
+    return doc;
+}
 
+IniDocument IniDocument::ParseBlocks(std::vector<std::u16string> blocks) {
+    IniDocument doc;
+    for (std::u16string& block : blocks) {
+        auto kept = std::make_unique<std::u16string>(std::move(block));
+        doc.ParseLines(*kept);
+        if (!doc.source_) {
+            doc.source_ = std::move(kept);
+        } else {
+            doc.insertedSources_.push_back(std::move(kept));
+        }
+    }
+    return doc;
+}
+
+// Adds the lines of `all` to the document, the first of them to the section
+// its last line is in.
+void IniDocument::ParseLines(std::u16string_view all) {
     std::size_t start = 0;
     while (start < all.size()) {
         // A line ends at CR LF, LF or a lone CR (files from old Mac tools).
@@ -106,9 +130,9 @@ IniDocument IniDocument::Parse(std::u16string text) {
                 section.header = raw;
                 section.name = TrimIniBlanks(content.substr(1, close - 1));
                 section.named = !section.name.empty();
-                doc.sections_.push_back(std::move(section));
-                if (doc.sections_.back().named) {
-                    doc.index_.try_emplace(FoldedKey(doc.sections_.back().name), doc.sections_.size() - 1);
+                sections_.push_back(std::move(section));
+                if (sections_.back().named) {
+                    index_.try_emplace(FoldedKey(sections_.back().name), sections_.size() - 1);
                 }
                 continue;
             }
@@ -127,9 +151,8 @@ IniDocument IniDocument::Parse(std::u16string text) {
                 line.hasValue = true;
             }
         }
-        doc.sections_.back().lines.push_back(line);
+        sections_.back().lines.push_back(line);
     }
-    return doc;
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::u16string_view trimmedName) const {
@@ -411,4 +434,38 @@ std::u16string IniDocument::ToText() const {
     std::u16string text;
     AppendTo(text);
     return text;
+}
+
+IniLineSelection::IniLineSelection(const std::vector<std::u16string_view>& entryNames) {
+    for (std::u16string_view name : entryNames) {
+        foldedNames_.push_back(FoldedKey(TrimIniBlanks(name)));
+    }
+}
+
+bool IniLineSelection::Keeps(std::u16string_view line) const {
+    const std::u16string_view content = TrimIniBlanks(line);
+    if (content.empty()) return false;
+    if (content.front() == u'[' && content.find(u']') != std::u16string_view::npos) return true;  // a header
+    // An entry's name ends at its "=" (the whole line without one).
+    const std::size_t equals = content.find(u'=');
+    const std::u16string_view name = TrimIniBlanks(content.substr(0, equals));
+    // Folding keeps the length: compare only names of a length kept.
+    return std::any_of(foldedNames_.begin(), foldedNames_.end(), [&](const std::u16string& folded) {
+        return folded.size() == name.size() && EqualsIgnoreCase(folded, name);
+    });
+}
+
+std::size_t IniLineSelection::Take(std::u16string_view text, bool last, std::u16string& kept) const {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = LineEndFrom(text, start);
+        if (end == text.size() && !last) return start;  // the line goes on in the next piece
+        const std::u16string_view line = text.substr(start, end - start);
+        if (Keeps(line)) {
+            kept += line;
+            kept += u'\n';
+        }
+        if (end == text.size()) return text.size();
+        start = end + 1;  // a CR LF pair leaves an empty line between them, which is never kept
+    }
 }

@@ -31,6 +31,9 @@ class IniDocument {
 public:
     IniDocument();
     static IniDocument Parse(std::u16string text);
+    // Parse of the blocks' text one after the other, each block ending with
+    // a whole line; kept as they are, without one text made of them all.
+    static IniDocument ParseBlocks(std::vector<std::u16string> blocks);
 
     IniDocument(IniDocument&&) noexcept;
     IniDocument& operator=(IniDocument&&) noexcept;
@@ -127,6 +130,7 @@ private:
     std::u16string_view Keep(std::u16string_view text);
     bool HasContent() const;
 
+    void ParseLines(std::u16string_view all);
     void RebuildIndex();
     template <typename Put>
     void WriteTo(Put&& sink, const SectionRewrite& rewrite) const;
@@ -136,6 +140,26 @@ private:
     std::deque<std::u16string> owned_;
     std::vector<Section> sections_;
     std::unordered_map<std::u16string, std::size_t> index_;
+};
+
+// The lines of an ini text that a reader of some keys alone needs: every
+// section header, and the entries named as one of the given names in any
+// letter case (with or without "="). Parsed, the lines kept answer
+// SectionNames() and Get() of those names exactly as the whole text does,
+// since what a line is depends on that line alone. A file of thousands of
+// encrypted sessions is read this way at start without holding it whole.
+class IniLineSelection {
+public:
+    explicit IniLineSelection(const std::vector<std::u16string_view>& entryNames);
+
+    // Appends the kept lines of `text` to `kept`, each ended by LF, and gives
+    // how many characters were taken: whole lines only unless `last`, the
+    // rest being the start of a line the next piece goes on with.
+    std::size_t Take(std::u16string_view text, bool last, std::u16string& kept) const;
+
+private:
+    bool Keeps(std::u16string_view line) const;
+    std::vector<std::u16string> foldedNames_;
 };
 
 // True for the characters the profile functions trim around lines, names and

@@ -15,6 +15,27 @@
 
 namespace {
 
+// What a card shows and is found by: its address (the host or the
+// repeater), every flag and the cursor type.
+constexpr std::u16string_view kCardKeys[] = {u"host",          u"repeater",         u"useEncryption",
+                                             u"viewOnly",      u"cursorType",       u"disableClipboard",
+                                             u"alternativeKeybaord", u"useRepeater"};
+
+bool IsCardFlag(std::u16string_view key) {
+    return key != u"host" && key != u"repeater" &&
+           std::find(std::begin(kCardKeys), std::end(kCardKeys), key) != std::end(kCardKeys);
+}
+
+const IniLineSelection& CardLines() {
+    static const IniLineSelection lines = [] {
+        std::vector<std::u16string_view> names(std::begin(kCardKeys), std::end(kCardKeys));
+        names.push_back(kMarkerKey);
+        names.push_back(kThemeKey);
+        return IniLineSelection(names);
+    }();
+    return lines;
+}
+
 std::mutex refusalLock;
 std::u16string& RefusalReason() {
     static std::u16string reason;
@@ -28,7 +49,7 @@ void SettingsManager::RefuseWritesForThisRun(std::u16string reason) {
     RefusalReason() = std::move(reason);
 }
 
-SettingsManager::SettingsManager() : path_(ConfigFilePath()) {
+SettingsManager::SettingsManager(ReadScope scope) : path_(ConfigFilePath()), scope_(scope) {
     CreateFolderOf(path_);
 }
 
@@ -36,8 +57,9 @@ SettingsManager::~SettingsManager() = default;
 
 IniDocument& SettingsManager::Document() {
     if (!loaded_) {
-        ConfigRead read = ReadConfigFile(path_);
+        ConfigRead read = ReadConfigFile(path_, scope_ == ReadScope::Cards ? &CardLines() : nullptr);
         document_ = std::move(read.document);
+        partial_ = read.partial;
         unreadable_ = read.outcome == ReadOutcome::Unreadable;
         readError_ = read.error;
         stamp_ = read.stamp;
@@ -52,7 +74,13 @@ std::optional<std::u16string> SettingsManager::ReadProblem() {
     return WindowsErrorText(readError_);
 }
 
+void SettingsManager::NeedWholeDocument() {
+    scope_ = ReadScope::Whole;
+    if (partial_) loaded_ = false;
+}
+
 void SettingsManager::RefreshDocument() {
+    NeedWholeDocument();
     if (loaded_ && !unreadable_ && CurrentFileStamp(path_) == stamp_) return;
     loaded_ = false;
     Document();
@@ -148,16 +176,18 @@ bool SettingsManager::Load(std::u16string_view name, std::u16string_view passwor
 
 bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view password,
                                   SessionPassword sessionPassword) {
+    NeedWholeDocument();
     const bool skipPassword = sessionPassword == SessionPassword::Skip;
     return Load(name, password, [&](std::u16string_view key) { return !(skipPassword && key == u"password"); });
 }
 
 bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view password) {
-    // Flags and the number are never encrypted: they cost nothing to read.
-    return Load(name, password, [](std::u16string_view key) {
-        return key != u"idNumber" && key != u"encryptionPlugin" && key != u"user" && key != u"password" &&
-               key != u"encoder" && key != u"notification";
-    });
+    // A card shows, probes and is found by one address: the repeater's when
+    // the session goes through one, else the host. Only that text is
+    // decrypted; the flags cost nothing.
+    if (!Load(name, password, IsCardFlag)) return false;
+    const std::u16string_view address = settings_.useRepeater ? u"repeater" : u"host";
+    return Load(name, password, [&](std::u16string_view key) { return IsCardFlag(key) || key == address; });
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {
@@ -276,7 +306,12 @@ bool SettingsManager::IsEncrypted() {
 
 bool SettingsManager::CheckPassword(std::u16string_view password) {
     if (password.empty()) return false;
-    return DecryptValue(Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText), password) == kMarkerText;
+    const std::u16string_view marker = Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText);
+    // Every load asks: the marker is decrypted once for a password.
+    if (opened_ && opened_->password == password && opened_->marker == marker) return true;
+    if (DecryptValue(marker, password) != kMarkerText) return false;
+    opened_ = OpenedMarker{std::u16string(password), std::u16string(marker)};
+    return true;
 }
 
 bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword) {

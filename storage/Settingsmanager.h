@@ -26,7 +26,14 @@ inline constexpr std::u16string_view kChangedByAnotherCopyMessage =
 // protection. Write failures throw AppError "Unable to write to <path>".
 class SettingsManager {
 public:
-    SettingsManager();
+    // What the first read takes in. Cards: the section names, the style,
+    // the password marker and what LoadCard reads, from a file of this
+    // program read a piece at a time: the start of a dashboard of thousands
+    // of encrypted sessions reads, but does not hold, the whole file. Any
+    // other read and every change read the whole file first.
+    enum class ReadScope { Whole, Cards };
+
+    explicit SettingsManager(ReadScope scope = ReadScope::Whole);
     ~SettingsManager();
     SettingsManager(const SettingsManager&) = delete;
     SettingsManager& operator=(const SettingsManager&) = delete;
@@ -61,9 +68,10 @@ public:
                      SessionPassword sessionPassword = SessionPassword::Load);
     SessionSettings& Settings() { return settings_; }
 
-    // LoadSession of what a card shows and is found by: the host and
-    // repeater texts, every flag and the cursor type; the other texts stay
-    // empty (encoder its default). In an encrypted file each text costs a
+    // LoadSession of what a card shows and is found by: every flag, the
+    // cursor type, and the address it shows (the repeater text when the
+    // session goes through a repeater, else the host text); the other texts
+    // stay empty (encoder its default). In an encrypted file each text costs a
     // decryption, so a dashboard of thousands of cards loads only these and
     // loads the whole session when it is opened, edited, duplicated or
     // re-keyed.
@@ -114,6 +122,8 @@ public:
 
 private:
     IniDocument& Document();
+    // Drops a partial document: the next read takes in the whole file.
+    void NeedWholeDocument();
     // Re-reads the file when it is no longer the one this store read; run
     // under the file's lock before every change.
     void RefreshDocument();
@@ -135,11 +145,20 @@ private:
 
     std::wstring path_;
     IniDocument document_;
+    ReadScope scope_;
     bool loaded_ = false;
+    bool partial_ = false;  // document_ holds only the lines ReadScope::Cards selects
     bool unreadable_ = false;
     unsigned long readError_ = 0;
     FileStamp stamp_;  // of the file document_ was read from or last written to
     SessionSettings settings_;
+
+    // The password the stored marker last opened with, and that marker.
+    struct OpenedMarker {
+        std::u16string password;
+        std::u16string marker;
+    };
+    std::optional<OpenedMarker> opened_;
 
     std::string cipherPassword_;  // ANSI password the cipher below is keyed with
     std::unique_ptr<BlowfishCipher> cipher_;

@@ -1,5 +1,9 @@
 #include "storage/TextFileCodec.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 DetectedEncoding DetectTextEncoding(const std::uint8_t* data, std::size_t size) {
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return {TextEncoding::Utf8, 3};
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return {TextEncoding::Utf16LE, 2};
@@ -56,4 +60,20 @@ TextEncoding EncodingWithoutMark(const std::uint8_t* data, std::size_t size) {
     bool nonAscii = false;
     for (std::size_t i = 0; i < size && !nonAscii; ++i) nonAscii = data[i] >= 0x80;
     return nonAscii && IsWellFormedUtf8(data, size) ? TextEncoding::Utf8 : TextEncoding::Ansi;
+}
+
+std::size_t WidenAsciiPrefix(const std::uint8_t* bytes, std::size_t size, char16_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte's top bit marks it as not ASCII.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size && bytes[i] < 0x80; ++i) out[i] = static_cast<char16_t>(bytes[i]);
+    return i;
 }

@@ -32,5 +32,11 @@ bool IsWellFormedUtf8(const std::uint8_t* data, std::size_t size);
 // dropped.
 std::u16string DecodeUtf16Bytes(const std::uint8_t* data, std::size_t size, bool bigEndian);
 
+// Widens bytes into UTF-16 code units one for one up to the first byte that
+// is not ASCII; gives how many were widened. Files of this program are ASCII
+// almost everywhere (every encrypted value is), and ASCII reads the same in
+// the ANSI code page and in UTF-8, so most files need no converter at all.
+std::size_t WidenAsciiPrefix(const std::uint8_t* bytes, std::size_t size, char16_t* out);
+
 // The byte-order mark a file written by this program starts with.
 inline constexpr std::uint8_t kUtf16LEMark[2] = {0xFF, 0xFE};

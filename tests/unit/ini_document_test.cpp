@@ -251,3 +251,58 @@ TEST(IniDocument, ASectionCopiedOutAndErasedGoesBackLineForLine) {
     EXPECT_THROW(doc.InsertSection(*copy), AppError);  // B is still there
     EXPECT_FALSE(doc.CopySection(u"Nowhere").has_value());
 }
+
+// The start reads a file a piece at a time and keeps the lines of some keys:
+// whatever the pieces, the kept lines answer as the whole text does.
+TEST(IniDocument, SelectedLinesAnswerAsTheWholeTextForTheKeysTheyKeep) {
+    const std::u16string text =
+        u"host=before any section\r\n"
+        u"[First]\r\n"
+        u"host=first.lan\r\n"
+        u"password=secret\r\n"
+        u"HOST=second spelling loses\r\n"
+        u"  viewOnly = 1  \r\n"
+        u"[ second ]\n"
+        u"host\n"  // no "=": an entry without a value, and the first of its name
+        u"host=after a bare name\n"
+        u"repeater='quoted'\r"
+        u"[first]\r\n"  // the same section again: the first one wins
+        u"host=duplicate section\r\n"
+        u"[Third\r\n"  // no "]": an entry, not a header
+        u"user=x\r\n"
+        u"[ZeltoViewer]\r\n"
+        u"\u3000e = marker\u3000\r\n"
+        u"; host=a comment is an entry named \"; host\"\r\n"
+        u"[Last]\r\n"
+        u"host=no line end at the end";
+    const std::vector<std::u16string_view> kept = {u"host", u"Repeater", u"viewonly", u"e"};
+    const IniLineSelection selection(kept);
+    const IniDocument whole = IniDocument::Parse(text);
+
+    for (std::size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize) {
+        std::vector<std::u16string> blocks;
+        std::u16string piece;
+        for (std::size_t at = 0; at < text.size(); at += pieceSize) {
+            piece += text.substr(at, pieceSize);
+            std::u16string block;
+            piece.erase(0, selection.Take(piece, at + pieceSize >= text.size(), block));
+            if (!block.empty()) blocks.push_back(std::move(block));
+        }
+        EXPECT_TRUE(piece.empty()) << pieceSize;
+        const IniDocument selected = IniDocument::ParseBlocks(std::move(blocks));
+        ASSERT_EQ(selected.SectionNames(), whole.SectionNames()) << pieceSize;
+        for (const std::u16string& section : whole.SectionNames()) {
+            for (const std::u16string_view key : {u"host", u"repeater", u"viewOnly", u"e"}) {
+                EXPECT_EQ(selected.Get(section, key), whole.Get(section, key))
+                    << pieceSize << " " << U8(section) << " " << U8(key);
+            }
+            // What was not asked for is not kept.
+            EXPECT_FALSE(selected.Get(section, u"password")) << pieceSize;
+            EXPECT_FALSE(selected.Get(section, u"user")) << pieceSize;
+        }
+    }
+    EXPECT_EQ(whole.Get(u"First", u"host"), u"first.lan");
+    EXPECT_EQ(whole.Get(u"second", u"host"), std::nullopt);
+    EXPECT_EQ(whole.Get(u"ZeltoViewer", u"e"), u"marker");
+    EXPECT_EQ(whole.Get(u"First", u"password"), u"secret");
+}

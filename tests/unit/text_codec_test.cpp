@@ -71,3 +71,21 @@ TEST(TextCodec, AFileWithoutMarkIsUtf8OnlyWhenItsBytesAreWellFormedUtf8WithNonAs
         EXPECT_EQ(EncodingWithoutMark(data, std::strlen(c.bytes)), c.expected) << c.why;
     }
 }
+
+TEST(TextCodec, WidensAsciiUpToTheFirstByteBeyondIt) {
+    // Lengths around the sixteen bytes taken together, a byte beyond ASCII
+    // at every place.
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>('0' + i % 64);
+        for (std::size_t stop = 0; stop <= size; ++stop) {
+            std::string text = bytes;
+            if (stop < size) text[stop] = static_cast<char>(0x80 + stop);
+            std::u16string out(size, u'?');
+            const std::size_t widened =
+                WidenAsciiPrefix(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out.data());
+            ASSERT_EQ(widened, stop) << size << " " << stop;
+            EXPECT_EQ(out.substr(0, stop), std::u16string(bytes.begin(), bytes.begin() + stop)) << size;
+        }
+    }
+}

@@ -128,34 +128,74 @@ TEST(SettingsStore, TheDashboardCanLoadSessionsWithoutTheirPasswords) {
 }
 
 TEST(SettingsStore, CardsLoadOnlyTheTextsTheyShowAndAreFoundBy) {
+    using Scope = SettingsManager::ReadScope;
+    for (const std::u16string_view password : {u"", u"m@ster"}) {
+        for (const bool viaRepeater : {false, true}) {
+            for (const Scope scope : {Scope::Whole, Scope::Cards}) {
+                const std::string label = std::to_string(password.size()) + (viaRepeater ? " repeater" : " direct") +
+                                          (scope == Scope::Cards ? " cards" : " whole");
+                TempConfigFolder folder;
+                SessionSettings stored = SampleSession(u"card");
+                stored.host = u"caf\u00E9.lan:5901";  // beyond ASCII: read through the code page
+                stored.useRepeater = viaRepeater;
+                Save(u"Card", stored, password);
+                SettingsManager store(scope);
+                ASSERT_TRUE(store.LoadCard(u"Card", password)) << label;
+                SessionSettings expected;
+                expected.name = u"Card";
+                // The address the card shows, probes and is found by.
+                (viaRepeater ? expected.repeater : expected.host) = viaRepeater ? stored.repeater : stored.host;
+                expected.useRepeater = viaRepeater;
+                expected.useEncryption = stored.useEncryption;
+                expected.viewOnly = stored.viewOnly;
+                expected.cursorType = stored.cursorType;
+                expected.disableClipboard = stored.disableClipboard;
+                expected.alternativeKeybaord = stored.alternativeKeybaord;
+                expected.encoder = kDefaultEncoder;
+                EXPECT_EQ(store.Settings(), expected) << label;
+                EXPECT_FALSE(store.LoadCard(u"Card", password.empty() ? u"m@ster" : u"wrong")) << label;
+                if (!password.empty()) {
+                    EXPECT_FALSE(store.LoadCard(u"Card", u"")) << label;
+                }
+                // The whole session is there for the editor.
+                ASSERT_TRUE(store.LoadSession(u"Card", password)) << label;
+                stored.name = u"Card";
+                EXPECT_EQ(store.Settings(), stored) << label;
+            }
+        }
+    }
+}
+
+TEST(SettingsStore, AStoreThatReadTheCardsAloneReadsTheWholeFileBeforeAnyChange) {
     for (const std::u16string_view password : {u"", u"m@ster"}) {
         TempConfigFolder folder;
-        SessionSettings stored = SampleSession(u"card");
-        stored.host = u"caf\u00E9.lan:5901";  // beyond ASCII: read through the code page
-        stored.useRepeater = true;
-        Save(u"Card", stored, password);
-        SettingsManager store;
-        ASSERT_TRUE(store.LoadCard(u"Card", password)) << password.size();
-        SessionSettings expected;
-        expected.name = u"Card";
-        expected.host = stored.host;
-        expected.repeater = stored.repeater;
-        expected.useRepeater = true;
-        expected.useEncryption = stored.useEncryption;
-        expected.viewOnly = stored.viewOnly;
-        expected.cursorType = stored.cursorType;
-        expected.disableClipboard = stored.disableClipboard;
-        expected.alternativeKeybaord = stored.alternativeKeybaord;
-        expected.encoder = kDefaultEncoder;
-        EXPECT_EQ(store.Settings(), expected) << password.size();
-        EXPECT_FALSE(store.LoadCard(u"Card", password.empty() ? u"m@ster" : u"wrong"));
-        if (!password.empty()) {
-            EXPECT_FALSE(store.LoadCard(u"Card", u""));
-        }
-        // The whole session is there for the editor.
-        ASSERT_TRUE(store.LoadSession(u"Card", password));
-        stored.name = u"Card";
-        EXPECT_EQ(store.Settings(), stored) << password.size();
+        Save(u"First", SampleSession(u"first"), password);
+        Save(u"Second", SampleSession(u"second"), password);
+        const std::u16string before = ReadUtf16LEFile(folder.ConfigPath());
+
+        SettingsManager store(SettingsManager::ReadScope::Cards);
+        EXPECT_EQ(store.ReadSections(), SettingsManager().ReadSections());
+        ASSERT_TRUE(store.LoadCard(u"First", password));
+        // A save through it keeps every line of the other session.
+        store.Settings() = SampleSession(u"third");
+        store.SaveSession(u"Third", password);
+        const std::u16string after = ReadUtf16LEFile(folder.ConfigPath());
+        EXPECT_EQ(SectionLines(after, u"Second"), SectionLines(before, u"Second")) << password.size();
+        EXPECT_EQ(SectionLines(after, u"First"), SectionLines(before, u"First")) << password.size();
+        SessionSettings second = SampleSession(u"second");
+        second.name = u"Second";
+        EXPECT_EQ(Load(u"Second", password), second) << password.size();
+        SessionSettings third = SampleSession(u"third");
+        third.name = u"Third";
+        EXPECT_EQ(Load(u"Third", password), third) << password.size();
+
+        // Removing and putting back through a cards-only store keeps the lines.
+        SettingsManager remover(SettingsManager::ReadScope::Cards);
+        ASSERT_TRUE(remover.LoadCard(u"Second", password));
+        const auto removed = remover.RemoveSession(u"Second", password);
+        ASSERT_TRUE(removed) << password.size();
+        SettingsManager(SettingsManager::ReadScope::Cards).RestoreSession(*removed, password);
+        EXPECT_EQ(SectionLines(ReadUtf16LEFile(folder.ConfigPath()), u"Second"), SectionLines(before, u"Second"));
     }
 }
 
