@@ -402,6 +402,74 @@ def test_certificate_dates():
             PROCESSES.stop(server.process)
 
 
+def start_x11vnc_ssl(certificate, extra):
+    """x11vnc with its own SSL (-ssl PEM: key and certificate in one file)
+    and the VNC password on a fresh Xvfb; its log to x11vnc-ssl-<port>.log."""
+    pem = WORK / f"x11vnc-{certificate[0].stem}.pem"
+    pem.write_bytes(certificate[1].read_bytes() + certificate[0].read_bytes())
+    display, port = free_display(160, 260), free_port()
+    xvfb = PROCESSES.start(["Xvfb", f":{display}", "-screen", "0", f"{rs.WIDTH}x{rs.HEIGHT}x24", "-nolisten", "tcp"])
+    wait_display(display)
+    with open(WORK / f"x11vnc-ssl-{port}.log", "wb") as server_log:
+        PROCESSES.start(["x11vnc", "-display", f":{display}", "-rfbport", str(port), "-localhost", "-passwd", PASSWORD,
+                         "-ssl", str(pem), "-shared", "-forever", "-noxdamage", "-nowf", "-noscr"] + list(extra),
+                        stderr=server_log)
+    check(wait_for(lambda: can_connect(port), 20), "x11vnc -ssl did not start")
+    return rs.XServer(display, port, xvfb)
+
+
+# case, x11vnc's arguments besides -ssl, whether the viewer connects (else
+# the message it shows)
+X11VNC_SSL = [
+    # x11vnc waits about 2 s for a TLS ClientHello, then greets as RFB and
+    # offers VeNCrypt (X509None, X509Vnc with a password) besides its SSL.
+    ("VeNCrypt after the wait", [], True),
+    # SSL only: TLS must come first, before any RFB greeting; x11vnc gives
+    # up on a viewer that starts none after 20 s, before our 30 s.
+    ("SSL from the first byte", ["-vencrypt", "never", "-anontls", "never"],
+     "closed the connection without a VNC greeting"),
+]
+
+
+def test_x11vnc_ssl():
+    """x11vnc -ssl, the classic "SSL VNC": where it also offers VeNCrypt the
+    viewer asks about its certificate and connects through TLS; where it
+    speaks SSL alone the viewer says what the silence most likely means,
+    after its handshake time-out, without hanging."""
+    cert = make_certificate("x11vnc-ssl", "localhost")
+    for case, extra, outcome in X11VNC_SSL:
+        forget_trust()
+        server = start_x11vnc_ssl(cert, extra)
+        rs.draw_picture(server)
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / "screen-x11vnc-ssl.png")
+        snaps = WORK / f"snaps-x11vnc-ssl-{case.replace(' ', '-')}"
+        snaps.mkdir(exist_ok=True)
+        host = Host(snaps)
+        try:
+            host.start_viewer(f"localhost::{server.port} -password {PASSWORD} -encoding Zrle -dsmplugin TLS",
+                              "vnc_x11vnc_ssl")
+            if outcome is True:
+                dialog = host("certificate", timeout=30)
+                check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog,
+                      f"{case}: no certificate dialog: {dialog}; title {host('title')}")
+                check(host(f"answer {CONNECT_ONCE}") == "ok", f"{case}: cannot answer the dialog")
+                title = connected_title(host)
+                check(title and "Not encrypted" not in title, f"{case}: not connected: {host('title')}")
+                result, _ = rs.snapshot_matching(host, reference, lossless=True)
+                check(result is not None and result[0] == 0, f"{case}: the picture through TLS differs: {result}")
+                log_text = (WORK / f"x11vnc-ssl-{server.port}.log").read_text(errors="replace")
+                check("client selected sub-type: 261" in log_text, f"{case}: x11vnc's log shows no X509Vnc")
+            else:
+                title = failure_title(host, outcome, seconds=50)
+                check(title and "wraps VNC in SSL/TLS from the first byte" in title,
+                      f"{case}: no message naming what the silence means: {host('title')}")
+                check(host("certificate") == "none", f"{case}: a certificate dialog without TLS")
+        finally:
+            host.close()
+            PROCESSES.stop_all()
+
+
 TESTS = [
     ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
     ("always_trust_then_changed", test_always_trust_then_changed_certificate),
@@ -413,6 +481,7 @@ TESTS = [
     ("tls_through_repeater", test_tls_through_repeater),
     ("x509plain_logins", test_x509plain_logins),
     ("certificate_dates", test_certificate_dates),
+    ("x11vnc_ssl", test_x11vnc_ssl),
 ]
 
 
