@@ -752,17 +752,25 @@ def hand_written_files(paths):
             j.close_program(program)
 
 
-def status_hint(journey, dashboard, index):
-    """The tooltip of card `index`'s status light: the mouse rests on it
-    until a tooltip with text shows; its text (None when none shows)."""
+def status_hint(journey, dashboard, index, start):
+    """The tooltip of card `index`'s status light once it begins with
+    `start`, else the last text seen (None when no tooltip showed). The
+    mouse moves over the light a pixel at a time, as a hand does: the
+    tooltip shows after the mouse has rested on its area."""
     journey.park_mouse()
-    journey.xdotool("mousemove", *centre(dashboard.card_part(index, CARD_STATUS)))
+    x, y = centre(dashboard.card_part(index, CARD_STATUS))
+    seen = []
 
     def shown():
-        tips = [w for w in journey.probe().find(cls="tooltips_class32") if w.text]
-        return tips[0].text if tips else None
+        journey.xdotool("mousemove", x + len(seen) % 5, y)
+        time.sleep(0.3)
+        journey.xdotool("mousemove", x + len(seen) % 5 + 1, y)
+        time.sleep(0.8)
+        tips = [w.text for w in journey.probe().find(cls="tooltips_class32") if w.text]
+        seen.append(tips[0] if tips else None)
+        return seen[-1] if seen[-1] and seen[-1].startswith(start) else None
 
-    return wait_until(shown, 8, 0.5)
+    return wait_until(shown, 10, 0.1) or (seen[-1] if seen else None)
 
 
 def greeting_alive_check(paths):
@@ -796,7 +804,7 @@ def greeting_alive_check(paths):
             # The light says which answer it had, one card after another.
             for index, start in ((1, "Answered the VNC greeting"), (2, "Answered the UDP alive check"),
                                  (3, "No answer since")):
-                hint = status_hint(j, dashboard, index)
+                hint = status_hint(j, dashboard, index, start)
                 check(hint and hint.startswith(start), f"card {index}'s light says {hint!r}, expected {start} ...")
                 j.screenshot(f"hint-card-{index}")
             j.park_mouse()
@@ -884,7 +892,9 @@ def trusted_certificate(paths):
         j.screenshot("second-opening")
         text = server_log.read_text(errors="replace")
         check(text.count("X509Vnc (261)") >= 2, "Xvnc's log shows fewer than two X509Vnc logins")
-        j.close_program(program)
+        # Alt+F4 would go to the remote machine: the session has the keyboard.
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
 
 
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,

@@ -55,8 +55,9 @@ def shoot_style(paths, style, out):
             j.park_mouse()
             _, main, dashboard = main_and_dashboard(j)
             time.sleep(8)  # the first walk of the alive check
-            for index, label in ((1, "udp-answer"), (2, "greeting-answer"), (3, "no-answer")):
-                hint = status_hint(j, dashboard, index)
+            for index, label, start in ((1, "udp-answer", "Answered the UDP"), (2, "greeting-answer", "Answered the VNC"),
+                                        (3, "no-answer", "No answer")):
+                hint = status_hint(j, dashboard, index, start)
                 log(f"{style}: card {index}: {hint!r}")
                 if not hint:
                     raise RuntimeError(f"{style}: no tooltip on card {index}'s status light")
