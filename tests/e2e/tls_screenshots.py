@@ -37,7 +37,13 @@ def shoot_style(paths, style, out):
     with Journey(name, paths) as j:
         steady = UdpEchoResponder()
         try:
-            plain, _ = start_block_xvnc(j, "Plain-Desk", (640, 480), "s3cret!", ["-SecurityTypes", "VncAuth"])
+            plain, _ = start_block_xvnc(j, "Plain-Desk", (640, 480), "s3cret!", ["-SecurityTypes", "VncAuth"],
+                                        log=j.folder / "xvnc-plain.log")
+            # A server of its own: Xvnc blacklists an address after five
+            # connections that end before a login, which the alive check's
+            # greeting probes of the card above add up to.
+            unencrypted, _ = start_block_xvnc(j, "Plain-Desk", (640, 480), "s3cret!", ["-SecurityTypes", "VncAuth"],
+                                              log=j.folder / "xvnc-unencrypted.log")
             cert, key = make_certificate(j.folder)
             secure, _ = start_block_xvnc(j, "TLS-Desk", (640, 480), "s3cret!",
                                          ["-SecurityTypes", "X509Vnc", "-X509Cert", str(cert), "-X509Key", str(key)])
@@ -46,7 +52,7 @@ def shoot_style(paths, style, out):
                            f"[No answer]\nhost=127.0.0.1:{free_port()}\n"
                            f"[Encrypted]\nhost=localhost:{secure}\npassword=s3cret!\n"
                            "encryptionPlugin=TLS\nuseEncryption=1\n"
-                           f"[Requires encryption]\nhost=127.0.0.1:{plain}\npassword=s3cret!\n"
+                           f"[Required]\nhost=127.0.0.1:{unencrypted}\npassword=s3cret!\n"
                            "encryptionPlugin=TLS\nuseEncryption=1\n"
                            f"[theme]\ntheme={style}\n")
             j.install(viewer="own")
@@ -69,9 +75,10 @@ def shoot_style(paths, style, out):
             # Requires encryption, the server offers a VNC password only.
             j.click(*dashboard.card_name_centre(5))
             found = wait_until(lambda: (lambda v: v if v and "requires an encrypted" in v.text else None)(
-                j.probe().one(cls="vnc_Requires encryption")), 30, 0.5)
+                j.probe().one(cls="vnc_Required")), 30, 0.5)
             if not found:
-                raise RuntimeError(f"{style}: no refusal in the session's title")
+                viewer = j.probe().one(cls="vnc_Required")
+                raise RuntimeError(f"{style}: no refusal in the session's title: {viewer}")
             time.sleep(1)
             subprocess.run(["import", "-display", j.display, "-window", "root", str(out / f"refused-{name}.png")],
                            check=True, timeout=30)
@@ -82,6 +89,7 @@ def shoot_style(paths, style, out):
             j.wait(lambda: j.probe().one(cls="ZeltoVNCManagerDashboard"), 10, "the dashboard")
             j.click(*dashboard.card_name_centre(4))
             j.wait(lambda: certificate_dialog(j.probe()), 30, "the certificate dialog")
+            j.park_mouse()  # no hover on a choice
             time.sleep(1)
             subprocess.run(["import", "-display", j.display, "-window", "root",
                             str(out / f"certificate-dialog-{name}.png")], check=True, timeout=30)
