@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Our viewer's encrypted connections (VeNCrypt over Windows' TLS) against
-TigerVNC's Xvnc on loopback, with certificates this script makes with
-openssl. The viewer's certificate dialog is read and answered through
+TigerVNC's Xvnc and x11vnc -ssl on loopback, with certificates this script
+makes with openssl (dated ones through `openssl ca`). The X509Plain logins
+install a PAM service of their own in /etc/pam.d (plain_pam.py; root). The viewer's certificate dialog is read and answered through
 viewer_host.exe ("certificate", "answer ID"); the viewer's trust file in the
 Wine prefix is removed before each test.
 
