@@ -2,9 +2,10 @@
 """Our viewer's encrypted connections (VeNCrypt over Windows' TLS) against
 TigerVNC's Xvnc and x11vnc -ssl on loopback, with certificates this script
 makes with openssl (dated ones through `openssl ca`). The X509Plain logins
-install a PAM service of their own in /etc/pam.d (plain_pam.py; root). The viewer's certificate dialog is read and answered through
-viewer_host.exe ("certificate", "answer ID"); the viewer's trust file in the
-Wine prefix is removed before each test.
+install a PAM service of their own in /etc/pam.d (plain_pam.py; root).
+The viewer's certificate dialog is read and answered through viewer_host.exe
+("certificate", "answer ID"); the viewer's trust file in the Wine prefix is
+removed before each test.
 
 Usage: tls_servers.py VIEWER_EXE HOST_EXE WORK_DIR [test-name-substring...]
 Needs DISPLAY and WINEPREFIX. Every process is stopped by its pid, every
