@@ -3,6 +3,8 @@
 #include <bcrypt.h>
 #include <wininet.h>  // the SECURITY_FLAG_IGNORE_* checks of the SSL policy
 
+#include <cstdio>
+
 #include "vncviewer/CertificateTrust.h"
 
 namespace viewer {
@@ -51,6 +53,25 @@ std::vector<std::uint8_t> Sha256(const BYTE* data, DWORD size) {
     return digest;
 }
 
+// A certificate time as the dialog shows it: 2020-02-01 (UTC).
+std::string DateText(const FILETIME& time) {
+    SYSTEMTIME day{};
+    if (!::FileTimeToSystemTime(&time, &day)) return "an unreadable date";
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", day.wYear, day.wMonth, day.wDay);
+    return text;
+}
+
+// Which side of its validity period today lies on: the user is told which
+// date was crossed, not just that one was.
+std::string ValidityProblem(PCCERT_CONTEXT certificate) {
+    const CERT_INFO& info = *certificate->pCertInfo;
+    const LONG relation = ::CertVerifyTimeValidity(nullptr, certificate->pCertInfo);
+    if (relation > 0) return "It has expired: it was valid until " + DateText(info.NotAfter) + ".";
+    if (relation < 0) return "It is not valid yet: it is valid from " + DateText(info.NotBefore) + ".";
+    return "It is outside its validity period.";
+}
+
 std::string SubjectName(PCCERT_CONTEXT certificate) {
     char name[256] = {};
     ::CertGetNameStringA(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, sizeof name);
@@ -96,7 +117,7 @@ CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std:
     } else if (errors & CERT_TRUST_IS_PARTIAL_CHAIN) {
         verdict.problems.push_back("Windows cannot follow it to an authority it trusts.");
     }
-    if (errors & CERT_TRUST_IS_NOT_TIME_VALID) verdict.problems.push_back("It has expired or is not valid yet.");
+    if (errors & CERT_TRUST_IS_NOT_TIME_VALID) verdict.problems.push_back(ValidityProblem(certificate));
     if (errors & CERT_TRUST_IS_REVOKED) verdict.problems.push_back("It has been revoked.");
     if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID) verdict.problems.push_back("Its signature is not valid.");
     if (!NameMatches(chain.Get(), host)) {

@@ -34,7 +34,9 @@ CertificateAnswer AskAboutCertificate(const std::wstring& host, const Certificat
                                          {kAlwaysTrustButton, always.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
-    config.dwFlags = TDF_CALLBACK_TIMER | TDF_ALLOW_DIALOG_CANCELLATION;
+    // Command links stand one below the other, each as wide as the dialog:
+    // side by side the host's name cut into the button's edge.
+    config.dwFlags = TDF_CALLBACK_TIMER | TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_COMMAND_LINKS;
     config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.pszWindowTitle = kCertificateDialogTitle;
     config.pszMainIcon = TD_WARNING_ICON;

@@ -38,6 +38,17 @@ std::string Endpoint(const ServerAddress& address) {
     return address.host + ":" + std::to_string(address.port);
 }
 
+// A server that takes the connection and never greets, or closes it
+// without a word: most often one that wraps VNC in TLS from the first byte
+// and waits for the viewer to begin, then gives up.
+std::string NoGreetingText(const std::string& endpoint, bool closed) {
+    return "The server " + endpoint +
+           (closed ? " closed the connection without a VNC greeting."
+                   : " sent no VNC greeting within " + std::to_string(kHandshakeTimeoutMs / 1000) + " s.") +
+           " A server that wraps VNC in SSL/TLS from the first byte (x11vnc -ssl with VeNCrypt turned off, VNC "
+           "behind stunnel) waits for the viewer to start TLS; this viewer starts TLS only through VeNCrypt.";
+}
+
 std::string SocketErrorText(int error) {
     switch (error) {
         case WSAECONNREFUSED: return "the connection was refused (no server listens there)";
@@ -221,6 +232,7 @@ void Connection::Receive() {
     bool greetingChecked = !settings_.repeaterId;
     auto handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
     bool running = false;  // the handshake is over
+    bool heardAnything = false;
     while (!stop_) {
         // During the handshake reads wait in short steps, for its time-out.
         // Once the session runs they simply block: Stop() shuts the socket
@@ -246,7 +258,8 @@ void Connection::Receive() {
                 if (status_.state == LinkState::Connecting && std::chrono::steady_clock::now() > handshakeEnd) {
                     status_.state = LinkState::Failed;
                     status_.failure = FailureKind::Network;
-                    status_.message = "The server " + Endpoint(settings_.address) + " did not answer.";
+                    status_.message = heardAnything ? "The server " + Endpoint(settings_.address) + " did not answer."
+                                                    : NoGreetingText(Endpoint(settings_.address), false);
                     Post(kMsgStatus);
                     ::SetEvent(settled_);
                     return;
@@ -271,11 +284,15 @@ void Connection::Receive() {
         bool startTls = false;
         try {
             if (!tlsFailure.empty()) throw rfb::RfbError(rfb::ErrorKind::Closed, tlsFailure);
+            if (received == 0 && !heardAnything) {
+                throw rfb::RfbError(rfb::ErrorKind::Closed, NoGreetingText(Endpoint(settings_.address), true));
+            }
             if (received == 0) session_->FeedEnd();
             if (received < 0) {
                 const int error = ::WSAGetLastError();
                 throw rfb::RfbError(rfb::ErrorKind::Closed, "The connection failed: " + SocketErrorText(error) + ".");
             }
+            heardAnything = true;
             const std::uint8_t* data = buffer.data();
             std::size_t size = static_cast<std::size_t>(received);
             if (!greetingChecked) {

@@ -10,6 +10,7 @@ A journey leaves its folder (WORK/<journey>: config.ini, screenshots, logs)
 for a look afterwards.
 """
 import argparse
+import os
 import pathlib
 import signal
 import subprocess
@@ -497,6 +498,28 @@ def tab_mark_point(journey, pages):
     raise JourneyFailed("no tab found in the tab strip")
 
 
+def start_block_xvnc(journey, desktop, size, password, security, log=None):
+    """Xvnc on 127.0.0.1 with a VNC password file, the `security` arguments
+    and the block picture on its root window; returns its port and the
+    environment that reaches its display."""
+    width, height = size
+    display, port = free_display(400, 500), free_port()
+    password_file = journey.folder / "vncpasswd"
+    password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(password + "\n").encode(),
+                                             capture_output=True, check=True, timeout=30).stdout)
+    with open(log or os.devnull, "wb") as server_log:
+        journey.start(["Xvnc", f":{display}", "-geometry", f"{width}x{height}", "-depth", "24", "-desktop", desktop,
+                       "-rfbauth", str(password_file), "-interface", "127.0.0.1", "-rfbport", str(port),
+                       "-nolisten", "tcp", "-AlwaysShared"] + list(security), stderr=server_log)
+    journey.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
+    server_env = dict(journey.env(), DISPLAY=f":{display}")
+    picture = journey.folder / "server-picture.png"
+    subprocess.run(["convert"] + block_picture_commands(width, height) + [str(picture)], check=True, timeout=30)
+    subprocess.run(["display", "-window", "root", str(picture)], env=server_env, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return port, server_env
+
+
 def own_viewer(paths):
     """Our own viewer against a real Xvnc with a VNC password: it connects,
     is embedded, answers the aspect ratio (its window in the tab has the
@@ -507,19 +530,7 @@ def own_viewer(paths):
         # A shape unlike the local screen's (1600 x 1000), which the viewer
         # reports until it knows the desktop.
         width, height = 720, 540
-        display, port = free_display(400, 500), free_port()
-        password_file = j.folder / "vncpasswd"
-        password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(password + "\n").encode(),
-                                                 capture_output=True, check=True, timeout=30).stdout)
-        j.start(["Xvnc", f":{display}", "-geometry", f"{width}x{height}", "-depth", "24", "-desktop", "E2E-Desk",
-                 "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth", "-interface", "127.0.0.1",
-                 "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"])
-        j.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
-        server_env = dict(j.env(), DISPLAY=f":{display}")
-        picture = j.folder / "server-picture.png"
-        subprocess.run(["convert"] + block_picture_commands(width, height) + [str(picture)], check=True, timeout=30)
-        subprocess.run(["display", "-window", "root", str(picture)], env=server_env, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port, server_env = start_block_xvnc(j, "E2E-Desk", (width, height), password, ["-SecurityTypes", "VncAuth"])
 
         # A password in the clear, as a hand-written file may hold it.
         j.write_config(f"[Desk]\nhost=127.0.0.1:{port}\npassword={password}\nencoder=Zrle\n")
@@ -741,8 +752,154 @@ def hand_written_files(paths):
             j.close_program(program)
 
 
+def status_hint(journey, dashboard, index, start):
+    """The tooltip of card `index`'s status light once it begins with
+    `start`, else the last text seen (None when no tooltip showed). The
+    mouse moves over the light a pixel at a time, as a hand does: the
+    tooltip shows after the mouse has rested on its area."""
+    journey.park_mouse()
+    x, y = centre(dashboard.card_part(index, CARD_STATUS))
+    seen = []
+
+    def shown():
+        journey.xdotool("mousemove", x + len(seen) % 5, y)
+        time.sleep(0.3)
+        journey.xdotool("mousemove", x + len(seen) % 5 + 1, y)
+        time.sleep(0.8)
+        tips = [w.text for w in journey.probe().find(cls="tooltips_class32") if w.text]
+        seen.append(tips[0] if tips else None)
+        return seen[-1] if seen[-1] and seen[-1].startswith(start) else None
+
+    return wait_until(shown, 10, 0.1) or (seen[-1] if seen else None)
+
+
+def greeting_alive_check(paths):
+    """A card whose server answers no UDP alive check but greets on TCP as a
+    VNC server (a plain Xvnc) turns online, and its light says how; the
+    check never starts a login on the server. A card answered by the UDP
+    responder and one whose port is silent stand beside it."""
+    with Journey("greeting_alive_check", paths) as j:
+        steady = UdpEchoResponder()
+        silent = free_port()
+        server_log = j.folder / "xvnc.log"
+        try:
+            port, _ = start_block_xvnc(j, "E2E-Greeting", (640, 480), "s3cret!", ["-SecurityTypes", "VncAuth"],
+                                       log=server_log)
+            j.write_config("[Greeting]\nhost=127.0.0.1:%d\n[Steady]\nhost=127.0.0.1:%d\n[Silent]\nhost=127.0.0.1:%d\n"
+                           % (port, steady.port, silent))
+            j.install(viewer=None)
+            program = j.start_program()
+            j.wait_for_main_window()
+            j.park_mouse()
+            _, _, dashboard = main_and_dashboard(j)
+
+            def online():
+                greeting, udp, quiet = (status_picture(j, dashboard, i) for i in (1, 2, 3))
+                return greeting == udp and greeting != quiet
+
+            j.wait(online, 25, "online picture on the greeting card (the UDP-answered card's, unlike the silent "
+                               "card's)", step=0.5)
+            check(steady.answered >= 1, "the UDP-answered card turned online without asking its responder")
+            j.screenshot("greeting-online")
+            # The light says which answer it had, one card after another.
+            for index, start in ((1, "Answered the VNC greeting"), (2, "Answered the UDP alive check"),
+                                 (3, "No answer since")):
+                hint = status_hint(j, dashboard, index, start)
+                check(hint and hint.startswith(start), f"card {index}'s light says {hint!r}, expected {start} ...")
+                j.screenshot(f"hint-card-{index}")
+            j.park_mouse()
+            j.close_program(program)
+            text = server_log.read_text(errors="replace")
+            check("Client requests security type" not in text,
+                  "the alive check went past the greeting into a login:\n" + text[-2000:])
+        finally:
+            steady.stop()
+
+
+def certificate_dialog(tree):
+    return tree.one(text="vncviewer: server certificate", visible=True)
+
+
+def trusted_certificate(paths):
+    """An X509Vnc session with "TLS" as its encryption plug-in: opened from
+    its card, our viewer asks about the server's self-signed certificate;
+    "Always trust this certificate for localhost" connects and the tab shows
+    the server's picture; opened again, the session connects without asking."""
+    with Journey("trusted_certificate", paths) as j:
+        password, size = "s3cret!", (720, 540)
+        cert, key = j.folder / "cert.pem", j.folder / "key.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out",
+                        str(cert), "-days", "2", "-subj", "/CN=localhost",
+                        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"], check=True, capture_output=True,
+                       timeout=60)
+        fingerprint = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
+                                     check=True, capture_output=True, text=True, timeout=30).stdout
+        fingerprint = fingerprint.strip().split("=", 1)[1].replace(":", "").lower()
+        server_log = j.folder / "xvnc.log"
+        port, _ = start_block_xvnc(j, "E2E-TLS", size, password,
+                                   ["-SecurityTypes", "X509Vnc", "-X509Cert", str(cert), "-X509Key", str(key)],
+                                   log=server_log)
+        j.write_config(f"[Secure]\nhost=localhost:{port}\npassword={password}\nencoder=Zrle\n"
+                       "encryptionPlugin=TLS\nuseEncryption=1\n")
+        j.install(viewer="own")
+        trust_file = j.appdata / "ZeltoVNC Viewer" / "trusted-certificates.txt"
+        program = j.start_program()
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+
+        def connected():
+            tree = j.probe()
+            viewer = tree.one(cls="vnc_Secure")
+            return (tree, viewer) if viewer and viewer.text == "E2E-TLS - vncviewer" else None
+
+        def open_session(times):
+            j.click(*dashboard.card_name_centre(1))
+            j.xdotool("mousemove", (main.client[0] + main.client[2]) // 2, main.client[1] + 10)
+            return j.wait(lambda: connected() or (lambda t: t if certificate_dialog(t) else None)(j.probe()), 30,
+                          f"our viewer connected or asking about the certificate ({times})")
+
+        found = open_session("first opening")
+        check(not isinstance(found, tuple), "the first opening connected without asking about a self-signed "
+                                            "certificate")
+        tree = found
+        dialog = certificate_dialog(tree)
+        buttons = {w.text: w for w in tree.find(cls="Button", root=dialog.root)}
+        always = buttons.get("Always trust this certificate for localhost")
+        check(always is not None and "Connect this time" in buttons and "Cancel" in buttons,
+              f"the certificate dialog's buttons are {list(buttons)}")
+        j.screenshot("certificate-dialog")
+        j.click(*centre(always.rect))
+        tree, viewer = j.wait(connected, 30, "our viewer connected after 'Always trust' (title 'E2E-TLS - vncviewer')")
+        check(certificate_dialog(j.probe()) is None, "the certificate dialog stays after its answer")
+        check(tree.ancestors(viewer) and tree.ancestors(viewer)[0].cls == "ZeltoVNCManagerHostPanel",
+              f"our viewer is not embedded in its tab: {viewer}")
+        wait_picture_shown(j, viewer, size, "the encrypted session's tab")
+        j.screenshot("encrypted-picture")
+        check(trust_file.exists() and fingerprint in trust_file.read_text().lower()
+              and "localhost" in trust_file.read_text(), f"the trust file {trust_file} does not hold the certificate")
+
+        # Closed (the tab menu's first item, Close), then opened again: no
+        # question this time.
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+        j.click(*tab_mark_point(j, pages), button=3)
+        menu = j.wait(lambda: j.probe().find(cls="#32768"), 10, "the tab menu")[0]
+        j.click(*menu_item_point(menu, 0, 6))
+        j.wait(lambda: not j.probe().find(cls="vnc_Secure", visible=None), 15, "the session to close (the tab menu's Close)")
+        j.wait(lambda: j.probe().one(cls="ZeltoVNCManagerDashboard"), 10, "the dashboard after the session closed")
+        found = open_session("second opening")
+        check(isinstance(found, tuple), "the second opening asked about the trusted certificate again")
+        wait_picture_shown(j, found[1], size, "the encrypted session's tab, opened again")
+        j.screenshot("second-opening")
+        text = server_log.read_text(errors="replace")
+        check(text.count("X509Vnc (261)") >= 2, "Xvnc's log shows fewer than two X509Vnc logins")
+        # Alt+F4 would go to the remote machine: the session has the keyboard.
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+
+
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
-                                      master_password, hand_written_files)}
+                                      master_password, hand_written_files, greeting_alive_check,
+                                      trusted_certificate)}
 
 
 def main():

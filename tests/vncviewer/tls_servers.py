@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Our viewer's encrypted connections (VeNCrypt over Windows' TLS) against
-TigerVNC's Xvnc on loopback, with certificates this script makes with
-openssl. The viewer's certificate dialog is read and answered through
-viewer_host.exe ("certificate", "answer ID"); the viewer's trust file in the
-Wine prefix is removed before each test.
+TigerVNC's Xvnc and x11vnc -ssl on loopback, with certificates this script
+makes with openssl (dated ones through `openssl ca`). The X509Plain logins
+install a PAM service of their own in /etc/pam.d (plain_pam.py; root).
+The viewer's certificate dialog is read and answered through viewer_host.exe
+("certificate", "answer ID"); the viewer's trust file in the Wine prefix is
+removed before each test.
 
 Usage: tls_servers.py VIEWER_EXE HOST_EXE WORK_DIR [test-name-substring...]
 Needs DISPLAY and WINEPREFIX. Every process is stopped by its pid, every
 wait has a limit.
 """
+import getpass
 import glob
 import os
 import pathlib
@@ -18,6 +21,7 @@ import time
 import traceback
 
 import real_servers as rs
+from plain_pam import PlainPamService
 from real_servers import PASSWORD, PROCESSES, Host, check, free_display, free_port, wait_display, wait_for, can_connect
 
 WORK = rs.WORK
@@ -35,15 +39,38 @@ def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", 
     return cert, key, out.strip().split("=", 1)[1]
 
 
+def make_dated_certificate(name, not_before, not_after):
+    """A self-signed certificate for localhost valid only from `not_before`
+    to `not_after` (YYYYMMDDHHMMSSZ): `openssl req -days` cannot reach into
+    the past, `openssl ca -selfsign` takes both dates as they are."""
+    folder = WORK / f"ca-{name}"
+    folder.mkdir(exist_ok=True)
+    (folder / "index.txt").write_text("")
+    (folder / "serial").write_text("01\n")
+    (folder / "ca.cnf").write_text("[ca]\ndefault_ca = dated\n[dated]\ndir = .\ndatabase = index.txt\n"
+                                   "new_certs_dir = .\nserial = serial\ndefault_md = sha256\npolicy = any\n"
+                                   "copy_extensions = copy\nunique_subject = no\n[any]\ncommonName = supplied\n")
+    cert, key = folder / "cert.pem", folder / "key.pem"
+    subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(folder / "req.pem"),
+                    "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
+                   check=True, capture_output=True, timeout=60)
+    subprocess.run(["openssl", "ca", "-batch", "-config", "ca.cnf", "-selfsign", "-keyfile", "key.pem", "-in", "req.pem",
+                    "-out", "cert.pem", "-startdate", not_before, "-enddate", not_after],
+                   cwd=folder, check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
+                         check=True, capture_output=True, text=True, timeout=30).stdout
+    return cert, key, out.strip().split("=", 1)[1]
+
+
 def as_shown(fingerprint):
     """The fingerprint as the dialog shows it through "certificate": two
     lines of 16 bytes, the line break read as a blank."""
     return fingerprint[:47] + " " + fingerprint[48:]
 
 
-def start_tls_xvnc(security, certificate=None, port=None, log_name=None):
+def start_tls_xvnc(security, certificate=None, port=None, log_name=None, extra=()):
     """Xvnc with -SecurityTypes `security`, the VNC password file and, when
-    given, the certificate and key."""
+    given, the certificate and key and `extra` arguments."""
     display, port = free_display(160, 260), port or free_port()
     password_file = WORK / f"passwd-{display}"
     password_file.write_bytes(subprocess.run(["vncpasswd", "-f"], input=(PASSWORD + "\n").encode(),
@@ -53,6 +80,7 @@ def start_tls_xvnc(security, certificate=None, port=None, log_name=None):
             "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"]
     if certificate:
         args += ["-X509Cert", str(certificate[0]), "-X509Key", str(certificate[1])]
+    args += list(extra)
     log = open(WORK / (log_name or f"xvnc-tls-{port}.log"), "wb")
     process = PROCESSES.start(args, stderr=log)
     log.close()
@@ -283,6 +311,167 @@ def test_tls_through_repeater():
         PROCESSES.stop(server.process)
 
 
+PLAIN_PASSWORD = "Pl41n pass!"
+# user (None: the one running the test, the only one -PlainUsers lets in),
+# password, connects, what the PAM service saw
+PLAIN_LOGINS = [
+    ("right password", None, PLAIN_PASSWORD, True, ["accepted"]),
+    ("wrong password", None, "not " + PLAIN_PASSWORD, False, ["refused"]),
+    ("user not in -PlainUsers", "intruder", PLAIN_PASSWORD, False, []),
+]
+
+
+def test_x509plain_logins():
+    """X509Plain against Xvnc with -PlainUsers and a PAM service of the
+    test's own that knows one password: the right user and password connect
+    (the picture arrives through TLS); a wrong password is refused by PAM,
+    another user by Xvnc before PAM; each refusal is shown."""
+    cert = make_certificate("x509plain-login", "localhost")
+    user = getpass.getuser()
+    with PlainPamService(WORK) as pam:
+        pam.install(PLAIN_PASSWORD)
+        server = start_tls_xvnc("X509Plain", cert, log_name="xvnc-x509plain-logins.log",
+                                extra=["-PlainUsers", user, "-PAMService", pam.name])
+        rs.draw_picture(server)
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / "screen-x509plain.png")
+        try:
+            for case, login, password, connects, seen in PLAIN_LOGINS:
+                forget_trust()
+                login = login or user
+                before = len(pam.seen())
+                snaps = WORK / f"snaps-x509plain-{case.replace(' ', '-')}"
+                snaps.mkdir(exist_ok=True)
+                host = Host(snaps)
+                try:
+                    host.start_viewer(f'localhost::{server.port} -user {login} -password "{password}" -encoding Zrle',
+                                      "vnc_plain_login")
+                    check(host("certificate").startswith("certificate "), f"{case}: no certificate dialog")
+                    check(host(f"answer {CONNECT_ONCE}") == "ok", f"{case}: cannot answer the dialog")
+                    if connects:
+                        title = connected_title(host)
+                        check(title and "Not encrypted" not in title, f"{case}: not connected: {host('title')}")
+                        result, _ = rs.snapshot_matching(host, reference, lossless=True)
+                        check(result is not None and result[0] == 0, f"{case}: the picture differs: {result}")
+                    else:
+                        check(failure_title(host, "Authentication failed"), f"{case}: no refusal: {host('title')}")
+                        check(" - vncviewer" not in host("title"), f"{case}: connected all the same")
+                finally:
+                    host.close()
+                attempts = pam.seen()[before:]
+                check(attempts == [(login, verdict) for verdict in seen],
+                      f"{case}: the PAM service saw {attempts}, expected {seen} for {login}")
+        finally:
+            PROCESSES.stop(server.process)
+    log_text = (WORK / "xvnc-x509plain-logins.log").read_text(errors="replace")
+    check(log_text.count("X509Plain (262)") >= len(PLAIN_LOGINS), "Xvnc's log shows fewer X509Plain logins")
+
+
+# case, validity (openssl ca -startdate/-enddate), what the dialog says,
+# the answer, whether the viewer then connects
+CERTIFICATE_DATES = [
+    ("expired", ("20200101000000Z", "20200201000000Z"), "It has expired: it was valid until 2020-02-01.",
+     CANCEL, False),
+    ("not yet valid", ("20990101000000Z", "20990201000000Z"), "It is not valid yet: it is valid from 2099-01-01.",
+     CONNECT_ONCE, True),
+]
+
+
+def test_certificate_dates():
+    """A certificate outside its validity period: the dialog says which
+    date was crossed; the user's answer holds (Cancel refuses, "Connect
+    this time" connects)."""
+    for case, (not_before, not_after), reason, answer, connects in CERTIFICATE_DATES:
+        forget_trust()
+        cert = make_dated_certificate(case.replace(" ", "-"), not_before, not_after)
+        server = start_tls_xvnc("X509Vnc", cert, log_name=f"xvnc-{case.replace(' ', '-')}.log")
+        host = Host(WORK)
+        try:
+            host.start_viewer(f"localhost::{server.port} -password {PASSWORD}", "vnc_dated")
+            dialog = host("certificate")
+            check(reason in dialog, f"{case}: the dialog does not say {reason!r}: {dialog}")
+            check("made out to" not in dialog, f"{case}: a right name is reported as wrong: {dialog}")
+            if case == "expired":
+                subprocess.run(["import", "-window", "root", str(WORK / "certificate-expired.png")], timeout=30)
+            check(host(f"answer {answer}") == "ok", f"{case}: cannot answer the dialog")
+            if connects:
+                check(connected_title(host), f"{case}: not connected after the answer: {host('title')}")
+            else:
+                check(failure_title(host, "not accepted"), f"{case}: no message after Cancel: {host('title')}")
+            check(trust_files() == [], f"{case}: a certificate was trusted for later")
+        finally:
+            host.close()
+            PROCESSES.stop(server.process)
+
+
+def start_x11vnc_ssl(certificate, extra):
+    """x11vnc with its own SSL (-ssl PEM: key and certificate in one file)
+    and the VNC password on a fresh Xvfb; its log to x11vnc-ssl-<port>.log."""
+    pem = WORK / f"x11vnc-{certificate[0].stem}.pem"
+    pem.write_bytes(certificate[1].read_bytes() + certificate[0].read_bytes())
+    display, port = free_display(160, 260), free_port()
+    xvfb = PROCESSES.start(["Xvfb", f":{display}", "-screen", "0", f"{rs.WIDTH}x{rs.HEIGHT}x24", "-nolisten", "tcp"])
+    wait_display(display)
+    with open(WORK / f"x11vnc-ssl-{port}.log", "wb") as server_log:
+        PROCESSES.start(["x11vnc", "-display", f":{display}", "-rfbport", str(port), "-localhost", "-passwd", PASSWORD,
+                         "-ssl", str(pem), "-shared", "-forever", "-noxdamage", "-nowf", "-noscr"] + list(extra),
+                        stderr=server_log)
+    check(wait_for(lambda: can_connect(port), 20), "x11vnc -ssl did not start")
+    return rs.XServer(display, port, xvfb)
+
+
+# case, x11vnc's arguments besides -ssl, whether the viewer connects (else
+# the message it shows)
+X11VNC_SSL = [
+    # x11vnc waits about 2 s for a TLS ClientHello, then greets as RFB and
+    # offers VeNCrypt (X509None, X509Vnc with a password) besides its SSL.
+    ("VeNCrypt after the wait", [], True),
+    # SSL only: TLS must come first, before any RFB greeting; x11vnc gives
+    # up on a viewer that starts none after 20 s, before our 30 s.
+    ("SSL from the first byte", ["-vencrypt", "never", "-anontls", "never"],
+     "closed the connection without a VNC greeting"),
+]
+
+
+def test_x11vnc_ssl():
+    """x11vnc -ssl, the classic "SSL VNC": where it also offers VeNCrypt the
+    viewer asks about its certificate and connects through TLS; where it
+    speaks SSL alone the viewer says what the silence most likely means,
+    after its handshake time-out, without hanging."""
+    cert = make_certificate("x11vnc-ssl", "localhost")
+    for case, extra, outcome in X11VNC_SSL:
+        forget_trust()
+        server = start_x11vnc_ssl(cert, extra)
+        rs.draw_picture(server)
+        time.sleep(0.5)
+        reference = server.screen_png(WORK / "screen-x11vnc-ssl.png")
+        snaps = WORK / f"snaps-x11vnc-ssl-{case.replace(' ', '-')}"
+        snaps.mkdir(exist_ok=True)
+        host = Host(snaps)
+        try:
+            host.start_viewer(f"localhost::{server.port} -password {PASSWORD} -encoding Zrle -dsmplugin TLS",
+                              "vnc_x11vnc_ssl")
+            if outcome is True:
+                dialog = host("certificate", timeout=30)
+                check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog,
+                      f"{case}: no certificate dialog: {dialog}; title {host('title')}")
+                check(host(f"answer {CONNECT_ONCE}") == "ok", f"{case}: cannot answer the dialog")
+                title = connected_title(host)
+                check(title and "Not encrypted" not in title, f"{case}: not connected: {host('title')}")
+                result, _ = rs.snapshot_matching(host, reference, lossless=True)
+                check(result is not None and result[0] == 0, f"{case}: the picture through TLS differs: {result}")
+                log_text = (WORK / f"x11vnc-ssl-{server.port}.log").read_text(errors="replace")
+                check("client selected sub-type: 261" in log_text, f"{case}: x11vnc's log shows no X509Vnc")
+            else:
+                title = failure_title(host, outcome, seconds=50)
+                check(title and "wraps VNC in SSL/TLS from the first byte" in title,
+                      f"{case}: no message naming what the silence means: {host('title')}")
+                check(host("certificate") == "none", f"{case}: a certificate dialog without TLS")
+        finally:
+            host.close()
+            PROCESSES.stop_all()
+
+
 TESTS = [
     ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
     ("always_trust_then_changed", test_always_trust_then_changed_certificate),
@@ -292,6 +481,9 @@ TESTS = [
     ("anonymous_tls_and_password", test_anonymous_tls_and_password),
     ("required_encryption", test_required_encryption_refuses_password_only),
     ("tls_through_repeater", test_tls_through_repeater),
+    ("x509plain_logins", test_x509plain_logins),
+    ("certificate_dates", test_certificate_dates),
+    ("x11vnc_ssl", test_x11vnc_ssl),
 ]
 
 
