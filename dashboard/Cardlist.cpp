@@ -29,7 +29,9 @@ bool CardList::IsEmpty() const { return entries_.IsEmpty(); }
 
 void CardList::UpdateHostText(const std::u16string& name, const TfrmCard* card, std::u16string hostText) {
     entries_.Modify(name, [&](Entry& entry) {
-        if (entry.card == card) entry.hostText = std::move(hostText);
+        if (entry.card != card) return;
+        if (entry.hostText != hostText) entry.greeted = false;  // another server: ask it
+        entry.hostText = std::move(hostText);
     });
 }
 
@@ -69,7 +71,7 @@ void CardList::PollAllSideBySide(const AliveWalkLimits& limits) {
         if (!entry) return std::nullopt;
         previous = entry->name;
         handed.push_back(Handed{entry->name, entry->serial});
-        return AliveTarget{std::move(entry->value.hostText), handed.size() - 1};
+        return AliveTarget{std::move(entry->value.hostText), handed.size() - 1, !entry->value.greeted};
     };
     walk.answered = [&](const AliveTarget& target, AliveAnswer answer) {
         const Handed& card = handed[target.token];
@@ -106,8 +108,15 @@ void CardList::PollAll(const Probe& probe) {
     }
 }
 
-void CardList::ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer) const {
-    if (const auto entry = entries_.FindCurrent(name, serial)) entry->card->ShowAliveAnswer(answer);
+void CardList::ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer) {
+    const auto entry = entries_.FindCurrent(name, serial);
+    if (!entry) return;
+    entry->card->ShowAliveAnswer(answer);
+    // A greeting is kept until the server answers otherwise or stays silent.
+    const bool greeted = answer == AliveAnswer::VncGreeting || (answer == AliveAnswer::GreetedBefore && entry->greeted);
+    entries_.Modify(name, [&](Entry& current) {
+        if (current.card == entry->card) current.greeted = greeted;
+    });
 }
 
 void CardList::RequestStop() { stopRequested_.store(true); }

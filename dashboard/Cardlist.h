@@ -65,12 +65,13 @@ public:
     struct Entry {
         TfrmCard* card = nullptr;
         std::u16string hostText;
+        bool greeted = false;  // its server greeted and keeps its answer: not asked again
     };
     const NameRegistry<Entry>& Entries() const { return entries_; }
 
 private:
     CardList() = default;
-    void ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer) const;
+    void ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer);
     void PostResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer);
 
     NameRegistry<Entry> entries_;

@@ -159,7 +159,7 @@ void TfrmCard::ShowAliveAnswer(AliveAnswer answer) {
     wchar_t clock[16] = L"";
     ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr, clock, 16);
     NoteAliveAnswer(alive_, answer, std::chrono::steady_clock::now(), ToU16(clock));
-    SetOnline(answer != AliveAnswer::None);
+    SetOnline(!alive_.silent);  // a greeting kept without asking again stays online
 }
 
 std::u16string TfrmCard::AliveHint() const { return ::AliveHint(alive_, std::chrono::steady_clock::now()); }

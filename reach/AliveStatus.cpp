@@ -24,6 +24,14 @@ std::u16string Age(std::chrono::steady_clock::duration age) {
 void NoteAliveAnswer(AliveStatus& status, AliveAnswer answer, std::chrono::steady_clock::time_point now,
                      std::u16string_view clockNow) {
     status.checked = true;
+    if (answer == AliveAnswer::GreetedBefore) {
+        if (status.lastAnswer == AliveAnswer::VncGreeting && !status.silent) {
+            status.greetingKept = true;
+            return;
+        }
+        answer = AliveAnswer::None;  // no greeting of this card's to keep
+    }
+    status.greetingKept = false;
     if (answer != AliveAnswer::None) {
         status.lastAnswer = answer;
         status.answeredAt = now;
@@ -40,5 +48,7 @@ std::u16string AliveHint(const AliveStatus& status, std::chrono::steady_clock::t
     if (status.silent) return u"No answer since " + status.silentSince;
     const std::u16string how =
         status.lastAnswer == AliveAnswer::VncGreeting ? u"the VNC greeting" : u"the UDP alive check";
-    return u"Answered " + how + u" " + Age(now - status.answeredAt) + u" ago";
+    std::u16string hint = u"Answered " + how + u" " + Age(now - status.answeredAt) + u" ago";
+    if (status.greetingKept) hint += u" (asked once: servers count each such check as a failed login)";
+    return hint;
 }

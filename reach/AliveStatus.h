@@ -13,12 +13,18 @@ enum class AliveAnswer {
     None,         // no answer within the time-outs (or no server to ask)
     UdpEcho,      // the UDP alive check came back unchanged
     VncGreeting,  // its TCP port greeted as a VNC server
+    // No UDP answer, and the greeting, answered before, was not asked again:
+    // a VNC server such as TigerVNC's counts every connection that does not
+    // log in against the address it came from and, after a few, refuses
+    // that address for longer and longer, its user's own logins included.
+    GreetedBefore,
 };
 
 struct AliveStatus {
     bool checked = false;
     AliveAnswer lastAnswer = AliveAnswer::None;  // of the last check that had one
     std::chrono::steady_clock::time_point answeredAt;
+    bool greetingKept = false;   // later checks kept the greeting's answer without asking again
     bool silent = false;         // the last check had no answer
     std::u16string silentSince;  // the wall-clock time ("10:42") of the first check of the silence
 };
@@ -29,5 +35,6 @@ void NoteAliveAnswer(AliveStatus& status, AliveAnswer answer, std::chrono::stead
                      std::u16string_view clockNow);
 
 // "Not checked yet", "Answered the VNC greeting 12 s ago", "Answered the
-// UDP alive check 3 min ago", "No answer since 10:42".
+// UDP alive check 3 min ago", "No answer since 10:42"; a greeting kept
+// without asking again says so.
 std::u16string AliveHint(const AliveStatus& status, std::chrono::steady_clock::time_point now);

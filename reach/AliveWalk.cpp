@@ -34,6 +34,14 @@ struct Probe {
     std::string greeting;
     Clock::time_point tcpDeadline;
     AliveAnswer answer = AliveAnswer::None;
+    bool resolved = false;
+
+    // What the walk hands over: a greeting not asked again is kept while
+    // the server's name still leads to an address.
+    AliveAnswer Result() const {
+        if (answer == AliveAnswer::None && resolved && !target.askGreeting) return AliveAnswer::GreetedBefore;
+        return answer;
+    }
 
     bool Finished() const { return answer != AliveAnswer::None || (!udp && !tcp); }
 };
@@ -57,6 +65,8 @@ void StartProbe(Probe& probe, const AliveWalkLimits& limits) {
         probe.udpDeadline = now + limits.udpReply;
     }
 
+    probe.resolved = true;
+    if (!probe.target.askGreeting) return;
     probe.tcp = NonBlockingSocket(server->address.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (probe.tcp) {
         if (::connect(probe.tcp.Get(), address, server->length) == 0) {
@@ -107,8 +117,7 @@ void ReadTcp(Probe& probe) {
     probe.greeting.append(bytes, static_cast<std::size_t>(received));
     if (probe.greeting.size() < kRfbGreetingLength) return;
     if (IsRfbGreeting(probe.greeting)) probe.answer = AliveAnswer::VncGreeting;
-    // Closed without a word back: the server sees a client that left before
-    // choosing a protocol version, not a failed login.
+    // Closed without a word back: no protocol version, no security type.
     probe.tcp.Reset();
 }
 
@@ -152,7 +161,7 @@ void Walk(const AliveWalk& walk, const AliveWalkLimits& limits) {
         for (auto& probe : running) CloseExpired(*probe, now);
         auto ended = std::stable_partition(running.begin(), running.end(),
                                            [](const std::unique_ptr<Probe>& p) { return !p->Finished(); });
-        for (auto it = ended; it != running.end(); ++it) walk.answered((*it)->target, (*it)->answer);
+        for (auto it = ended; it != running.end(); ++it) walk.answered((*it)->target, (*it)->Result());
         running.erase(ended, running.end());
         if (running.empty()) {
             if (!targetsLeft) return;

@@ -4,7 +4,10 @@
 // gets its own probe: the UDP echo (one datagram of "ZVNC_alive_check", the
 // reply compared exactly) and, on the same port, the TCP greeting of a VNC
 // server (connect, read the 12 bytes of its protocol version, close without
-// answering, so no server counts a failed login). Either answer is enough.
+// answering). Either answer is enough. A server counts a connection that
+// does not log in as a failed login (TigerVNC's blocks the address after a
+// few, for longer each time, until someone logs in from it), so a greeting
+// once answered is not asked again: the caller says so per target.
 // A bounded number of probes runs at once, each with its own sockets, all
 // waited on together: a walk over hosts that never answer takes about one
 // time-out per batch, not one per host.
@@ -30,6 +33,9 @@ struct AliveWalkLimits {
 struct AliveTarget {
     std::u16string hostText;  // "host" or "host:port" (see SplitHostPort)
     std::size_t token = 0;    // the caller's, handed back with the answer
+    // False once the server has greeted: the probe is the UDP echo alone,
+    // and without its answer the walk answers GreetedBefore.
+    bool askGreeting = true;
 };
 
 struct AliveWalk {

@@ -15,8 +15,8 @@
 
 namespace {
 
-// What a card shows and is found by: its address (the host or the
-// repeater), every flag and the cursor type.
+// What a card shows, probes and is found by: the host, the repeater when
+// the session goes through one, every flag and the cursor type.
 constexpr std::u16string_view kCardKeys[] = {u"host",          u"repeater",         u"useEncryption",
                                              u"viewOnly",      u"cursorType",       u"disableClipboard",
                                              u"alternativeKeybaord", u"useRepeater"};
@@ -182,12 +182,14 @@ bool SettingsManager::LoadSession(std::u16string_view name, std::u16string_view 
 }
 
 bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view password) {
-    // A card shows, probes and is found by one address: the repeater's when
-    // the session goes through one, else the host. Only that text is
-    // decrypted; the flags cost nothing.
+    // The alive check probes the host; the card shows and is found by the
+    // repeater instead when the session goes through one. Only those texts
+    // are decrypted; the flags cost nothing.
     if (!Load(name, password, IsCardFlag)) return false;
-    const std::u16string_view address = settings_.useRepeater ? u"repeater" : u"host";
-    return Load(name, password, [&](std::u16string_view key) { return IsCardFlag(key) || key == address; });
+    const bool viaRepeater = settings_.useRepeater;
+    return Load(name, password, [&](std::u16string_view key) {
+        return IsCardFlag(key) || key == u"host" || (viaRepeater && key == u"repeater");
+    });
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {

@@ -68,10 +68,10 @@ public:
                      SessionPassword sessionPassword = SessionPassword::Load);
     SessionSettings& Settings() { return settings_; }
 
-    // LoadSession of what a card shows and is found by: every flag, the
-    // cursor type, and the address it shows (the repeater text when the
-    // session goes through a repeater, else the host text); the other texts
-    // stay empty (encoder its default). In an encrypted file each text costs a
+    // LoadSession of what a card shows, probes and is found by: every flag,
+    // the cursor type, the host text and, when the session goes through a
+    // repeater, the repeater text; the other texts stay empty (encoder its
+    // default). In an encrypted file each text costs a
     // decryption, so a dashboard of thousands of cards loads only these and
     // loads the whole session when it is opened, edited, duplicated or
     // re-keyed.

@@ -25,6 +25,13 @@ TEST(AliveStatus, TheLightSaysHowAndWhenTheServerLastAnsweredOrSinceWhenItHasNot
         {AliveAnswer::UdpEcho, 50s, u"10:43", 50s + 179s, u"Answered the UDP alive check 2 min ago"},
         {AliveAnswer::VncGreeting, 60s, u"10:44", 60s + 7300s, u"Answered the VNC greeting 2 h ago"},
         {AliveAnswer::None, 8000s, u"12:55", 8001s, u"No answer since 12:55"},  // a new silence
+        {AliveAnswer::GreetedBefore, 8010s, u"12:55", 8011s, u"No answer since 12:55"},  // no greeting to keep
+        {AliveAnswer::VncGreeting, 8020s, u"12:55", 8021s, u"Answered the VNC greeting 1 s ago"},
+        // Later walks keep the greeting without asking the server again.
+        {AliveAnswer::GreetedBefore, 8080s, u"12:56", 8140s,
+         u"Answered the VNC greeting 2 min ago (asked once: servers count each such check as a failed login)"},
+        {AliveAnswer::UdpEcho, 8200s, u"12:58", 8201s, u"Answered the UDP alive check 1 s ago"},
+        {AliveAnswer::GreetedBefore, 8260s, u"12:59", 8261s, u"No answer since 12:59"},  // the echo is not kept
     };
     for (const auto& s : steps) {
         NoteAliveAnswer(status, s.answer, start + s.at, s.clock);

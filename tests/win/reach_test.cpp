@@ -408,6 +408,40 @@ TEST_F(CardWalkTest, AVncGreetingCountsAsMuchAsTheEchoAndNothingIsAnsweredBack) 
     EXPECT_EQ(silentUdp.Received().size(), 1u);
 }
 
+// A VNC server counts every connection that does not log in against its
+// address (TigerVNC's refuses the address after five): a greeting once
+// answered is kept, not asked again, until the server is another.
+TEST_F(CardWalkTest, AGreetingOnceAnsweredIsKeptWithoutConnectingAgain) {
+    TcpGreeter vnc("RFB 003.008\n");
+    TcpGreeter other("RFB 003.008\n");
+    ASSERT_TRUE(vnc.Bound() && other.Bound());
+    const auto at = [](std::uint16_t port) { return u"127.0.0.1:" + Decimal(port); };
+    TfrmCard& card = AddCard(u"Xvnc", at(vnc.Port()));
+    const AliveWalkLimits limits{4, 300ms, 600ms};
+    for (int walk = 0; walk < 3; ++walk) {
+        CardList::Instance().PollAllSideBySide(limits);
+        PumpMessages();
+        EXPECT_TRUE(IsOnline(card)) << walk;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return vnc.Seen().closedByClient == 1; }, 2000ms));
+    EXPECT_EQ(vnc.Seen().accepted, 1u);
+    EXPECT_NE(card.AliveHint().find(u"asked once"), std::u16string::npos) << Utf16ToUtf8(card.AliveHint());
+
+    // Another address is another server: asked once too.
+    SessionSettings moved;
+    moved.name = u"Xvnc";
+    moved.host = at(other.Port());
+    card.LoadSettings(moved);
+    for (int walk = 0; walk < 2; ++walk) {
+        CardList::Instance().PollAllSideBySide(limits);
+        PumpMessages();
+        EXPECT_TRUE(IsOnline(card)) << walk;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return other.Seen().closedByClient == 1; }, 2000ms));
+    EXPECT_EQ(other.Seen().accepted, 1u);
+    EXPECT_EQ(vnc.Seen().accepted, 1u);
+}
+
 TEST_F(CardWalkTest, HostsThatNeverAnswerAreProbedSideBySideOneDatagramEach) {
     // Every card at one silent address: a UDP socket that reads and never
     // replies, a TCP listener that accepts and never greets.

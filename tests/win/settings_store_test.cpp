@@ -143,8 +143,9 @@ TEST(SettingsStore, CardsLoadOnlyTheTextsTheyShowAndAreFoundBy) {
                 ASSERT_TRUE(store.LoadCard(u"Card", password)) << label;
                 SessionSettings expected;
                 expected.name = u"Card";
-                // The address the card shows, probes and is found by.
-                (viaRepeater ? expected.repeater : expected.host) = viaRepeater ? stored.repeater : stored.host;
+                // The host the alive check probes; the repeater the card shows instead when it is used.
+                expected.host = stored.host;
+                if (viaRepeater) expected.repeater = stored.repeater;
                 expected.useRepeater = viaRepeater;
                 expected.useEncryption = stored.useEncryption;
                 expected.viewOnly = stored.viewOnly;
