@@ -104,8 +104,8 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     return text;
 }
 
-// The lines of a UTF-16 file the selection keeps, read a piece at a time,
-// a block of them a piece; nothing when the file is in another encoding (it
+// The lines of a UTF-16 file the selection keeps, read a piece at a time;
+// nothing when the file is in another encoding (it
 // is then read whole).
 std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uint64_t size,
                                                            const IniLineSelection& selection) {
@@ -115,7 +115,11 @@ std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uin
     std::uint64_t rest = (size - 2) / 2;  // characters; an odd last byte is dropped as a whole read drops it
     std::u16string piece;
     piece.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk)) + kReadChunk);
+    // Kept lines gather in blocks of a size the heap takes from the system
+    // and gives back when the document goes.
     std::vector<std::u16string> blocks;
+    std::u16string kept;
+    kept.reserve(2 * kReadChunk);
     while (rest > 0) {
         // The unfinished line of the last piece stays at the front.
         const std::size_t carried = piece.size();
@@ -123,14 +127,18 @@ std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uin
         piece.resize(carried + want);
         if (!ReadExactly(file, piece.data() + carried, want * sizeof(char16_t))) throw ReadFailure{};
         rest -= want;
-        std::u16string kept;
         const std::size_t taken = selection.Take(piece, rest == 0, kept);
         // A line of many pieces (no file of this program has one) would be
         // scanned again with each: such a file is read whole instead.
         if (taken == 0 && piece.size() > kLongestCarriedLine) return std::nullopt;
         piece.erase(0, taken);
-        if (!kept.empty()) blocks.push_back(std::move(kept));
+        if (kept.size() >= kReadChunk) {
+            blocks.push_back(std::move(kept));
+            kept = std::u16string();
+            kept.reserve(2 * kReadChunk);
+        }
     }
+    if (!kept.empty()) blocks.push_back(std::move(kept));
     return blocks;
 }
 
