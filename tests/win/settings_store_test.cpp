@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "WinTestSupport.h"
 #include "common/AppError.h"
+#include "common/Utf.h"
 #include "storage/ConfigLocation.h"
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
 
 namespace {
+
+std::u16string Decimal(long long value) { return AsciiToUtf16(std::to_string(value)); }
 
 std::vector<std::u16string> Lines(const std::u16string& text) {
     std::vector<std::u16string> lines;
@@ -305,4 +310,39 @@ TEST(SettingsStore, NamesOutsideTheAnsiCodePageStayDistinct) {
     EXPECT_EQ(SettingsManager().ReadSections(), sections);
     EXPECT_EQ(Load(u"\u65E5\u672C").host, u"b.example.net:5901");
     EXPECT_EQ(Load(u"\u0420\u0443\u0441").user, u"admin-\u0436");
+}
+
+// The start reads a large file a piece at a time, its kept lines in several
+// blocks: every card reads as it does from the whole file, lines across the
+// pieces' edges included.
+TEST(SettingsStore, CardsReadFromALargeFileAPieceAtATimeAreTheCardsOfTheWholeFile) {
+    TempConfigFolder folder;
+    std::u16string text = u"\uFEFF";
+    const std::u16string filler(4999, u'7');  // long lines that are not kept
+    constexpr int kSessions = 800;           // about 12 million characters
+    for (int i = 0; i < kSessions; ++i) {
+        const std::u16string n = Decimal(i);
+        text += u"[Session " + n + u"]\r\n";
+        text += u"notification=" + filler + n + u"\r\n";
+        text += u"host=host" + n + u".lan:" + Decimal(5900 + i % 7) + u"\r\n";
+        text += u"repeater=rep" + n + filler + u":5500\r\n";  // kept: long enough for several blocks
+        text += (i % 3 == 0 ? u"useRepeater=1\r\n" : u"useRepeater=0\r\n");
+        text += (i % 2 == 0 ? u"viewOnly=1\n" : u"viewOnly=0\r");  // other line ends too
+        text += u"password=" + filler + u"\r\n";
+    }
+    std::vector<std::uint8_t> bytes(text.size() * 2);
+    std::memcpy(bytes.data(), text.data(), bytes.size());
+    WriteBytes(folder.ConfigPath(), bytes);
+
+    SettingsManager whole;
+    SettingsManager cards(SettingsManager::ReadScope::Cards);
+    const std::vector<std::u16string> names = whole.ReadSections();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kSessions));
+    ASSERT_EQ(cards.ReadSections(), names);
+    for (const std::u16string& name : names) {
+        ASSERT_TRUE(whole.LoadCard(name, u""));
+        ASSERT_TRUE(cards.LoadCard(name, u""));
+        ASSERT_EQ(cards.Settings(), whole.Settings()) << Utf16ToUtf8(name);
+    }
+    EXPECT_EQ(cards.Settings().host, u"host799.lan:5901");
 }
