@@ -441,6 +441,23 @@ void Connection::ChangeEncodings(const std::string& encoderName, int jpegQuality
     Flush(lock);
 }
 
+bool Connection::CanResizeDesktop() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return session_ && session_->CanResizeDesktop();
+}
+
+void Connection::RequestDesktopSize(int width, int height) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!session_) return;
+    session_->RequestDesktopSize(width, height);
+    Flush(lock);
+}
+
+std::vector<int> Connection::TakeDesktopSizeAnswers() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return std::exchange(desktopSizeAnswers_, {});
+}
+
 LinkStatus Connection::Status() {
     std::lock_guard<std::mutex> lock(engineMutex_);
     return status_;
@@ -540,6 +557,11 @@ void Connection::QueueCutText(std::u16string text) {
 }
 
 void Connection::OnBell() { Post(kMsgBell); }
+
+void Connection::OnDesktopSizeAnswer(int status) {
+    if (desktopSizeAnswers_.size() < 16) desktopSizeAnswers_.push_back(status);
+    Post(kMsgDesktopSizeAnswer);
+}
 
 void Connection::OnCursor(const rfb::CursorShape& shape) {
     cursor_ = shape;

@@ -74,6 +74,7 @@ public:
     int passwordRequests = 0;
     int updates = 0;
     int bells = 0;
+    std::vector<int> desktopSizeAnswers;  // statuses of answers to SetDesktopSize
 
     std::optional<std::string> GetPassword() override {
         ++passwordRequests;
@@ -95,6 +96,7 @@ public:
     void OnCutText(std::string_view text) override { cutTexts.emplace_back(text); }
     void OnCutTextTooLong(std::size_t length) override { tooLongCutTexts.push_back(length); }
     void OnCursor(const rfb::CursorShape& shape) override { cursors.push_back(shape); }
+    void OnDesktopSizeAnswer(int status) override { desktopSizeAnswers.push_back(status); }
 
     std::uint32_t At(int x, int y) const { return framebuffer->View().At(x, y); }
 };
