@@ -4,22 +4,11 @@
 
 #include "rfb/ClientMessages.h"
 #include "rfb/RfbError.h"
+#include "rfb/WireWriter.h"
 
 namespace rfb {
-namespace {
 
-void U8(std::vector<std::uint8_t>& out, unsigned value) { out.push_back(static_cast<std::uint8_t>(value)); }
-void U16(std::vector<std::uint8_t>& out, unsigned value) {
-    U8(out, (value >> 8) & 0xFFu);
-    U8(out, value & 0xFFu);
-}
-void U32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    U16(out, value >> 16);
-    U16(out, value & 0xFFFFu);
-}
-unsigned Clamp16(int value) { return static_cast<unsigned>(value < 0 ? 0 : value > 65535 ? 65535 : value); }
-
-}  // namespace
+using namespace wire;
 
 Fence ReadFence(ByteReader& in) {
     in.Skip(3);

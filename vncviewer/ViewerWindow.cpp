@@ -296,8 +296,9 @@ void ViewerWindow::OnStatus() {
     if (!wasConnected) OnFirstStatus();
     Relayout();
     AnswerAspect(false);
-    // The server may only now say that it can resize (with the first update).
-    ScheduleRemoteResize();
+    // The server says whether it can resize with its first update. Later
+    // changes of its size are its own (or another viewer's): not answered.
+    if (status_.pictureArrived && !pictureWasThere) ScheduleRemoteResize();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
 }
 
