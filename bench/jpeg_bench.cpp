@@ -55,6 +55,15 @@ std::vector<Picture> LoadPictures(const std::wstring& folder) {
     return pictures;
 }
 
+// This process's CPU time (user + kernel), in milliseconds: the machine may
+// be shared, and wall time then counts the waits for a core too.
+double CpuMs() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME& t) { return ((ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}
+
 int ReadFrames(const std::wstring& folder) {
     std::ifstream file(std::filesystem::path(folder + L"\\frames.txt"));
     int frames = 0;
@@ -92,21 +101,27 @@ int wmain(int argc, wchar_t** argv) {
     rfb::OwnedPixelBuffer target(maxWidth, maxHeight);
     rfb::PixelBuffer view = target.View();
     std::vector<double> roundMs;
+    std::vector<double> roundCpuMs;
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = CpuMs();
         for (const Picture& picture : pictures) {
             if (!decoder.Decode(picture.bytes.data(), picture.bytes.size(), view, rfb::Rect{0, 0, picture.width, picture.height})) {
                 ++failed;
             }
         }
         roundMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        roundCpuMs.push_back(CpuMs() - cpuStart);
     }
     std::sort(roundMs.begin(), roundMs.end());
+    std::sort(roundCpuMs.begin(), roundCpuMs.end());
     const double median = roundMs[roundMs.size() / 2];
+    const double cpu = roundCpuMs[roundCpuMs.size() / 2];
     std::printf("%zu JPEG pictures (%.1f Mpixel, %.0f KB) from %d updates; %d rounds, %d failed decodes\n",
                 pictures.size(), pixels / 1e6, bytes / 1024.0, frames, rounds, failed);
-    std::printf("WIC decode, median round: %.1f ms: %.3f ms per picture, %.2f ms per update, %.2f ms per Mpixel\n",
-                median, median / pictures.size(), median / frames, median / (pixels / 1e6));
+    std::printf("WIC decode, median round, CPU time: %.1f ms: %.3f ms per picture, %.2f ms per update, %.2f ms per Mpixel\n",
+                cpu, cpu / pictures.size(), cpu / frames, cpu / (pixels / 1e6));
+    std::printf("WIC decode, median round, wall time: %.1f ms: %.2f ms per update\n", median, median / frames);
     return 0;
 }

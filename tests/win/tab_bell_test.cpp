@@ -70,6 +70,7 @@ int AttentionPixels(PageControl& pages, int index) {
     RECT client{};
     ::GetClientRect(pages.Hwnd(), &client);
     const std::vector<std::uint32_t> pixels = ShownPixels(pages.Hwnd());
+    if (pixels.size() != static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom)) return -1;
     const Rect tab = pages.TabRect(pages.VisiblePositionOfPage(index));
     const COLORREF ref = PageControl::kAttentionColor;
     const std::uint32_t wanted = (GetRValue(ref) << 16) | (GetGValue(ref) << 8) | GetBValue(ref);
