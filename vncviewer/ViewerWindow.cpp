@@ -335,7 +335,8 @@ void ViewerWindow::OnBell() {
     FLASHWINFO flash{sizeof flash, ::GetAncestor(Hwnd(), GA_ROOT), FLASHW_ALL, 1, 0};
     ::FlashWindowEx(&flash);
     // A manager shows its sessions as tabs, which a flashing caption does
-    // not single out: the host panel is told, so that its tab can show it.
+    // not single out (and under Wine 8 flashing another process's window
+    // does nothing): the host panel is told, so that its tab can show it.
     const bool embedded = ::GetAncestor(Hwnd(), GA_PARENT) != ::GetDesktopWindow();
     if (embedded && host_ && ::IsWindow(host_)) RingHost(host_, Hwnd());
 }
