@@ -83,6 +83,17 @@ void ClientSession::Feed(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void ClientSession::OutputSent() {
+    if (!awaitsSend_ || stage_ == Stage::Failed) return;
+    awaitsSend_ = false;
+    try {
+        Process();
+    } catch (...) {
+        Fail();
+        throw;
+    }
+}
+
 void ClientSession::Fail() {
     stage_ = Stage::Failed;
     input_.clear();
@@ -102,7 +113,7 @@ void ClientSession::FeedEnd() {
 void ClientSession::Process() {
     // Each step reads one piece whole or nothing: on NeedMoreData its bytes
     // stay unread and the step repeats once enough have arrived.
-    while (stage_ != Stage::Failed && input_.size() - consumed_ >= wanted_) {
+    while (stage_ != Stage::Failed && !awaitsSend_ && input_.size() - consumed_ >= wanted_) {
         ByteReader in(input_.data() + consumed_, input_.size() - consumed_);
         try {
             Step(in);
@@ -364,7 +375,7 @@ void ClientSession::ReadMessage(ByteReader& in) {
         }
         case 2: listener_.OnBell(); break;
         case kMessageEndOfContinuousUpdates: flow_.OnEndOfContinuousUpdates(output_, Desktop()); break;
-        case kMessageFence: flow_.OnFence(output_, ReadFence(in)); break;
+        case kMessageFence: awaitsSend_ = flow_.OnFence(output_, ReadFence(in)); break;
         case 3: {  // ServerCutText
             in.Skip(3);
             const std::uint32_t length = in.U32();

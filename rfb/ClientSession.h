@@ -119,6 +119,12 @@ public:
     // The bytes to send since the last call.
     std::vector<std::uint8_t> TakeOutput();
     bool HasOutput() const { return !output_.empty(); }
+    // A fence with BlockAfter was answered: the session handles nothing
+    // after it (bytes fed meanwhile are kept) until the caller has sent the
+    // output and called OutputSent(), which goes on with what was kept.
+    // Throws like Feed.
+    bool AwaitsSend() const { return awaitsSend_; }
+    void OutputSent();
 
     bool IsConnected() const;  // past ServerInit and not failed
     // VeNCrypt: the server waits for the TLS handshake.
@@ -225,6 +231,7 @@ private:
     std::optional<std::string> localClipboard_;  // the text last offered
     bool retryWithoutVeNCrypt_ = false;
     UpdateFlow flow_;
+    bool awaitsSend_ = false;
     bool serverHasExtendedDesktopSize_ = false;
 };
 

@@ -56,25 +56,25 @@ void UpdateFlow::OnEndOfContinuousUpdates(std::vector<std::uint8_t>& out, const 
     }
 }
 
-void UpdateFlow::OnFence(std::vector<std::uint8_t>& out, const Fence& fence) {
+bool UpdateFlow::OnFence(std::vector<std::uint8_t>& out, const Fence& fence) {
     serverHasFences_ = true;
     // A fence is itself the message after an earlier SyncNext fence.
     if (syncPending_ && syncArmed_) {
         AppendFence(out, syncAnswer_);
         syncPending_ = false;
     }
-    if (!(fence.flags & fence::kRequest)) return;  // an answer; this viewer asks for none
+    if (!(fence.flags & fence::kRequest)) return false;  // an answer; this viewer asks for none
     Fence answer{fence.flags & fence::kSupported, fence.payload};
     if (answer.flags & fence::kSyncNext) {
         syncPending_ = true;
         syncArmed_ = false;
         syncAnswer_ = std::move(answer);
-        return;
+        return false;
     }
-    // Messages are handled one after the other and what they send is queued
-    // in order: what came before has taken effect (BlockBefore) and nothing
-    // after it can overtake the answer (BlockAfter).
+    // Messages are handled one after the other: what came before has taken
+    // effect (BlockBefore). BlockAfter: the session stops until it is sent.
     AppendFence(out, answer);
+    return (answer.flags & fence::kBlockAfter) != 0;
 }
 
 void UpdateFlow::OnMessageDone(std::vector<std::uint8_t>& out) {

@@ -56,8 +56,10 @@ public:
     void OnEndOfContinuousUpdates(std::vector<std::uint8_t>& out, const Rect& desktop);
     // A request is answered with the flags it asked for that this viewer
     // supports (all three) and its payload: at once, or with SyncNext once
-    // the next message has been handled. An answer needs no reply.
-    void OnFence(std::vector<std::uint8_t>& out, const Fence& fence);
+    // the next message has been handled. An answer needs no reply. True
+    // when the answer just queued has BlockAfter: nothing after the fence
+    // may be handled before that answer has been sent.
+    bool OnFence(std::vector<std::uint8_t>& out, const Fence& fence);
     // Called after each whole server message has taken effect.
     void OnMessageDone(std::vector<std::uint8_t>& out);
     // The desktop changed size: continuous updates follow the new area.

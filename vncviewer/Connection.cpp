@@ -308,12 +308,34 @@ void Connection::Receive() {
             return;
         }
         Flush(lock);
+        if (!SendHeldOutput(lock)) return;
         if (startTls) {
             if (lock.owns_lock()) lock.unlock();  // Flush keeps it when there was nothing to send
             if (!StartTls()) return;
             // The user may have read the certificate dialog for a while.
             handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
         }
+    }
+}
+
+bool Connection::SendHeldOutput(std::unique_lock<std::mutex>& engineLock) {
+    // A fence with BlockAfter: its answer has gone out before the session
+    // goes on with the bytes after it.
+    for (;;) {
+        if (!engineLock.owns_lock()) engineLock.lock();
+        if (!session_->AwaitsSend()) return true;
+        try {
+            session_->OutputSent();
+        } catch (const rfb::RfbError& error) {
+            engineLock.unlock();
+            Fail(error.what(), FailureKindOf(error.Kind()));
+            return false;
+        } catch (const std::exception& error) {
+            engineLock.unlock();
+            Fail(std::string("The viewer failed: ") + error.what(), FailureKind::Protocol);
+            return false;
+        }
+        Flush(engineLock);
     }
 }
 

@@ -131,6 +131,10 @@ private:
     void Fail(const std::string& message, FailureKind failure);
     // Sends what the engine has to send; lets `engineLock` go before sending.
     void Flush(std::unique_lock<std::mutex>& engineLock);
+    // Sends and goes on while a fence holds the session (AwaitsSend); false
+    // when the session failed meanwhile (the status says why). Returns with
+    // `engineLock` held.
+    bool SendHeldOutput(std::unique_lock<std::mutex>& engineLock);
     void Post(UINT message);
 
     HWND window_;

@@ -37,6 +37,7 @@ Result Run(const std::uint8_t* data, std::size_t size, bool connected, std::size
         if (connected) rfb_test::FeedInPieces(session, rfb_test::HandshakeNone38(64, 48), 0);
         for (std::size_t at = 0; at < size; at += piece) {
             session.Feed(data + at, std::min(piece, size - at));
+            while (session.AwaitsSend()) session.OutputSent();
         }
     } catch (const rfb::RfbError& error) {
         result.error = error.what();

@@ -99,6 +99,31 @@ TEST(RfbUpdateFlow, FencesAreAnsweredWithTheFlagsThisViewerSupports) {
     }
 }
 
+TEST(RfbUpdateFlow, BlockAfterHoldsWhatFollowsUntilTheAnswerIsSent) {
+    for (std::uint32_t flags : {0x80000002u, 0x80000001u}) {  // BlockAfter, then BlockBefore alone
+        rfb_test::ConnectedSession connected(6, 5, Offering(true));
+        const Bytes server = FenceBytes(flags, "b").U8(2).UpdateHeader(0);  // then a bell and an update
+        connected.session.Feed(server.Data().data(), server.Data().size());
+        const bool blockAfter = flags & rfb::fence::kBlockAfter;
+        EXPECT_EQ(connected.session.AwaitsSend(), blockAfter) << flags;
+        EXPECT_EQ(connected.listener.bells, blockAfter ? 0 : 1) << flags;
+        const std::string answer = (blockAfter ? "F8000000" "00000002" "01" "62" : "F8000000" "00000001" "01" "62");
+        if (blockAfter) {
+            EXPECT_EQ(connected.session.TakeOutput(), HexBytes(answer));
+            const Bytes later = Bytes().U8(2);  // bytes that arrive meanwhile wait too
+            connected.session.Feed(later.Data().data(), later.Data().size());
+            EXPECT_EQ(connected.listener.bells, 0);
+            connected.session.OutputSent();
+            EXPECT_FALSE(connected.session.AwaitsSend());
+            EXPECT_EQ(connected.listener.bells, 2);
+            EXPECT_EQ(connected.listener.updates, 1);
+            EXPECT_EQ(connected.session.TakeOutput(), HexBytes(kRequest6x5));
+        } else {
+            EXPECT_EQ(connected.session.TakeOutput(), HexBytes(answer + kRequest6x5));
+        }
+    }
+}
+
 TEST(RfbUpdateFlow, AFencePayloadOver64BytesIsMalformed) {
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
         rfb_test::ConnectedSession connected(6, 5, Offering(true));
