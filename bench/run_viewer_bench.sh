@@ -7,6 +7,7 @@
 #
 #   bench/run_viewer_bench.sh [--size 1280x720] [--seconds 10] [--warmup 2]
 #                             [--rate 30] [--only ZRLE Tight ...]
+#                             [--dump-jpeg DIR]  (our Tight+JPEG pictures, for jpeg_bench.exe)
 #
 # Installs what it needs beyond the project's packages (tigervnc-viewer,
 # libx11-dev), builds vncviewer.exe in build/win and the test client in

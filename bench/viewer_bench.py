@@ -148,6 +148,29 @@ class StreamFollower:
 ENCODING_NAMES = {0: "Raw", 1: "CopyRect", 2: "RRE", 5: "Hextile", 6: "Zlib", 7: "Tight", 16: "ZRLE"}
 
 
+class JpegDump:
+    """The Tight JPEG pictures the server sent in the measured stretch, one
+    file each, and frames.txt with the number of updates they came in: a
+    decoder benchmark (bench/jpeg_bench.cpp) decodes the same pictures."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        folder.mkdir(parents=True, exist_ok=True)
+        for old in folder.glob("*.jpg"):
+            old.unlink()
+        self.active = False
+        self.count = 0
+
+    def add(self, data):
+        if self.active:
+            (self.folder / f"{self.count:06d}.jpg").write_bytes(data)
+            self.count += 1
+
+    def finish(self, frames):
+        self.active = False
+        (self.folder / "frames.txt").write_text(f"{frames}\n")
+
+
 class RfbProxy:
     """One viewer connection to the server through 127.0.0.1:port, followed
     in both directions. With `only_encoding`, the viewer's SetEncodings is
@@ -177,6 +200,7 @@ class RfbProxy:
         self.encodings = []       # as the viewer asked
         self.sent_encodings = []  # as the server got them
         self.continuous = False
+        self.jpeg_sink = None     # called with each Tight JPEG picture, if set
         self.sockets = []
         self.closed = threading.Event()
         self.down = self.up = None
@@ -408,7 +432,11 @@ class RfbProxy:
             return
         if compression == 9:  # JPEG
             self.tight_kind = "JPEG"
-            yield -(yield from self._compact_length())
+            length = yield from self._compact_length()
+            if self.jpeg_sink:
+                self.jpeg_sink((yield length))
+            else:
+                yield -length
             return
         self.tight_kind = "zlib"
         if compression > 9:
@@ -660,6 +688,10 @@ class Bench:
         still.wait(timeout=30)
         time.sleep(1)
         proxy = RfbProxy(self.port, only_encoding)
+        dump = JpegDump(pathlib.Path(self.args.dump_jpeg)) if (
+            self.args.dump_jpeg and kind == "ours" and name == "Tight+JPEG" and measure) else None
+        if dump:
+            proxy.jpeg_sink = dump.add
         env = dict(os.environ, HOME=str(self.work / "home"))
         (self.work / "home").mkdir(exist_ok=True)
         log = open(self.work / f"{kind}-{name}.log", "w")
@@ -690,10 +722,14 @@ class Bench:
             meters = (viewer_cpu, wine_cpu, xserver_cpu, xvnc_cpu)
             for meter in meters:
                 meter.begin()
+            if dump:
+                dump.active = True
             begin_time, (begin_count, begin_bytes, begin_area, begin_requests, begin_mix) = (time.monotonic(),
                                                                                              proxy.snapshot())
             time.sleep(self.args.seconds)
             end_time, (end_count, end_bytes, end_area, end_requests, end_mix) = time.monotonic(), proxy.snapshot()
+            if dump:
+                dump.finish(end_count - begin_count)
             mix = end_mix - begin_mix
             total = sum(mix.values()) or 1
             used_encodings = ", ".join(f"{label} {100 * value / total:.0f} %" for label, value in mix.most_common()
@@ -808,6 +844,7 @@ def main():
     parser.add_argument("--rate", type=float, default=30)
     parser.add_argument("--markdown")
     parser.add_argument("--only", nargs="*")
+    parser.add_argument("--dump-jpeg", help="folder for the JPEG pictures of our Tight+JPEG row's measured stretch")
     Bench(parser.parse_args()).main()
 
 

@@ -104,6 +104,7 @@ set(ZELTO_RFB_SOURCES
   rfb/CopyRectDecoder.cpp
   rfb/Decoder.cpp
   rfb/Des.cpp
+  rfb/DesktopResize.cpp
   rfb/Encodings.cpp
   rfb/ExtendedClipboard.cpp
   rfb/Handshake.cpp
@@ -115,6 +116,7 @@ set(ZELTO_RFB_SOURCES
   rfb/RawDecoder.cpp
   rfb/RreDecoder.cpp
   rfb/TightDecoder.cpp
+  rfb/UpdateFlow.cpp
   rfb/ZlibDecoder.cpp
   rfb/ZlibStream.cpp
   rfb/ZrleDecoder.cpp

@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
+#include "rfb/WireWriter.h"
+
 namespace rfb {
-namespace {
 
-void U8(std::vector<std::uint8_t>& out, unsigned value) { out.push_back(static_cast<std::uint8_t>(value)); }
-void U16(std::vector<std::uint8_t>& out, unsigned value) {
-    U8(out, (value >> 8) & 0xFFu);
-    U8(out, value & 0xFFu);
-}
-void U32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    U16(out, value >> 16);
-    U16(out, value & 0xFFFFu);
-}
-void Padding(std::vector<std::uint8_t>& out, int count) { out.insert(out.end(), static_cast<std::size_t>(count), 0); }
-unsigned Clamp16(int value) { return static_cast<unsigned>(std::clamp(value, 0, 65535)); }
-
-}  // namespace
+using namespace wire;
 
 PixelFormat ReadPixelFormat(const std::uint8_t* b) {
     PixelFormat format;

@@ -83,6 +83,17 @@ void ClientSession::Feed(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void ClientSession::OutputSent() {
+    if (!awaitsSend_ || stage_ == Stage::Failed) return;
+    awaitsSend_ = false;
+    try {
+        Process();
+    } catch (...) {
+        Fail();
+        throw;
+    }
+}
+
 void ClientSession::Fail() {
     stage_ = Stage::Failed;
     input_.clear();
@@ -102,7 +113,7 @@ void ClientSession::FeedEnd() {
 void ClientSession::Process() {
     // Each step reads one piece whole or nothing: on NeedMoreData its bytes
     // stay unread and the step repeats once enough have arrived.
-    while (stage_ != Stage::Failed && input_.size() - consumed_ >= wanted_) {
+    while (stage_ != Stage::Failed && !awaitsSend_ && input_.size() - consumed_ >= wanted_) {
         ByteReader in(input_.data() + consumed_, input_.size() - consumed_);
         try {
             Step(in);
@@ -363,6 +374,8 @@ void ClientSession::ReadMessage(ByteReader& in) {
             break;
         }
         case 2: listener_.OnBell(); break;
+        case kMessageEndOfContinuousUpdates: flow_.OnEndOfContinuousUpdates(output_, Desktop()); break;
+        case kMessageFence: awaitsSend_ = flow_.OnFence(output_, ReadFence(in)); break;
         case 3: {  // ServerCutText
             in.Skip(3);
             const std::uint32_t length = in.U32();
@@ -383,6 +396,8 @@ void ClientSession::ReadMessage(ByteReader& in) {
         default:
             ThrowProtocolError("The server sent a message of unknown type " + std::to_string(type) + ".");
     }
+    // An update ends (EndUpdate) and a skipped text ends later.
+    if (type != 0 && stage_ == Stage::Message) flow_.OnMessageDone(output_);
 }
 
 void ClientSession::ReadExtendedClipboard(ByteReader& in, std::uint32_t size) {
@@ -446,7 +461,10 @@ void ClientSession::SkipCutText(ByteReader& in) {
     const std::size_t count = std::min<std::size_t>(in.Remaining(), cutTextLeft_);
     in.Skip(count);
     cutTextLeft_ -= static_cast<std::uint32_t>(count);
-    if (cutTextLeft_ == 0) stage_ = Stage::Message;
+    if (cutTextLeft_ == 0) {
+        stage_ = Stage::Message;
+        flow_.OnMessageDone(output_);
+    }
 }
 
 Decoder& ClientSession::DecoderFor(std::int32_t number) {
@@ -474,10 +492,13 @@ void ClientSession::ReadRectHeader(ByteReader& in) {
             listener_.OnScreensChanged(screens_);
             break;
         case encoding::kExtendedDesktopSize: {
+            // x: why it was sent; y: how this viewer's request ended.
             std::vector<Screen> layout = ReadScreenLayout(in);
+            serverHasExtendedDesktopSize_ = true;
             if (rect.width != server_.width || rect.height != server_.height) ResizeDesktop(rect.width, rect.height);
             if (!layout.empty()) screens_ = std::move(layout);
             listener_.OnScreensChanged(screens_);
+            if (rect.x == kResizeReasonThisClient) listener_.OnDesktopSizeAnswer(rect.y);
             break;
         }
         case encoding::kCursor: listener_.OnCursor(ReadRichCursor(in, rect)); break;
@@ -516,8 +537,13 @@ void ClientSession::EndUpdate() {
     stage_ = Stage::Message;
     rectsLeft_ = 0;
     listener_.OnUpdateEnd();
-    if (options_.requestUpdates) AppendUpdateRequest(output_, !resizedInUpdate_, Rect{0, 0, server_.width, server_.height});
+    if (resizedInUpdate_) flow_.OnDesktopResized(output_, Desktop());
+    // Where the server pushes updates, only a resize needs a whole new picture.
+    if (options_.requestUpdates && (!flow_.Continuous() || resizedInUpdate_)) {
+        AppendUpdateRequest(output_, !resizedInUpdate_, Desktop());
+    }
     resizedInUpdate_ = false;
+    flow_.OnMessageDone(output_);
 }
 
 void ClientSession::SendKey(std::uint32_t keysym, bool down) {
@@ -542,8 +568,14 @@ void ClientSession::SetEncodings(const std::vector<std::int32_t>& encodings) {
     if (IsConnected()) SendEncodings(encodings);
 }
 
+void ClientSession::RequestDesktopSize(int width, int height) {
+    if (!CanResizeDesktop()) return;
+    AppendSetDesktopSize(output_, width, height, LayoutForSize(screens_, width, height));
+}
+
 void ClientSession::SendEncodings(const std::vector<std::int32_t>& encodings) {
     AppendSetEncodings(output_, encodings);
+    flow_.SetOffered(std::find(encodings.begin(), encodings.end(), encoding::kContinuousUpdates) != encodings.end());
     zywrleLevel_ = ZywrleLevel(encodings);
 }
 

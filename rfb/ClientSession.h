@@ -6,7 +6,8 @@
 // SessionListener. The session does the handshake (RFB 3.3, 3.7, 3.8;
 // security None, VNC authentication and VeNCrypt's X.509 sub-types), asks for the viewer's pixel
 // format and encodings, decodes framebuffer updates into the listener's
-// framebuffer and asks for the next update after each one.
+// framebuffer and asks for the next update after each one, or, where the
+// server has continuous updates, lets it push them (see UpdateFlow.h).
 //
 // VeNCrypt: once the server accepts the sub-type, WantsTls() turns true and
 // the session takes no input until the caller has run the TLS handshake on
@@ -27,10 +28,12 @@
 
 #include "rfb/ClientMessages.h"
 #include "rfb/Decoder.h"
+#include "rfb/DesktopResize.h"
 #include "rfb/Encodings.h"
 #include "rfb/Handshake.h"
 #include "rfb/PixelBuffer.h"
 #include "rfb/PseudoEncodings.h"
+#include "rfb/UpdateFlow.h"
 #include "rfb/VeNCrypt.h"
 
 namespace rfb {
@@ -82,6 +85,9 @@ public:
     // LF line ends.
     virtual void OnClipboardText(std::string_view /*utf8*/) {}
     virtual void OnCursor(const CursorShape&) {}
+    // The server's answer to this viewer's SetDesktopSize: 0 done, else
+    // why not (see DesktopSizeRefusal).
+    virtual void OnDesktopSizeAnswer(int /*status*/) {}
 };
 
 struct SessionOptions {
@@ -113,6 +119,12 @@ public:
     // The bytes to send since the last call.
     std::vector<std::uint8_t> TakeOutput();
     bool HasOutput() const { return !output_.empty(); }
+    // A fence with BlockAfter was answered: the session handles nothing
+    // after it (bytes fed meanwhile are kept) until the caller has sent the
+    // output and called OutputSent(), which goes on with what was kept.
+    // Throws like Feed.
+    bool AwaitsSend() const { return awaitsSend_; }
+    void OutputSent();
 
     bool IsConnected() const;  // past ServerInit and not failed
     // VeNCrypt: the server waits for the TLS handshake.
@@ -139,6 +151,13 @@ public:
     void SendClipboardText(std::string_view utf8);
     void RequestUpdate(bool incremental);
     void SetEncodings(const std::vector<std::int32_t>& encodings);
+    // Whether the server can be asked to resize its desktop: it has sent
+    // an ExtendedDesktopSize rectangle.
+    bool CanResizeDesktop() const { return IsConnected() && serverHasExtendedDesktopSize_; }
+    // SetDesktopSize to width x height (the screens follow, LayoutForSize);
+    // ignored unless CanResizeDesktop(). The answer comes to the listener.
+    void RequestDesktopSize(int width, int height);
+    const UpdateFlow& Flow() const { return flow_; }
 
 private:
     // After an error: the session takes no more input and says so.
@@ -185,6 +204,7 @@ private:
     void ResizeDesktop(int width, int height);
     void FinishRect();
     void EndUpdate();
+    Rect Desktop() const { return Rect{0, 0, server_.width, server_.height}; }
     Decoder& DecoderFor(std::int32_t encoding);
     void SendEncodings(const std::vector<std::int32_t>& encodings);
 
@@ -210,6 +230,9 @@ private:
     std::uint32_t serverTextLimit_ = 0;       // 0: no limit
     std::optional<std::string> localClipboard_;  // the text last offered
     bool retryWithoutVeNCrypt_ = false;
+    UpdateFlow flow_;
+    bool awaitsSend_ = false;
+    bool serverHasExtendedDesktopSize_ = false;
 };
 
 }  // namespace rfb

@@ -54,6 +54,10 @@ std::vector<std::int32_t> PreferredEncodings(const EncodingPreferences& preferen
         list.push_back(encoding::kXCursor);
     }
     if (preferences.extendedClipboard) list.push_back(encoding::kExtendedClipboard);
+    if (preferences.continuousUpdates) {
+        list.push_back(encoding::kContinuousUpdates);
+        list.push_back(encoding::kFence);
+    }
     if (preferences.compressLevel >= 0 && preferences.compressLevel <= 9) {
         list.push_back(encoding::kCompressLevel0 + preferences.compressLevel);
     }

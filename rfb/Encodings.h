@@ -23,6 +23,8 @@ inline constexpr std::int32_t kLastRect = -224;
 inline constexpr std::int32_t kCursor = -239;
 inline constexpr std::int32_t kXCursor = -240;
 inline constexpr std::int32_t kExtendedDesktopSize = -308;
+inline constexpr std::int32_t kFence = -312;
+inline constexpr std::int32_t kContinuousUpdates = -313;
 inline constexpr std::int32_t kExtendedClipboard = static_cast<std::int32_t>(0xC0A1E5CEu);
 // Levels 0..9 are these numbers plus the level.
 inline constexpr std::int32_t kCompressLevel0 = -256;
@@ -38,6 +40,9 @@ struct EncodingPreferences {
     int jpegQuality = 8;    // 0..9; other values send no level, so no JPEG
     bool cursorShape = true;  // the server sends the cursor's shape for local drawing
     bool extendedClipboard = true;  // UTF-8 clipboard text where the server has it
+    // Continuous updates and fences where the server has them (the session
+    // then stops asking for each update); off for tests that count requests.
+    bool continuousUpdates = false;
 };
 
 // The encodings for SetEncodings, most preferred first: the chosen encoding,

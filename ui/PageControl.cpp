@@ -122,6 +122,20 @@ void PageControl::SetActivePage(int index) {
     Activate(index, false);
 }
 
+void PageControl::SetTabAttention(int index, bool attention) {
+    if (index < 0 || index >= PageCount()) return;
+    attention = attention && index != active_;
+    PageEntry& entry = pages_[static_cast<std::size_t>(index)];
+    if (entry.attention == attention) return;
+    entry.attention = attention;
+    ::InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void PageControl::PaintAttention(HDC dc, const RECT& tab) const {
+    const RECT bar{tab.left, tab.top, tab.right, tab.top + ScaleForDpi(4, dpi_)};
+    FillSolid(dc, bar, kAttentionColor);
+}
+
 void PageControl::SelectByUser(int index) {
     if (index == active_ || index < 0 || index >= PageCount()) return;
     Activate(index, true);
@@ -134,6 +148,7 @@ void PageControl::Activate(int index, bool byUser) {
         onProgramChanging();
     }
     active_ = index;
+    pages_[static_cast<std::size_t>(index)].attention = false;  // entered
     ScrollActiveIntoView();
     LayoutPages();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
@@ -363,6 +378,7 @@ void PageControl::Paint(HDC dc, const RECT& client) {
         } else {
             DrawTabContent(dc, i, tab, active);
         }
+        if (entry.attention) PaintAttention(dc, r);
         ::RestoreDC(dc, tabSaved);
     }
     ::RestoreDC(dc, saved);

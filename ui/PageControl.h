@@ -43,6 +43,13 @@ public:
     // right, else to its left) as the program's switch.
     void SetTabVisible(int index, bool visible);
 
+    // A tab that wants the user's attention (its session's server rang the
+    // bell) is marked with a bar over it until it becomes the active page.
+    // The active page is never marked.
+    void SetTabAttention(int index, bool attention);
+    bool TabAttention(int index) const { return pages_[static_cast<std::size_t>(index)].attention; }
+    static constexpr COLORREF kAttentionColor = RGB(255, 140, 0);
+
     int ActivePage() const { return active_; }
     // Activates a page without the user's change events (the program's own
     // switch): onProgramChanging and onProgramChange run instead.
@@ -101,6 +108,7 @@ private:
         HWND window;
         bool visible = true;
         bool withMark = false;
+        bool attention = false;
         int width = 0;  // of its tab, device pixels
     };
     struct Arrangement {
@@ -113,6 +121,7 @@ private:
     void ArrangeStrip();
     void ScrollActiveIntoView();
     void Activate(int index, bool byUser);
+    void PaintAttention(HDC dc, const RECT& tab) const;
     void LayoutPages();
     void Paint(HDC dc, const RECT& client);
     void PaintScrollButtons(HDC dc);

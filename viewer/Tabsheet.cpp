@@ -28,6 +28,7 @@ constexpr int kToolbarLeftWidth = 120;
 // The dwData of the viewer's reports and of the requests for them.
 constexpr ULONG_PTR kAspectReport = 0;
 constexpr ULONG_PTR kMonitorCountReport = 1;
+constexpr ULONG_PTR kBellReport = 3;
 
 }  // namespace
 
@@ -141,6 +142,8 @@ LRESULT MyPanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (report->kind == kMonitorCountReport) {
                 MonitorCount = report->value;
                 if (onMonitorCountReported) onMonitorCountReported();
+            } else if (report->kind == kBellReport) {
+                if (onViewerBell) onViewerBell(reinterpret_cast<HWND>(wParam));
             }
             return 0;
         }
@@ -181,6 +184,7 @@ TabSheet::TabSheet(std::u16string className, std::u16string sessionName, PageCon
     panel_->onResize = [this] { Fit(); };
     panel_->onMonitorCountReported = [this] { ApplyScreenButtons(); };
     panel_->onViewerClicked = [this] { FocusViewer(); };
+    panel_->onViewerBell = [this](HWND sender) { OnViewerBell(sender); };
     pageControl_.AddPage(sessionName_ + u"   ", sheet_->Hwnd(), true);
     LayoutSheet();
 
@@ -373,6 +377,15 @@ void TabSheet::Reattach() {
     if (!ViewerWindow()) return;
     viewer_.ReturnHome();
     Fit();
+}
+
+void TabSheet::OnViewerBell(HWND sender) {
+    DWORD senderProcess = 0;
+    if (!sender || !::GetWindowThreadProcessId(sender, &senderProcess)) return;
+    DWORD viewerProcess = process_.id;
+    if (viewerProcess == 0 && ViewerWindow()) ::GetWindowThreadProcessId(ViewerWindow(), &viewerProcess);
+    if (viewerProcess == 0 || senderProcess != viewerProcess) return;
+    pageControl_.SetTabAttention(PageIndex(), true);
 }
 
 void TabSheet::FocusViewer() {

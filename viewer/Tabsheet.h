@@ -27,7 +27,7 @@ class TfraTopPanel;
 // missing ones are no report. The integer is copied out of the sender's
 // buffer before use.
 struct ViewerReport {
-    ULONG_PTR kind = 0;  // 0: aspect ratio x 100, 1: number of screens
+    ULONG_PTR kind = 0;  // 0: aspect ratio x 100, 1: number of screens, 3: the server rang the bell
     std::int32_t value = 0;
 };
 std::optional<ViewerReport> ReadViewerReport(const COPYDATASTRUCT* data);
@@ -46,6 +46,8 @@ public:
     std::function<void()> onMonitorCountReported;
     // A mouse button went down in the embedded window.
     std::function<void()> onViewerClicked;
+    // A bell report; `sender` is the window that says it sent it.
+    std::function<void(HWND sender)> onViewerBell;
 
     Size ClientSize() const;
 
@@ -163,6 +165,9 @@ private:
     void EmbedFound();
     void LayoutSheet();
     void ApplyScreenButtons();
+    // The viewer's server rang the bell: the tab is marked until entered.
+    // Only a report from a window of this tab's viewer process counts.
+    void OnViewerBell(HWND sender);
 
     std::u16string className_;
     std::u16string sessionName_;

@@ -325,12 +325,34 @@ void Connection::Receive() {
             return;
         }
         Flush(lock);
+        if (!SendHeldOutput(lock)) return;
         if (startTls) {
             if (lock.owns_lock()) lock.unlock();  // Flush keeps it when there was nothing to send
             if (!StartTls()) return;
             // The user may have read the certificate dialog for a while.
             handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
         }
+    }
+}
+
+bool Connection::SendHeldOutput(std::unique_lock<std::mutex>& engineLock) {
+    // A fence with BlockAfter: its answer has gone out before the session
+    // goes on with the bytes after it.
+    for (;;) {
+        if (!engineLock.owns_lock()) engineLock.lock();
+        if (!session_->AwaitsSend()) return true;
+        try {
+            session_->OutputSent();
+        } catch (const rfb::RfbError& error) {
+            engineLock.unlock();
+            Fail(error.what(), FailureKindOf(error.Kind()));
+            return false;
+        } catch (const std::exception& error) {
+            engineLock.unlock();
+            Fail(std::string("The viewer failed: ") + error.what(), FailureKind::Protocol);
+            return false;
+        }
+        Flush(engineLock);
     }
 }
 
@@ -458,6 +480,23 @@ void Connection::ChangeEncodings(const std::string& encoderName, int jpegQuality
     Flush(lock);
 }
 
+bool Connection::CanResizeDesktop() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return session_ && session_->CanResizeDesktop();
+}
+
+void Connection::RequestDesktopSize(int width, int height) {
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    if (!session_) return;
+    session_->RequestDesktopSize(width, height);
+    Flush(lock);
+}
+
+std::vector<int> Connection::TakeDesktopSizeAnswers() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return std::exchange(desktopSizeAnswers_, {});
+}
+
 LinkStatus Connection::Status() {
     std::lock_guard<std::mutex> lock(engineMutex_);
     return status_;
@@ -557,6 +596,11 @@ void Connection::QueueCutText(std::u16string text) {
 }
 
 void Connection::OnBell() { Post(kMsgBell); }
+
+void Connection::OnDesktopSizeAnswer(int status) {
+    if (desktopSizeAnswers_.size() < 16) desktopSizeAnswers_.push_back(status);
+    Post(kMsgDesktopSizeAnswer);
+}
 
 void Connection::OnCursor(const rfb::CursorShape& shape) {
     cursor_ = shape;

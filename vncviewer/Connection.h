@@ -75,6 +75,11 @@ public:
     // extended clipboard where the server has it, Latin-1 otherwise.
     void SendClipboard(std::u16string_view text);
     void ChangeEncodings(const std::string& encoderName, int jpegQuality, bool cursorShape);
+    // Whether the server can be asked to resize its desktop, and the asking.
+    bool CanResizeDesktop();
+    void RequestDesktopSize(int width, int height);
+    // The statuses of the server's answers to RequestDesktopSize since the last call.
+    std::vector<int> TakeDesktopSizeAnswers();
 
     LinkStatus Status();
     // After Stop(): the last picture, which nothing draws into any more
@@ -114,6 +119,7 @@ private:
     void QueueCutText(std::u16string text);
     void OnCursor(const rfb::CursorShape& shape) override;
     void OnBell() override;
+    void OnDesktopSizeAnswer(int status) override;
 
     void Run();
     bool ConnectSocket();
@@ -125,6 +131,10 @@ private:
     void Fail(const std::string& message, FailureKind failure);
     // Sends what the engine has to send; lets `engineLock` go before sending.
     void Flush(std::unique_lock<std::mutex>& engineLock);
+    // Sends and goes on while a fence holds the session (AwaitsSend); false
+    // when the session failed meanwhile (the status says why). Returns with
+    // `engineLock` held.
+    bool SendHeldOutput(std::unique_lock<std::mutex>& engineLock);
     void Post(UINT message);
 
     HWND window_;
@@ -150,6 +160,7 @@ private:
     std::vector<std::u16string> cutTexts_;  // Windows text, CR LF line ends
     std::optional<std::size_t> tooLongCutText_;
     std::optional<rfb::CursorShape> cursor_;
+    std::vector<int> desktopSizeAnswers_;
 };
 
 }  // namespace viewer

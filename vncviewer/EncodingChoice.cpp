@@ -12,6 +12,7 @@ std::vector<std::int32_t> EncodingsFor(const std::string& encoderName, int jpegQ
     preferences.jpegQuality = jpegQuality;
     preferences.cursorShape = cursorShape;
     preferences.extendedClipboard = clipboard;
+    preferences.continuousUpdates = true;  // where the server has them: it pushes, no request per update
     std::vector<std::int32_t> encodings = rfb::PreferredEncodings(preferences);
     const bool raw = encoderName.size() == 3 && std::equal(encoderName.begin(), encoderName.end(), "raw",
                                                            [](char a, char b) { return (a | 0x20) == b; });

@@ -63,15 +63,16 @@ void SettingsDialog::AddControls() {
     quality_ = make(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 110, 44, 170, 260, 102);
     viewOnly_ = make(L"BUTTON", L"View only (send no keys or mouse)", BS_AUTOCHECKBOX | WS_TABSTOP, 12, 78, 268, 22, 103);
     scale_ = make(L"BUTTON", L"Scale the picture to the window", BS_AUTOCHECKBOX | WS_TABSTOP, 12, 104, 268, 22, 104);
-    make(L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 104, 140, 84, 26, kOk);
-    make(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 196, 140, 84, 26, kCancel);
+    resizeRemote_ = make(L"BUTTON", L"Resize the remote desktop to fit", BS_AUTOCHECKBOX | WS_TABSTOP, 12, 130, 268, 22, 105);
+    make(L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 104, 166, 84, 26, kOk);
+    make(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 196, 166, 84, 26, kCancel);
     for (const wchar_t* name : kEncodings) ::SendMessageW(encoding_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     ::SendMessageW(quality_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Lossless (no JPEG)"));
     for (int level = 0; level <= 9; ++level) {
         const std::wstring text = std::to_wstring(level) + (level == 0 ? L" (smallest)" : level == 9 ? L" (best)" : L"");
         ::SendMessageW(quality_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
-    RECT frame{0, 0, s(292), s(178)};
+    RECT frame{0, 0, s(292), s(204)};
     ::AdjustWindowRectExForDpi(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME,
                                ::GetDpiForWindow(Hwnd()));
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -87,6 +88,7 @@ void SettingsDialog::Fill(const ViewerSettings& settings) {
     ::SendMessageW(quality_, CB_SETCURSEL, static_cast<WPARAM>(settings.jpegQuality < 0 ? 0 : settings.jpegQuality + 1), 0);
     ::SendMessageW(viewOnly_, BM_SETCHECK, settings.viewOnly ? BST_CHECKED : BST_UNCHECKED, 0);
     ::SendMessageW(scale_, BM_SETCHECK, settings.scale ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageW(resizeRemote_, BM_SETCHECK, settings.resizeRemote ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 ViewerSettings SettingsDialog::Read() const {
@@ -97,6 +99,7 @@ ViewerSettings SettingsDialog::Read() const {
     settings.jpegQuality = quality <= 0 ? -1 : static_cast<int>(quality) - 1;
     settings.viewOnly = ::SendMessageW(viewOnly_, BM_GETCHECK, 0, 0) == BST_CHECKED;
     settings.scale = ::SendMessageW(scale_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    settings.resizeRemote = ::SendMessageW(resizeRemote_, BM_GETCHECK, 0, 0) == BST_CHECKED;
     return settings;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The small settings window the host opens with WM_SYSCOMMAND 1007:
-// encoding, JPEG quality, view-only and scaling. A modeless top-level
+// encoding, JPEG quality, view-only, scaling and resizing the remote desktop. A modeless top-level
 // window of its own (no owner), so that opening it never disables the
 // window of a process that embeds the viewer.
 
@@ -19,6 +19,7 @@ struct ViewerSettings {
     int jpegQuality = 8;              // 0..9, -1 lossless
     bool viewOnly = false;
     bool scale = true;
+    bool resizeRemote = false;        // the server's desktop takes the window's size
     bool operator==(const ViewerSettings&) const = default;
 };
 
@@ -52,6 +53,7 @@ private:
     HWND quality_ = nullptr;
     HWND viewOnly_ = nullptr;
     HWND scale_ = nullptr;
+    HWND resizeRemote_ = nullptr;
     UniqueFont font_;
     ApplyFunction apply_;
 };

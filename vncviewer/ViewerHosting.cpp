@@ -6,6 +6,7 @@ namespace viewer {
 namespace {
 
 constexpr UINT kHostAnswerTimeoutMs = 3000;
+constexpr UINT kHostBellTimeoutMs = 1000;  // a bell is worth less than a stuck viewer
 
 }  // namespace
 
@@ -33,6 +34,14 @@ void SendToHost(HWND host, HWND viewer, HostRequestKind kind, std::int32_t value
     DWORD_PTR result = 0;
     ::SendMessageTimeoutW(host, WM_COPYDATA, reinterpret_cast<WPARAM>(viewer), reinterpret_cast<LPARAM>(&data),
                           SMTO_ABORTIFHUNG, kHostAnswerTimeoutMs, &result);
+}
+
+void RingHost(HWND host, HWND viewer) {
+    std::int32_t value = 1;
+    COPYDATASTRUCT data{kBellReport, sizeof value, &value};
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(host, WM_COPYDATA, reinterpret_cast<WPARAM>(viewer), reinterpret_cast<LPARAM>(&data),
+                          SMTO_ABORTIFHUNG, kHostBellTimeoutMs, &result);
 }
 
 }  // namespace viewer

@@ -31,4 +31,10 @@ HWND AnswerWindow(const HostRequest& request, HWND sender);
 // bounded in time: a hung host holds the viewer no longer than that.
 void SendToHost(HWND host, HWND viewer, HostRequestKind kind, std::int32_t value);
 
+// The server rang the bell: a report of kind 3 (value 1) to the host panel,
+// whose tab shows it until the user enters the tab. The host checks that
+// the sender is a window of the viewer process it started.
+inline constexpr ULONG_PTR kBellReport = 3;
+void RingHost(HWND host, HWND viewer);
+
 }  // namespace viewer

@@ -12,5 +12,6 @@ inline constexpr UINT kMsgStatus = WM_APP + 2;   // connected, failed, desktop s
 inline constexpr UINT kMsgCutText = WM_APP + 3;  // server clipboard text: Connection::TakeCutTexts
 inline constexpr UINT kMsgCursor = WM_APP + 4;   // new cursor shape: Connection::TakeCursor
 inline constexpr UINT kMsgBell = WM_APP + 5;     // the server rang the bell
+inline constexpr UINT kMsgDesktopSizeAnswer = WM_APP + 6;  // Connection::TakeDesktopSizeAnswers
 
 }  // namespace viewer

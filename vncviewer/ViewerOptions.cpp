@@ -17,7 +17,7 @@ enum class Option {
     None,
     Proxy, Password, User, Encoding, DsmPlugin, ClassName, InfoMsg, Quality,
     NoJpeg, NoStatus, DirectX, NoBorder, NoToolbar, ViewOnly, NoCursorShape, NoRemoteCursor,
-    DisableClipboard, JapKeyboard,
+    DisableClipboard, JapKeyboard, ResizeRemote,
 };
 
 struct NamedOption {
@@ -44,6 +44,7 @@ constexpr NamedOption kOptions[] = {
     {u"-noremotecursor", Option::NoRemoteCursor},
     {u"-disableclipboard", Option::DisableClipboard},
     {u"-JapKeyboard", Option::JapKeyboard},
+    {u"-resizeremote", Option::ResizeRemote},
 };
 
 Option OptionNamed(std::u16string_view word) {
@@ -126,6 +127,7 @@ ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
             case Option::NoRemoteCursor: options.cursor = CursorMode::Hidden; break;
             case Option::DisableClipboard: options.clipboard = false; break;
             case Option::JapKeyboard: options.japaneseKeyboard = true; break;
+            case Option::ResizeRemote: options.resizeRemote = true; break;
             case Option::NoStatus:
             case Option::DirectX:
             case Option::NoBorder:

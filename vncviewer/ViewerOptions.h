@@ -10,6 +10,7 @@
 //   -quality N (0..9)  -nojpeg   (the JPEG level for Tight; lossless without JPEG)
 //   switches: -nostatus -directx -noborder -notoolbar -viewOnly -nocursorshape
 //             -noremotecursor -disableclipboard -JapKeyboard
+//             -resizeremote (the server's desktop takes the window's size)
 // Option names are matched without regard to letter case. An option that
 // takes a value and is followed by another option name (or by nothing) has
 // an empty value: "-password  -nostatus" is an empty password. Unknown
@@ -48,6 +49,7 @@ struct ViewerOptions {
     CursorMode cursor = CursorMode::Local;
     bool clipboard = true;
     bool japaneseKeyboard = false;
+    bool resizeRemote = false;        // ask the server to resize its desktop to the window
     bool operator==(const ViewerOptions&) const = default;
 };
 

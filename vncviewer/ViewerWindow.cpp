@@ -21,6 +21,7 @@ constexpr UINT kStatusLineMs = 8000;
 constexpr UINT_PTR kReconnectTimer = 2;
 constexpr UINT kReconnectTickMs = 250;  // the countdown is redrawn as its seconds change
 constexpr DWORD kScreenCountWaitMs = 3000;
+constexpr UINT_PTR kResizeSettledTimer = 3;
 
 // Server texts are UTF-8 more often than not; Latin-1 otherwise.
 std::wstring FromServerText(const std::string& text) {
@@ -53,6 +54,7 @@ ViewerWindow::ViewerWindow(ViewerOptions options) : options_(std::move(options))
     settingsValues_.jpegQuality = options_.jpegQuality;
     settingsValues_.viewOnly = options_.viewOnly;
     settingsValues_.scale = true;
+    settingsValues_.resizeRemote = options_.resizeRemote;
     if (RunningUnderWine()) wineFrame_ = std::make_unique<WineFrame>();
 }
 
@@ -122,6 +124,7 @@ LRESULT ViewerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kMsgCutText: OnCutText(); return 0;
         case kMsgCursor: OnCursor(); return 0;
         case kMsgBell: OnBell(); return 0;
+        case kMsgDesktopSizeAnswer: OnDesktopSizeAnswers(); return 0;
         case WM_DESTROY: OnDestroy(); return 0;
         default: break;
     }
@@ -142,6 +145,9 @@ void ViewerWindow::OnTimer(WPARAM timer) {
         ::InvalidateRect(Hwnd(), nullptr, FALSE);
     } else if (timer == kReconnectTimer) {
         OnReconnectTick();
+    } else if (timer == kResizeSettledTimer) {
+        ::KillTimer(Hwnd(), kResizeSettledTimer);
+        OnResizeSettled();
     }
 }
 
@@ -185,6 +191,7 @@ void ViewerWindow::StartConnection() {
     pointer_.Forget();
     status_.state = LinkState::Connecting;
     status_.pictureArrived = false;
+    remoteResize_.Reset();
     if (attempt_ > 0) {
         ShowNotice({NoticeKind::Reconnecting, serverLabel_, {}, attempt_, 0});
     } else {
@@ -289,6 +296,9 @@ void ViewerWindow::OnStatus() {
     if (!wasConnected) OnFirstStatus();
     Relayout();
     AnswerAspect(false);
+    // The server says whether it can resize with its first update. Later
+    // changes of its size are its own (or another viewer's): not answered.
+    if (status_.pictureArrived && !pictureWasThere) ScheduleRemoteResize();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
 }
 
@@ -324,6 +334,27 @@ void ViewerWindow::OnBell() {
     // taskbar button are what the user sees.
     FLASHWINFO flash{sizeof flash, ::GetAncestor(Hwnd(), GA_ROOT), FLASHW_ALL, 1, 0};
     ::FlashWindowEx(&flash);
+    // A manager shows its sessions as tabs, which a flashing caption does
+    // not single out (and under Wine 8 flashing another process's window
+    // does nothing): the host panel is told, so that its tab can show it.
+    const bool embedded = ::GetAncestor(Hwnd(), GA_PARENT) != ::GetDesktopWindow();
+    if (embedded && host_ && ::IsWindow(host_)) RingHost(host_, Hwnd());
+}
+
+void ViewerWindow::OnResizeSettled() {
+    if (!connection_ || status_.state != LinkState::Connected) return;
+    RECT client{};
+    ::GetClientRect(Hwnd(), &client);
+    const std::optional<DesktopSize> due = remoteResize_.Due(settingsValues_.resizeRemote, connection_->CanResizeDesktop(),
+                                                              {client.right, client.bottom}, {status_.width, status_.height});
+    if (due) connection_->RequestDesktopSize(due->width, due->height);
+}
+
+void ViewerWindow::OnDesktopSizeAnswers() {
+    if (!connection_) return;
+    for (int status : connection_->TakeDesktopSizeAnswers()) {
+        if (const std::optional<std::string> refusal = remoteResize_.OnAnswer(status)) Say(FromServerText(*refusal));
+    }
 }
 
 void ViewerWindow::OnDamage() {
@@ -386,6 +417,14 @@ void ViewerWindow::Relayout() {
 void ViewerWindow::OnSize() {
     Relayout();
     ::InvalidateRect(Hwnd(), nullptr, FALSE);
+    ScheduleRemoteResize();
+}
+
+void ViewerWindow::ScheduleRemoteResize() {
+    // While the window is being resized, each change starts the wait again.
+    if (settingsValues_.resizeRemote) {
+        ::SetTimer(Hwnd(), kResizeSettledTimer, static_cast<UINT>(RemoteResize::kSettle.count()), nullptr);
+    }
 }
 
 void ViewerWindow::OnPaint() {
@@ -511,7 +550,12 @@ void ViewerWindow::ShowSettings() {
 void ViewerWindow::ApplySettings(const ViewerSettings& chosen) {
     const bool encodingChanged = chosen.encoding != settingsValues_.encoding || chosen.jpegQuality != settingsValues_.jpegQuality;
     if (chosen.viewOnly && !settingsValues_.viewOnly) keys_.ReleaseAll(connection_.get());
+    const bool resizeTurnedOn = chosen.resizeRemote && !settingsValues_.resizeRemote;
     settingsValues_ = chosen;
+    if (resizeTurnedOn) {
+        remoteResize_.Reset();
+        OnResizeSettled();
+    }
     if (encodingChanged && connection_) {
         connection_->ChangeEncodings(Utf16ToUtf8(ToU16(chosen.encoding)), chosen.jpegQuality,
                                      options_.cursor != CursorMode::InPicture);

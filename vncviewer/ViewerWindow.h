@@ -26,6 +26,7 @@
 #include "vncviewer/BellGate.h"
 #include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/RemoteCursor.h"
+#include "vncviewer/RemoteResize.h"
 #include "vncviewer/SettingsDialog.h"
 #include "vncviewer/ViewGeometry.h"
 #include "vncviewer/ViewerClipboard.h"
@@ -81,6 +82,11 @@ private:
     void OnCutText();
     void OnCursor();
     void OnBell();
+    // "Resize the remote desktop to fit": the window settled at a new size,
+    // and the server's answers.
+    void ScheduleRemoteResize();
+    void OnResizeSettled();
+    void OnDesktopSizeAnswers();
     bool OnSetCursor(LPARAM hitTest);
     void OnClipboardChanged();
 
@@ -123,6 +129,7 @@ private:
     std::int32_t aspectSent_ = 0;
     bool sizedToDesktop_ = false;
     BellGate bell_;
+    RemoteResize remoteResize_;
 
     std::wstring statusLine_;
     std::u16string serverLabel_;  // host:port, as notices name the server

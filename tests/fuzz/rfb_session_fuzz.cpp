@@ -5,7 +5,8 @@
 //
 // Input: a mode byte, then the server's bytes. Mode bit 0 set: the session is
 // first taken past the handshake of a 64x48 desktop. Bits 1-7: the piece size
-// (0: single bytes up to 127).
+// (0: single bytes up to 127). The session offers continuous updates and
+// fences, and asks for a resize at the end where the server allows it.
 
 #include <cstdint>
 #include <optional>
@@ -29,17 +30,20 @@ Result Run(const std::uint8_t* data, std::size_t size, bool connected, std::size
     rfb::SessionOptions options;
     options.jpeg = &jpeg;
     options.maxCutText = 256;
+    options.encodings = rfb::PreferredEncodings({.continuousUpdates = true});
     rfb::ClientSession session(options, listener);
     Result result;
     try {
         if (connected) rfb_test::FeedInPieces(session, rfb_test::HandshakeNone38(64, 48), 0);
         for (std::size_t at = 0; at < size; at += piece) {
             session.Feed(data + at, std::min(piece, size - at));
+            while (session.AwaitsSend()) session.OutputSent();
         }
     } catch (const rfb::RfbError& error) {
         result.error = error.what();
         rfb_fuzz::Require(session.HasFailed());
     }
+    if (session.CanResizeDesktop()) session.RequestDesktopSize(40, 30);
     result.output = session.TakeOutput();
     if (listener.framebuffer) result.pixels = listener.framebuffer->Pixels();
     result.updates = listener.updates;

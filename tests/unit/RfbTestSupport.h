@@ -74,6 +74,7 @@ public:
     int passwordRequests = 0;
     int updates = 0;
     int bells = 0;
+    std::vector<int> desktopSizeAnswers;  // statuses of answers to SetDesktopSize
 
     std::optional<std::string> GetPassword() override {
         ++passwordRequests;
@@ -95,15 +96,19 @@ public:
     void OnCutText(std::string_view text) override { cutTexts.emplace_back(text); }
     void OnCutTextTooLong(std::size_t length) override { tooLongCutTexts.push_back(length); }
     void OnCursor(const rfb::CursorShape& shape) override { cursors.push_back(shape); }
+    void OnDesktopSizeAnswer(int status) override { desktopSizeAnswers.push_back(status); }
 
     std::uint32_t At(int x, int y) const { return framebuffer->View().At(x, y); }
 };
 
-// Feeds `bytes` in pieces of `piece` bytes (all at once for 0).
+// Feeds `bytes` in pieces of `piece` bytes (all at once for 0), going on
+// at once where a fence's BlockAfter holds the session until its output is
+// sent (the output stays queued for TakeOutput).
 inline void FeedInPieces(rfb::ClientSession& session, const std::vector<std::uint8_t>& bytes, std::size_t piece) {
     if (piece == 0) piece = bytes.size();
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         session.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+        while (session.AwaitsSend()) session.OutputSent();
     }
     if (bytes.empty()) session.Feed(nullptr, 0);
 }

@@ -31,6 +31,9 @@
 //                        time, 1002 always trust, 2 cancel) -> ok | none
 //   close                WM_CLOSE, then wait (10 s) for the process -> exited CODE | alive
 //   alive                -> alive | exited CODE
+//   viewersize           the viewer window's client size   -> size W H
+//   resizeviewer W H     give the viewer's window W x H     -> ok
+//   bells MS             pump messages for MS, then the bell reports so far -> bells N
 //   quit
 //
 // Usage: viewer_host.exe PATH-TO-vncviewer.exe
@@ -57,6 +60,7 @@ std::wstring g_viewerPath;
 std::vector<std::int32_t> g_aspects;
 bool g_screensArrived = false;
 std::int32_t g_screens = 0;
+int g_bells = 0;  // bell reports (dwData 3) from a window of the viewer's process
 
 // Appends rather than uses "literal" + string, which GCC 12 warns about
 // wrongly (a restrict warning from the insert at the front).
@@ -280,6 +284,21 @@ void Run(const std::string& line) {
         Pump(200);
         return Reply("ok");
     }
+    if (command == "bells") {
+        Pump(static_cast<DWORD>(number(1, 0)));
+        return Reply(Join("bells ", std::to_string(g_bells)));
+    }
+    if (command == "viewersize") {
+        RECT client{};
+        ::GetClientRect(g_viewer, &client);
+        return Reply(Join("size ", std::to_string(client.right) + " " + std::to_string(client.bottom)));
+    }
+    if (command == "resizeviewer") {
+        ::SetWindowPos(g_viewer, nullptr, 0, 0, static_cast<int>(number(1, 640)), static_cast<int>(number(2, 480)),
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump(200);
+        return Reply("ok");
+    }
     if (command == "focus") {
         HWND top = ::GetAncestor(g_viewer, GA_ROOT);
         ::SetForegroundWindow(top);
@@ -426,6 +445,9 @@ LRESULT CALLBACK HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
                 g_screens = value;
                 g_screensArrived = true;
             }
+            DWORD sender = 0;
+            ::GetWindowThreadProcessId(reinterpret_cast<HWND>(wParam), &sender);
+            if (data->dwData == 3 && value == 1 && sender == g_process.dwProcessId) ++g_bells;
         }
         return 0;
     }

@@ -19,6 +19,7 @@ Usage: real_servers.py VIEWER_EXE HOST_EXE WORK_DIR [test-name-substring...]
 Needs DISPLAY (for Wine) and WINEPREFIX in the environment. Every process it
 starts is stopped by its pid; every wait has a limit.
 """
+import ctypes
 import os
 import pathlib
 import queue
@@ -97,7 +98,7 @@ def wait_display(display):
         raise RuntimeError(f"display :{display} did not start")
 
 
-def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}", port=None, log_path=None):
+def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}", port=None, log_path=None, extra=()):
     """Xvnc on a free display; on `port` if given (a server started again),
     its log to `log_path`."""
     display, port = free_display(160, 260), port or free_port()
@@ -108,7 +109,7 @@ def start_xvnc(geometry=f"{WIDTH}x{HEIGHT}", port=None, log_path=None):
     process = PROCESSES.start(["Xvnc", f":{display}", "-geometry", geometry, "-depth", "24",
                                "-rfbauth", str(password_file), "-SecurityTypes", "VncAuth",
                                "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp",
-                               "-AlwaysShared"], stderr=server_log)
+                               "-AlwaysShared", *extra], stderr=server_log)
     if log_path:
         server_log.close()
     wait_display(display)
@@ -319,6 +320,93 @@ def test_password_and_resize():
         check(result and result[0] == 0, f"picture after the resize differs: {result}")
         check(size_of(shot) == (1280, 720), f"snapshot size {size_of(shot)}")
         FIGURES.append(f"resize answers: {host('answers')}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
+def server_size(server):
+    out = server.run("xdpyinfo", capture_output=True, text=True).stdout
+    match = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", out)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
+def viewer_size(host):
+    reply = host("viewersize")
+    check(reply.startswith("size "), f"viewersize: {reply}")
+    return tuple(int(v) for v in reply.split()[1:3])
+
+
+def test_resize_remote():
+    """-resizeremote: embedded and resized twice, the viewer's window gives
+    Xvnc's screen its client size each time (xdpyinfo on the server's
+    display), and the size then stays (no request loop). A server that
+    refuses (-AcceptSetDesktopSize=0) keeps its size and the viewer runs on;
+    its status line says why (screenshot resize-refused.png)."""
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding Zrle -resizeremote", "vnc_fit")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 15), "not connected")
+        for width, height in ((800, 600), (1000, 560)):
+            check(host(f"embed {width} {height}") == "ok", "embed")
+            wanted = viewer_size(host)
+            check(wanted != (WIDTH, HEIGHT), f"the host did not resize the viewer: {wanted}")
+            reached = wait_for(lambda: server_size(server) == wanted, 15)
+            check(reached, f"Xvnc is {server_size(server)}, the viewer's client area {wanted}")
+            time.sleep(2)
+            check(server_size(server) == wanted and viewer_size(host) == wanted,
+                  f"not settled: Xvnc {server_size(server)}, viewer {viewer_size(host)}")
+            FIGURES.append(f"resize remote: viewer client area {wanted}, Xvnc {server_size(server)}")
+        check(host("alive") == "alive", "the viewer ended")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+    refusing = start_xvnc(extra=["-AcceptSetDesktopSize=0"])
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{refusing.port} -password {PASSWORD} -encoding Zrle -resizeremote", "vnc_nofit")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 15), "not connected")
+        check(host("resizeviewer 700 520") == "ok", "resizeviewer")
+        time.sleep(2)
+        subprocess.run(["import", "-window", "root", str(WORK / "resize-refused.png")], timeout=30)
+        check(server_size(refusing) == (WIDTH, HEIGHT), f"a refusing Xvnc changed to {server_size(refusing)}")
+        check(host("alive") == "alive", "the viewer ended after the refusal")
+    finally:
+        host.close()
+        PROCESSES.stop(refusing.process)
+
+
+def ring_bell(server, times):
+    """XBell on the server's display, `times` times at once."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    display = x11.XOpenDisplay(f":{server.display}".encode())
+    check(display, f"cannot open :{server.display}")
+    for _ in range(times):
+        x11.XBell(ctypes.c_void_p(display), 0)
+    x11.XFlush(ctypes.c_void_p(display))
+    x11.XCloseDisplay(ctypes.c_void_p(display))
+
+
+def test_bell_reaches_host():
+    """Embedded, the viewer reports the server's bell to its host panel
+    (WM_COPYDATA 3 from its own window), like its flashing at most once a
+    second: a burst of three is one report, one more after a pause another."""
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -encoding Zrle", "vnc_bell")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 15), "not connected")
+        check(host("embed 800 600") == "ok", "embed")
+        check(host("bells 0") == "bells 0", "a bell before any rang")
+        ring_bell(server, 3)
+        check(wait_for(lambda: host("bells 200") != "bells 0", 10), "no bell report")
+        time.sleep(1.5)
+        check(host("bells 0") == "bells 1", f"a burst of three: {host('bells 0')}")
+        ring_bell(server, 1)
+        check(wait_for(lambda: host("bells 200") == "bells 2", 10), f"the next ring: {host('bells 0')}")
     finally:
         host.close()
         PROCESSES.stop(server.process)
@@ -839,6 +927,8 @@ TESTS = [
     ("x11vnc_zywrle_fine", picture_test("x11vnc", "Zywrle", False, quality=9, min_psnr=38)),
     ("x11vnc_zywrle_coarse", picture_test("x11vnc", "Zywrle", False, quality=1, min_psnr=30)),
     ("password_and_resize", test_password_and_resize),
+    ("resize_remote", test_resize_remote),
+    ("bell_reaches_host", test_bell_reaches_host),
     ("wrong_password", test_wrong_password),
     ("reconnect", test_reconnect_after_server_restart),
     ("silent_server", test_silent_server_says_connecting),

@@ -88,6 +88,34 @@ TEST(ViewerOptions, IgnoresUnknownOptionsAndLaterBareWordsAndMatchesNamesInAnyCa
     EXPECT_EQ(ParseViewerArguments({u"host", u"-quality", u"12"}).jpegQuality, 8);  // out of range: the default
 }
 
+TEST(ViewerOptions, ResizeRemoteIsOffUnlessAskedFor) {
+    const struct {
+        std::u16string_view line;
+        bool resizeRemote;
+    } cases[] = {
+        {u"host", false},
+        {u"host -resizeremote", true},
+        {u"-ResizeRemote host -password pw", true},
+        {u"host -RESIZEREMOTE -viewOnly", true},
+        {u"host -resizeremote1", false},      // another word
+        {u"host -resize remote", false},
+        {u"host -password -resizeremote", true},  // a name, not the password
+    };
+    for (const auto& c : cases) {
+        const ViewerOptions o = ParseViewerArguments(Words(c.line));
+        EXPECT_EQ(o.resizeRemote, c.resizeRemote) << Utf16ToUtf8(std::u16string(c.line));
+        EXPECT_EQ(o.server, u"host") << Utf16ToUtf8(std::u16string(c.line));
+    }
+}
+
+TEST(EncodingChoice, AsksForContinuousUpdatesAndFences) {
+    for (const char* name : {"Auto", "Raw", "Hextile"}) {
+        const std::vector<std::int32_t> list = viewer::EncodingsFor(name, 8, true, true);
+        EXPECT_EQ(std::count(list.begin(), list.end(), rfb::encoding::kContinuousUpdates), 1) << name;
+        EXPECT_EQ(std::count(list.begin(), list.end(), rfb::encoding::kFence), 1) << name;
+    }
+}
+
 TEST(ViewerOptions, ServerAddressesFollowTheDisplayRule) {
     const struct {
         std::u16string text;
