@@ -217,6 +217,13 @@ void EmbeddedWindow::Resync() {
     if (!current_ || !Responds()) return;
     if (!IsInside(current_)) ::SetParent(window_, current_);
     Move(currentRect_, SWP_SHOWWINDOW);
+    if (!::IsWindowEnabled(window_) == inputEnabled_) ::EnableWindow(window_, inputEnabled_ ? TRUE : FALSE);
+}
+
+void EmbeddedWindow::SetInputEnabled(bool enabled) {
+    inputEnabled_ = enabled;
+    if (!Alive(window_) || !Responds()) return;  // Resync applies it
+    ::EnableWindow(window_, enabled ? TRUE : FALSE);
 }
 
 bool EmbeddedWindow::SendSysCommand(WPARAM code) {
