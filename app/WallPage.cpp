@@ -147,8 +147,8 @@ void WallPage::Relayout() {
 Rect WallPage::FocusRing(int index) const {
     const WallTile& tile = grid_.tiles[static_cast<std::size_t>(index)];
     const int out = Scale(kRingGap) + Scale(kRingWidth);
-    return Rect{std::min(tile.picture.left, tile.cell.left) - out, tile.picture.top - out,
-                std::max(tile.picture.right, tile.cell.right) + out, tile.name.bottom + out};
+    // Round the picture and its name, no wider than the picture.
+    return Rect{tile.picture.left - out, tile.picture.top - out, tile.picture.right + out, tile.name.bottom + out};
 }
 
 void WallPage::Paint(HDC dc, const RECT& area) {
