@@ -144,10 +144,10 @@ int wmain(int argc, wchar_t** argv) {
                                sizeof memory);
         const Rect tile = form->Wall().TilePicture(0);
         std::printf("%2d tiles (%d columns, %dx%d each): UI thread CPU %5.1f%% of a core, longest busy stretch "
-                    "%6.1f ms, frame notices %6.1f/s, private memory %6.1f MB, working set %6.1f MB\n",
+                    "%6.1f ms, frame notices %6.1f/s, committed memory %6.1f MB, working set %6.1f MB\n",
                     form->Wall().TileCount(), form->Wall().Columns(), tile.Width(), tile.Height(),
                     figures.cpuShare * 100, figures.longestBusy, figures.framesDrawn,
-                    MegabytesOf(memory.PrivateUsage), MegabytesOf(memory.WorkingSetSize));
+                    MegabytesOf(memory.PagefileUsage), MegabytesOf(memory.WorkingSetSize));
     }
 
     form->FormClose();
