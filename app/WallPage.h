@@ -3,8 +3,9 @@
 // The wall: a page that shows every open session's viewer at once, each as a
 // live tile with the session's name under it, in a grid that fills the page
 // (dashboard/WallLayout). A tile is a picture: its viewer is handed into a
-// preview panel whose cover takes the mouse, and the page keeps the
-// keyboard, so nothing typed or clicked here reaches a remote machine. A
+// preview panel whose cover takes the mouse, its window takes no input
+// while it is there, and the page keeps the keyboard, so nothing typed or
+// clicked here reaches a remote machine. A
 // click or Enter on a tile asks for that session's tab; the arrow keys, Home
 // and End move the focus between tiles.
 

@@ -211,6 +211,11 @@ void EmbeddedWindow::Release() {
     current_ = nullptr;
     if (!Alive(window_) || !answered_ || ViewerKnownNotResponding(window_)) return;
     ::SetParent(window_, nullptr);
+    // A viewer that outlives us takes input again.
+    if (!inputEnabled_) {
+        inputEnabled_ = true;
+        ::EnableWindow(window_, TRUE);
+    }
 }
 
 void EmbeddedWindow::Resync() {
