@@ -129,6 +129,8 @@ bool TMainForm::OnKeyboardMessage(UINT message, WPARAM wParam) {
             if (KeyboardOutOfPlace()) {
                 if (pageControl_->ActivePage() == dashboardPageIndex_) {
                     FocusDashboard();
+                } else if (WallActive()) {
+                    FocusWall();
                 } else {
                     ::SetFocus(pageControl_->Hwnd());
                 }

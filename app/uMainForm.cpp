@@ -148,6 +148,7 @@ void TMainForm::BuildControls() {
     Dashboard().onAddSession = [this] { AddSessionClick(); };
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
     pageControl_->SetActivePage(dashboardPageIndex_);
+    BuildWall();
     // The user's switches and the program's (a session opened, the
     // neighbour of a closed tab) go through the same handlers.
     pageControl_->onChanging = [this] {
@@ -252,6 +253,7 @@ void TMainForm::LaunchViewer(const std::u16string& name) {
     sheet.onClosed = [this, name] { SessionClosed(name); };
     if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
     if (!viewerNotice_.empty() && Dashboard().Notice() == viewerNotice_) Dashboard().SetNotice(u"");
+    UpdateWall();
     sheet.FocusViewer();
     InstallKeyHook();
 }
@@ -264,15 +266,23 @@ TabSheet* TMainForm::SheetOfPage(int pageIndex) const {
 }
 
 TabPage TMainForm::PageOf(int pageIndex) const {
-    if (pageIndex == dashboardPageIndex_ || pageIndex < 0) return TabPage{true, {}};
+    // The wall counts as the dashboard: leaving it previews no card.
+    if (pageIndex == dashboardPageIndex_ || pageIndex < 0 || pageIndex == WallPageIndex()) return TabPage{true, {}};
     // By the tab's own session, so that a name ending in blanks finds it too.
     const TabSheet* sheet = SheetOfPage(pageIndex);
     return sheet ? TabPage{false, sheet->SessionName()} : PageOfCaption(pageControl_->Caption(pageIndex));
 }
 
-void TMainForm::PageControlChanging() { OnLeaving(tabSwitch_, PageOf(pageControl_->ActivePage())); }
+void TMainForm::PageControlChanging() {
+    if (WallActive()) LeaveWall();
+    OnLeaving(tabSwitch_, PageOf(pageControl_->ActivePage()));
+}
 
 void TMainForm::PageControlChange() {
+    if (WallActive()) {
+        EnterWall();
+        return;
+    }
     const TabPage entered = PageOf(pageControl_->ActivePage());
     TabSheetList& open = TabSheetList::Instance();
     const bool leftIsOpen = tabSwitch_.leftSession && open.Contains(*tabSwitch_.leftSession);
@@ -330,6 +340,7 @@ void TMainForm::WatchViewers() {
             // while it hung: the card's cover goes over it again.
             TfrmCard* card = CardList::Instance().Find(sheet->SessionName());
             if (card && card->InPreview()) card->RaiseCover();
+            if (wallPage_->Holds(sheet->Viewer())) wallPage_->RaiseCovers();
         }
         sheet->RefitIfResized();
     }
@@ -357,6 +368,7 @@ void TMainForm::SessionClosed(const std::u16string& name) {
     TfrmCard* card = CardList::Instance().Find(name);
     if (card && card->InPreview()) card->HidePreview();
     if (card) card->SetSessionOpen(false);
+    UpdateWall();
 }
 
 void TMainForm::PageControlDrawTab(HDC dc, int index, const Rect& tab, bool active) {
@@ -501,6 +513,7 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const LRESULT result = Form::OnMessage(message, wParam, lParam);
             pageControl_->SetDpi(Dpi());
             dashboardPage_->SetDpi(Dpi());
+            wallPage_->SetDpi(Dpi());
             sidePanel_->FitStyleChooser();
             return result;
         }

@@ -21,6 +21,7 @@
 #include "app/ManagerKeys.h"
 #include "app/SidePanel.h"
 #include "app/TabSwitch.h"
+#include "app/WallPage.h"
 #include "viewer/SizeChangedThread.h"
 #include "viewer/Tabsheet.h"
 
@@ -98,6 +99,9 @@ public:
     PageControl& Pages() { return *pageControl_; }
     DashboardView& Dashboard() { return dashboardPage_->View(); }
     DashboardPage& DashboardPageWindow() { return *dashboardPage_; }
+    // The wall of running sessions (app/MainFormWall.cpp) and its page's index.
+    WallPage& Wall() { return *wallPage_; }
+    int WallPageIndex() const;
     bool SplitViewOpened() const;
 
     // Creates the card of a session just loaded into `settings` and puts it
@@ -152,12 +156,24 @@ private:
 
     void TitleBarClick(TitleBarButton button);
 
+    // The wall.
+    void BuildWall();
+    bool WallActive() const;  // the wall is the page shown
+    std::vector<WallSession> WallSessions() const;
+    // Shows or hides the wall's tab as sessions open and close; the tiles follow.
+    void UpdateWall();
+    void EnterWall();
+    void LeaveWall();
+    void FocusWall();
+    void EnterSessionFromWall(const std::u16string& name);
+
     TitleBar titleBar_;
     std::unique_ptr<SidePanel> sidePanel_;
     CardHost cardHost_;  // what the cards reach of this window
     std::unique_ptr<PageControl> pageControl_;
     std::unique_ptr<DashboardPage> dashboardPage_;
     int dashboardPageIndex_ = -1;
+    std::unique_ptr<WallPage> wallPage_;
 
     bool pointerOverChooser_ = false;
     // After the page control and the dashboard: the tabs go first, and a

@@ -9,6 +9,7 @@ set(ZELTO_PORTABLE_SOURCES
   dashboard/SessionEditorFields.cpp
   dashboard/SessionFilter.cpp
   dashboard/CardLayout.cpp
+  dashboard/WallLayout.cpp
   reach/AliveStatus.cpp
   reach/Greeting.cpp
   reach/HostPort.cpp
@@ -84,7 +85,9 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
   app/MainFormKeyboard.cpp
+  app/MainFormWall.cpp
   app/SidePanel.cpp
+  app/WallPage.cpp
   app/uMainForm.cpp
   dashboard/CardPainter.cpp
   dashboard/Cardlist.cpp
@@ -93,6 +96,7 @@ set(ZELTO_APP_SOURCES
   dashboard/DashboardPage.cpp
   dashboard/DashboardView.cpp
   dashboard/NoticeBands.cpp
+  dashboard/PreviewPanel.cpp
   dashboard/uFrmCard.cpp
 )
 

@@ -211,12 +211,24 @@ void EmbeddedWindow::Release() {
     current_ = nullptr;
     if (!Alive(window_) || !answered_ || ViewerKnownNotResponding(window_)) return;
     ::SetParent(window_, nullptr);
+    // A viewer that outlives us takes input again.
+    if (!inputEnabled_) {
+        inputEnabled_ = true;
+        ::EnableWindow(window_, TRUE);
+    }
 }
 
 void EmbeddedWindow::Resync() {
     if (!current_ || !Responds()) return;
     if (!IsInside(current_)) ::SetParent(window_, current_);
     Move(currentRect_, SWP_SHOWWINDOW);
+    if (!::IsWindowEnabled(window_) == inputEnabled_) ::EnableWindow(window_, inputEnabled_ ? TRUE : FALSE);
+}
+
+void EmbeddedWindow::SetInputEnabled(bool enabled) {
+    inputEnabled_ = enabled;
+    if (!Alive(window_) || !Responds()) return;  // Resync applies it
+    ::EnableWindow(window_, enabled ? TRUE : FALSE);
 }
 
 bool EmbeddedWindow::SendSysCommand(WPARAM code) {

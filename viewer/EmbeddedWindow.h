@@ -125,6 +125,10 @@ public:
     void ReturnHome();
     // Gives the viewer window the keyboard focus.
     void Focus();
+    // Lets the window take keyboard and mouse input, or not (a picture of
+    // the viewer on the wall). Skipped while the viewer does not answer;
+    // Resync applies it once it does.
+    void SetInputEnabled(bool enabled);
     // Parent back to none: a viewer that is still alive becomes a top-level
     // window again (its caption bits stay cleared). A viewer that did not
     // answer its last message is left where it is: re-parenting a window
@@ -156,4 +160,5 @@ private:
     Rect homeRect_;
     Rect currentRect_;  // the rectangle last placed in the current host
     bool answered_ = true;
+    bool inputEnabled_ = true;
 };

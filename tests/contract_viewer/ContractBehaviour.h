@@ -22,6 +22,11 @@
 //   hang=<ms>@<t>           at <t>, stop handling messages for <ms>
 //   hang_on_close=<ms>      sleep that long inside WM_CLOSE before ending
 //   exit=<t>                at <t>, end by itself
+//   frames=<n>              paint a changing picture (a light band that
+//                           moves on) n times a second, and under Wine share
+//                           each paint as our viewer does
+//                           (common/WineFrameFormat.h), so that its host
+//                           shows it; 0: paint only when asked (0)
 //
 // A time <t> is "<ms>", counted from the window's creation, or
 // "asked+<ms>", counted from the first request of a host (WM_COPYDATA with
@@ -111,6 +116,7 @@ struct ContractBehaviour {
     std::optional<Later> hang;  // value: how long
     int hangOnCloseMs = 0;
     std::optional<Moment> exitAt;
+    int framesPerSecond = 0;
 };
 
 namespace contract_detail {
@@ -197,6 +203,9 @@ inline ContractBehaviour ParseContractBehaviour(std::string_view text, std::vect
             if (read) behaviour.hang = hang;
         } else if (key == "hang_on_close") {
             read = ReadInt(value, behaviour.hangOnCloseMs);
+        } else if (key == "frames") {
+            read = ReadInt(value, behaviour.framesPerSecond) && behaviour.framesPerSecond >= 0 &&
+                   behaviour.framesPerSecond <= 100;
         } else if (key == "exit") {
             ContractBehaviour::Moment at;
             read = ReadMoment(value, at);
@@ -223,5 +232,6 @@ inline std::string FormatContractBehaviour(const ContractBehaviour& behaviour) {
     if (const auto& hang = behaviour.hang) text += ";hang=" + to_string(hang->value) + "@" + FormatMoment(hang->at);
     if (behaviour.hangOnCloseMs > 0) text += ";hang_on_close=" + to_string(behaviour.hangOnCloseMs);
     if (behaviour.exitAt) text += ";exit=" + FormatMoment(*behaviour.exitAt);
+    if (behaviour.framesPerSecond > 0) text += ";frames=" + to_string(behaviour.framesPerSecond);
     return text;
 }

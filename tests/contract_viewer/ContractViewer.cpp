@@ -29,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/WineFrameFormat.h"
 #include "tests/contract_viewer/ContractBehaviour.h"
+#include "vncviewer/WineFrame.h"
 
 namespace {
 
@@ -179,7 +181,7 @@ CommandLine ReadCommandLine(const EventLog& log) {
     return line;
 }
 
-enum TimerId : UINT_PTR { kAspectLaterTimer = 1, kResizeTimer, kHangTimer, kExitTimer, kWatchTimer };
+enum TimerId : UINT_PTR { kAspectLaterTimer = 1, kResizeTimer, kHangTimer, kExitTimer, kWatchTimer, kFrameTimer };
 
 // How often the parent and the style are compared with the last logged ones,
 // besides the messages that announce a change.
@@ -189,6 +191,8 @@ struct Viewer {
     const EventLog& log;
     ContractBehaviour behaviour;
     SolidBrush brush{behaviour.color};
+    int frameStep = 0;              // frames=: the updates so far
+    viewer::WineFrame sharedFrame;  // frames= under Wine
     HWND window = nullptr;
     HWND lastHost = nullptr;  // the host window of the last request
     HWND loggedParent = nullptr;
@@ -275,6 +279,11 @@ struct Viewer {
             NoteWindowState();
             return;
         }
+        if (id == kFrameTimer) {
+            ++frameStep;
+            ::InvalidateRect(window, nullptr, FALSE);
+            return;
+        }
         ::KillTimer(window, id);
         switch (id) {
             case kAspectLaterTimer:
@@ -311,6 +320,19 @@ struct Viewer {
         if (behaviour.hang) start(kHangTimer, behaviour.hang->at);
         if (behaviour.exitAt) start(kExitTimer, *behaviour.exitAt);
         if (!afterFirstRequest) ::SetTimer(window, kWatchTimer, kWatchIntervalMs, nullptr);
+        if (!afterFirstRequest && behaviour.framesPerSecond > 0) {
+            ::SetTimer(window, kFrameTimer, static_cast<UINT>(1000 / behaviour.framesPerSecond), nullptr);
+        }
+    }
+
+    // The picture of `frames=`: the colour, and a lighter band a tenth of
+    // the width that moves on by a tenth at every update.
+    void PaintFrame(HDC dc, const RECT& client) {
+        ::FillRect(dc, &client, brush.Get());
+        const int band = std::max(1, static_cast<int>(client.right) / 10);
+        const int left = (frameStep % 10) * band;
+        const RECT lit{left, 0, left + band, client.bottom};
+        ::FillRect(dc, &lit, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     }
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -368,7 +390,18 @@ struct Viewer {
             case WM_PAINT: {
                 PAINTSTRUCT paint;
                 const HDC dc = ::BeginPaint(window, &paint);
-                ::FillRect(dc, &paint.rcPaint, brush.Get());
+                if (behaviour.framesPerSecond > 0) {
+                    RECT client{};
+                    ::GetClientRect(window, &client);
+                    const HDC canvas = RunningUnderWine() ? sharedFrame.Canvas(window, client.right, client.bottom) : nullptr;
+                    PaintFrame(canvas ? canvas : dc, client);
+                    if (canvas) {
+                        ::BitBlt(dc, 0, 0, client.right, client.bottom, canvas, 0, 0, SRCCOPY);
+                        sharedFrame.Publish(window, client);
+                    }
+                } else {
+                    ::FillRect(dc, &paint.rcPaint, brush.Get());
+                }
                 ::EndPaint(window, &paint);
                 return 0;
             }

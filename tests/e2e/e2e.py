@@ -658,6 +658,82 @@ def own_viewer(paths):
         j.wait(lambda: not j.probe().find(cls="vnc_Desk", visible=None), 10, "our viewer to end with the program")
 
 
+def wall(paths):
+    """Three sessions of our viewer on three Xvnc servers, each of its own
+    shape: the wall shows each server's picture in its own tile, keys typed
+    on the wall reach no server, and a click on a tile enters its session,
+    whose keys then do."""
+    with Journey("wall", paths) as j:
+        shapes = {"WallOne": (720, 540), "WallTwo": (800, 450), "WallThree": (600, 600)}
+        servers = {}
+        for name, (width, height) in shapes.items():
+            display, port = free_display(400, 500), free_port()
+            j.start(["Xvnc", f":{display}", "-geometry", f"{width}x{height}", "-depth", "24", "-SecurityTypes", "None",
+                     "-interface", "127.0.0.1", "-rfbport", str(port), "-nolisten", "tcp", "-AlwaysShared"])
+            j.wait(lambda: can_connect(port), 15, f"Xvnc on 127.0.0.1:{port}")
+            server_env = dict(j.env(), DISPLAY=f":{display}")
+            picture = j.folder / f"{name}.png"
+            subprocess.run(["convert"] + block_picture_commands(width, height) + [str(picture)], check=True, timeout=30)
+            subprocess.run(["display", "-window", "root", str(picture)], env=server_env, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            servers[name] = (port, server_env)
+        j.write_config("".join(f"[{name}]\nhost=127.0.0.1:{port}\nencoder=Zrle\n"
+                               for name, (port, _) in servers.items()))
+        j.install(viewer="own")
+        program = j.start_program()
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+
+        def viewer_in(name, host_class):
+            tree = j.probe()
+            viewer = tree.one(cls=f"vnc_{name}")
+            parent = tree.by_handle(viewer.parent) if viewer else None
+            return viewer if parent and parent.cls == host_class else None
+
+        for index, name in enumerate(servers, start=1):
+            j.click(pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)  # the dashboard's tab
+            time.sleep(1)
+            j.click(*dashboard.card_name_centre(index))
+            j.wait(lambda: viewer_in(name, "ZeltoVNCManagerHostPanel"), 30, f"{name} open in its tab")
+
+        # The wall is the tab after the dashboard's: Ctrl+Tab from there.
+        j.key("ctrl+alt+Home")
+        time.sleep(1)
+        j.key("ctrl+Tab")
+        j.park_mouse()
+        for name, shape in shapes.items():
+            tile = j.wait(lambda: viewer_in(name, "ZeltoVNCManagerPreview"), 15, f"{name} in a tile of the wall")
+            wait_picture_shown(j, tile, shape, f"the wall's tile of {name}")
+        j.screenshot("wall")
+
+        # Keys on the wall reach no server: a terminal on the first writes what it is typed.
+        first = next(iter(servers))
+        typed = j.folder / "typed-on-server.txt"
+        j.start(["xterm", "-geometry", "60x6+0+0", "-e", "sh", "-c", f"cat > '{typed}'"], env=servers[first][1])
+        subprocess.run(["xdotool", "search", "--sync", "--class", "xterm", "windowfocus", "--sync"],
+                       env=servers[first][1], check=True, timeout=30)
+        time.sleep(1)
+        j.type("typedonwall")
+        j.key("Tab")
+        time.sleep(2)
+        on_server = typed.read_text(errors="replace") if typed.exists() else ""
+        check("typedonwall" not in on_server, f"keys typed on the wall reached the server: {on_server!r}")
+
+        # A click on the first tile enters its session, whose keys reach its server.
+        tile = viewer_in(first, "ZeltoVNCManagerPreview")
+        check(tile is not None, f"{first} left the wall before the click")
+        j.click((tile.rect[0] + tile.rect[2]) // 2, (tile.rect[1] + tile.rect[3]) // 2)
+        j.wait(lambda: viewer_in(first, "ZeltoVNCManagerHostPanel"), 10, f"a click on {first}'s tile to enter its tab")
+        j.type("typedinsession")
+        j.key("Return")
+        j.wait(lambda: typed.exists() and "typedinsession" in typed.read_text(errors="replace"), 15,
+               "the keys typed in the session entered from the wall, on its server")
+        check("typedonwall" not in typed.read_text(errors="replace"), "keys typed on the wall reached the server")
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+
+
 def master_password(paths):
     """A master password set in the side panel encrypts the file; the next
     start asks for it: the right one shows the cards, a wrong one ends the
@@ -899,7 +975,7 @@ def trusted_certificate(paths):
 
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
-                                      trusted_certificate)}
+                                      trusted_certificate, wall)}
 
 
 def main():

@@ -520,10 +520,14 @@ TEST_F(InputRoutingTest, TheProgramsOwnKeysWorkFromInsideASessionAndNoOtherKeyIs
     EXPECT_FALSE(ViewerSawKey(VK_HOME));
     EXPECT_TRUE(IsOwnWindow(::GetFocus()));
 
-    // Into the session with Ctrl+Tab from the dashboard, and on with the
+    // Into the session with Ctrl+Tab from the dashboard (past the wall of
+    // the two sessions, the tab after the dashboard's), and on with the
     // program's key from there.
     Open(u"Host B");
     form->Pages().SelectByUser(0);
+    PressChord({VK_CONTROL, VK_TAB});
+    PumpMessagesFor(300);
+    ASSERT_EQ(ActivePage(), form->WallPageIndex());
     PressChord({VK_CONTROL, VK_TAB});
     PumpMessagesFor(300);
     ASSERT_EQ(ActivePage(), pageA);
