@@ -145,6 +145,7 @@ void TMainForm::BuildControls() {
     pageControl_ = std::make_unique<PageControl>(Hwnd());
     dashboardPage_ = std::make_unique<DashboardPage>(pageControl_->Hwnd());
     Dashboard().onAddSession = [this] { AddSessionClick(); };
+    HookImport();
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
     pageControl_->SetActivePage(dashboardPageIndex_);
     // The user's switches and the program's (a session opened, the

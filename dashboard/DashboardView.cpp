@@ -9,6 +9,7 @@
 #include "dashboard/CardPainter.h"
 #include "dashboard/DashboardAccessible.h"
 #include "dashboard/DashboardAccessibleItems.h"
+#include "dashboard/DroppedFiles.h"
 #include "dashboard/SessionFilter.h"
 #include "dashboard/uFrmCard.h"
 #include "ui/Dpi.h"
@@ -554,6 +555,11 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (bands_.HandleMessage(message, wParam, lParam, result)) return result;
     if (tooltip_.HandleMessage(message, wParam, lParam, result)) return result;
     switch (message) {
+        case WM_DROPFILES: {
+            const std::vector<std::wstring> paths = TakeDroppedFiles(reinterpret_cast<HDROP>(wParam));
+            if (onFilesDropped) onFilesDropped(paths);
+            return 0;
+        }
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = ::BeginPaint(Hwnd(), &paint);

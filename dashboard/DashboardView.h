@@ -42,6 +42,10 @@ public:
     // The client area changed size, also when the scroll bar came or went:
     // the search box over the heading follows the right margin.
     std::function<void()> onResized;
+    // Files dropped on the surface (it takes them once this is set and
+    // AcceptDroppedFiles was called).
+    std::function<void(const std::vector<std::wstring>& paths)> onFilesDropped;
+    void AcceptDroppedFiles();
 
     // Takes the card; it joins the flow after the cards already there.
     TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);

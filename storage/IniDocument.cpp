@@ -1,6 +1,7 @@
 #include "storage/IniDocument.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/AppError.h"
 #include "storage/CaseFold.h"
@@ -260,6 +261,20 @@ bool IniDocument::EraseSection(std::u16string_view section) {
     }
     index_.erase(FoldedKey(section));
     return true;
+}
+
+std::size_t IniDocument::EraseSections(const std::vector<std::u16string>& sections) {
+    std::unordered_set<std::u16string> folded;
+    for (const std::u16string& section : sections) {
+        const std::u16string_view trimmed = TrimIniBlanks(section);
+        if (FindSection(trimmed)) folded.insert(FoldedKey(trimmed));
+    }
+    if (folded.empty()) return 0;
+    for (Section& candidate : sections_) {
+        if (candidate.named && !candidate.erased && folded.count(FoldedKey(candidate.name))) candidate.erased = true;
+    }
+    for (const std::u16string& key : folded) index_.erase(key);
+    return folded.size();
 }
 
 std::optional<IniDocument::SectionCopy> IniDocument::CopySection(std::u16string_view section) const {
