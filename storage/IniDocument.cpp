@@ -270,8 +270,16 @@ std::size_t IniDocument::EraseSections(const std::vector<std::u16string>& sectio
         if (FindSection(trimmed)) folded.insert(FoldedKey(trimmed));
     }
     if (folded.empty()) return 0;
-    for (Section& candidate : sections_) {
-        if (candidate.named && !candidate.erased && folded.count(FoldedKey(candidate.name))) candidate.erased = true;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        Section& candidate = sections_[i];
+        if (!candidate.named || candidate.erased || !folded.count(FoldedKey(candidate.name))) continue;
+        candidate.erased = true;
+        // A section read from the file took the blank line written before
+        // its header as the last line of the section above: it goes too.
+        if (i > 0 && !candidate.header.empty()) {
+            std::vector<Line>& above = sections_[i - 1].lines;
+            if (!above.empty() && !above.back().isEntry && TrimIniBlanks(above.back().raw).empty()) above.pop_back();
+        }
     }
     for (const std::u16string& key : folded) index_.erase(key);
     return folded.size();

@@ -106,7 +106,7 @@ TEST_F(ImportTest, ThePreviewShowsEveryRowAndOneWriteCommitsWhatWasChosen) {
         EXPECT_EQ(preview.CellText(4, 0), u"Line 6");
         EXPECT_EQ(preview.CellText(4, 4), u"protocol RDP: not a VNC session");
         EXPECT_TRUE(ListView_GetCheckState(preview.List(), 0));
-        EXPECT_FALSE(ListView_GetCheckState(preview.List(), 4));  // a line that gave no session has no box
+        EXPECT_EQ(ListView_GetItemState(preview.List(), 4, LVIS_STATEIMAGEMASK), 0u);  // a line that gave none has no box
         EXPECT_EQ(preview.ImportButton->Text(), u"Import 4 sessions");
 
         preview.SelectRow(0);
