@@ -159,13 +159,15 @@ void TMainForm::CommitImport(const std::vector<PlannedRow>& rows) {
 void TMainForm::UndoImport(const SettingsManager::SavedSessions& saved) {
     SettingsManager store;
     store.UndoSaveSessions(saved, MasterPassword);
+    std::vector<TfrmCard*> added;
     for (const std::u16string& name : saved.added) {
         TfrmCard* card = CardList::Instance().Find(name);
         if (!card) continue;
         if (card->InPreview()) ReturnPreview(name);
-        Dashboard().HideCard(*card);
-        CardList::Instance().Remove(name);
+        added.push_back(card);
     }
+    Dashboard().HideCards(added);
+    for (TfrmCard* card : added) CardList::Instance().Remove(card->SessionName());
     for (const SettingsManager::RemovedSession& old : saved.replaced) {
         TfrmCard* card = CardList::Instance().Find(old.name);
         if (!card || !store.LoadCard(old.name, MasterPassword)) continue;

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/WinString.h"
 #include "dashboard/CardPainter.h"
@@ -134,6 +135,16 @@ void DashboardView::HideCard(TfrmCard& card) {
     order_.erase(inOrder);
     const auto found = std::find(flow_.begin(), flow_.end(), &card);
     if (found != flow_.end()) flow_.erase(found);
+    RebuildFlowIndex();
+    hover_ = Hit{};
+    Realign();
+}
+
+void DashboardView::HideCards(const std::vector<TfrmCard*>& cards) {
+    const std::unordered_set<const TfrmCard*> hidden(cards.begin(), cards.end());
+    const auto isHidden = [&](const TfrmCard* card) { return hidden.count(card) > 0; };
+    order_.erase(std::remove_if(order_.begin(), order_.end(), isHidden), order_.end());
+    flow_.erase(std::remove_if(flow_.begin(), flow_.end(), isHidden), flow_.end());
     RebuildFlowIndex();
     hover_ = Hit{};
     Realign();

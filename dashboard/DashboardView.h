@@ -50,6 +50,8 @@ public:
     // Takes the card; it joins the flow after the cards already there.
     TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);
     void HideCard(TfrmCard& card) override;          // leaves the flow; the gap closes
+    // HideCard for many cards with one pass and one layout (an import undone).
+    void HideCards(const std::vector<TfrmCard*>& cards);
     void DestroyCardLater(TfrmCard& card) override;  // after the current message
     void Realign();                                  // lays the flow out again
     // Folds every card's texts for the search once the window has nothing
