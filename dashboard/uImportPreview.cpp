@@ -21,7 +21,7 @@ struct Column {
     int widthAt96;
 };
 constexpr Column kColumns[] = {
-    {L"Name", 170}, {L"Address", 150}, {L"Saved as", 170}, {L"Understood", 170}, {L"Skipped and why", 380},
+    {L"Name", 160}, {L"Address", 175}, {L"Saved as", 160}, {L"Understood", 200}, {L"Skipped and why", 420},
 };
 
 constexpr NameChoice kChoices[] = {NameChoice::Replace, NameChoice::KeepBoth, NameChoice::Skip};
@@ -62,7 +62,7 @@ TImportPreview::TImportPreview(HWND owner, std::u16string fileName, ImportResult
     ChoicePanel->placement = Placement{Align::Bottom, Rect::FromSize(0, 0, 0, 34), NoMargins(), false};
     ChoiceLabel = &AddControl(ControlKind::StaticText, ChoicePanel, u"When the name exists:");
     ChoiceLabel->placement =
-        Placement{Align::Left, Rect::FromSize(0, 0, 150, 0), Margins{kSideMargin, 10, 4, 4}, true};
+        Placement{Align::Left, Rect::FromSize(0, 0, 190, 0), Margins{kSideMargin, 10, 4, 4}, true};
     Choice = &AddControl(ControlKind::ComboList, ChoicePanel);
     Choice->placement = Placement{Align::Left, Rect::FromSize(0, 0, 320, 25), Margins{4, 6, 4, 4}, true};
     Choice->SetHint(u"What to do with the selected session, whose name the file already holds");
@@ -163,6 +163,21 @@ LRESULT TImportPreview::OnListNotify(const NMHDR& header) {
                 cellBuffer_ = ToWide(CellText(static_cast<std::size_t>(info.item.iItem), info.item.iSubItem));
                 info.item.pszText = cellBuffer_.data();
             }
+            return 0;
+        }
+        case LVN_GETINFOTIPW: {
+            // Whole notes of a row, which its narrow cells cut.
+            auto& tip = const_cast<NMLVGETINFOTIPW&>(reinterpret_cast<const NMLVGETINFOTIPW&>(header));
+            const auto item = static_cast<std::size_t>(tip.iItem);
+            std::u16string text = CellText(item, 1);
+            for (const auto& [label, column] : {std::pair{u"Understood: ", 3}, std::pair{u"Skipped: ", 4}}) {
+                const std::u16string cell = CellText(item, column);
+                if (cell.empty()) continue;
+                if (!text.empty()) text += u'\n';
+                text.append(label).append(cell);
+            }
+            const std::wstring wide = ToWide(text);
+            if (tip.pszText && tip.cchTextMax > 0) ::lstrcpynW(tip.pszText, wide.c_str(), tip.cchTextMax);
             return 0;
         }
         case LVN_ITEMCHANGING: {
