@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Utf.h"
+#include "dashboard/SessionEditorFields.h"
 #include "import/ImportText.h"
 
 namespace {
@@ -13,6 +14,15 @@ bool IsIpv6(std::u16string_view host) { return host.find(u':') != std::u16string
 
 bool HasBlank(std::u16string_view text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
+}
+
+// Letters (any script), digits, "-", ".", "_"; an IPv6 address adds ":"
+// and "%" (its zone).
+bool IsHostCharacter(char16_t c, bool ipv6) {
+    if (c >= 0x80) return true;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return true;
+    if (c == u'-' || c == u'.' || c == u'_') return true;
+    return ipv6 && (c == u':' || c == u'%');
 }
 
 }  // namespace
@@ -70,6 +80,10 @@ std::optional<std::u16string> AddressFromText(std::u16string_view text, std::u16
     }
     if (host.empty()) return fail(u"no host");
     if (HasBlank(host)) return fail(u"blanks in the host name");
+    const bool ipv6 = IsIpv6(host);
+    if (!std::all_of(host.begin(), host.end(), [&](char16_t c) { return IsHostCharacter(c, ipv6); })) {
+        return fail(u"characters a host name cannot hold");
+    }
     int port = kBasePort;
     if (!rest.empty()) {
         if (rest.front() != u':') return fail(u"text after the IPv6 address");
@@ -79,5 +93,8 @@ std::optional<std::u16string> AddressFromText(std::u16string_view text, std::u16
         port = (!explicitPort && *number < 100) ? kBasePort + *number : *number;
         if (port > 65535) return fail(u"the port is no number from 1 to 65535");
     }
-    return StoredAddress(host, port);
+    std::u16string stored = StoredAddress(host, port);
+    // What is stored must be what the session editor would let the user type.
+    if (const std::optional<std::u16string> refused = AddressProblem(stored, AddressKind::Server)) return fail(*refused);
+    return stored;
 }

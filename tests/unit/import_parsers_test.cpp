@@ -97,6 +97,9 @@ TEST(SessionAddress, GivesTheTextTheViewerAndTheAliveCheckReadAlike) {
         {u"server:99999", u""},
         {u"two words", u""},
         {u"[fe80::1", u""},
+        {u"show=VNC", u""},
+        {u"server=[::1]:2", u""},
+        {u"a/b", u""},
     };
     for (const auto& c : cases) {
         const std::optional<std::u16string> address = AddressFromText(c.text);
