@@ -47,6 +47,14 @@ SidePanel::SidePanel(Form& form) : form_(form) {
         if (onPasswordClick) onPasswordClick();
     };
 
+    btnImport_ = &form_.AddControl(ControlKind::PushButton, navPanel_, u"Import\u2026");
+    btnImport_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
+    btnImport_->SetFont(FontSpec{L"Segoe UI", 14, false});
+    btnImport_->SetHint(u"Import sessions from .vnc, .remmina, .csv or text files");
+    btnImport_->onClick = [this] {
+        if (onImportClick) onImportClick();
+    };
+
     stylesCombo_ = &form_.AddControl(ControlKind::ComboList, navPanel_);
     stylesCombo_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
     stylesCombo_->SetFont(FontSpec{L"Segoe UI", 14, false});

@@ -6,8 +6,8 @@
 #include "ui/StyleManager.h"
 
 // The main window's side panel (opened by the menu button): the program's
-// name, the "Set password" button and the style chooser, on the style's
-// panel colour. The main window handles what its controls do.
+// name, the "Set password" and "Import…" buttons and the style chooser, on
+// the style's panel colour. The main window handles what its controls do.
 class SidePanel {
 public:
     // Adds the panel's controls to `form`, left-aligned and hidden.
@@ -17,11 +17,13 @@ public:
 
     std::function<void()> onPasswordClick;
     std::function<void()> onStyleChange;
+    std::function<void()> onImportClick;
 
     Control& Panel() { return *splitView_; }
     const Control& Panel() const { return *splitView_; }
     Control& PasswordButton() { return *btnPasword_; }
     Control& StyleChooser() { return *stylesCombo_; }
+    Control& ImportButton() { return *btnImport_; }
 
     // Lists the styles, the active one chosen, and fits the chooser to them.
     void FillStyleChooser();
@@ -36,5 +38,6 @@ private:
     Control* navPanel_ = nullptr;
     Control* btnPasword_ = nullptr;
     Control* stylesCombo_ = nullptr;
+    Control* btnImport_ = nullptr;
     StyleSubscription panelStyleSubscription_;
 };

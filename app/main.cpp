@@ -6,6 +6,7 @@
 #include <ole2.h>
 // clang-format on
 
+#include "app/ImportCommandLine.h"
 #include "app/uMainForm.h"
 #include "common/AppError.h"
 #include "ui/Application.h"
@@ -25,6 +26,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         TMainForm mainForm;
         mainForm.FormCreate();
         mainForm.Show(showCommand);
+        if (std::optional<std::wstring> file = ImportFileArgument(::GetCommandLineW())) {
+            // The preview opens once the window is up and the loop runs.
+            PostToUiThread([&mainForm, path = *std::move(file)] { mainForm.ImportFiles({path}); });
+        }
         RunMessageLoop();
     } catch (const StartupAbandoned&) {
         // A wrong master password: end without a word.

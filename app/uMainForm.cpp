@@ -146,6 +146,7 @@ void TMainForm::BuildControls() {
     pageControl_ = std::make_unique<PageControl>(Hwnd());
     dashboardPage_ = std::make_unique<DashboardPage>(pageControl_->Hwnd());
     Dashboard().onAddSession = [this] { AddSessionClick(); };
+    HookImport();
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
     pageControl_->SetActivePage(dashboardPageIndex_);
     BuildWall();

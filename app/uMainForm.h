@@ -11,6 +11,7 @@
 
 #include "dashboard/DashboardPage.h"
 #include "dashboard/uFrmCard.h"
+#include "import/ImportPlan.h"
 #include "storage/SessionSettings.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
@@ -91,6 +92,12 @@ public:
     // A new session made from a copy of a stored one, under a name not yet
     // taken ("<name> (2)"), edited at once.
     void DuplicateSession(const std::u16string& name);
+    // Importing sessions other programs keep (app/MainFormImport.cpp): the
+    // side panel's "Import…" asks for files; dropped files and the command
+    // line's "--import <file>" come here directly. Each shows the preview,
+    // and its OK saves the chosen sessions in one write, with undo offered.
+    void ImportClick();
+    void ImportFiles(const std::vector<std::wstring>& paths);
 
     // Controls other parts and tests reach.
     Control& SplitView() { return sidePanel_->Panel(); }
@@ -155,6 +162,9 @@ private:
     void ShowSavedSession(const std::u16string& savedName);
 
     void TitleBarClick(TitleBarButton button);
+    void HookImport();
+    void CommitImport(const std::vector<PlannedRow>& rows);
+    void UndoImport(const SettingsManager::SavedSessions& saved);
 
     // The wall.
     void BuildWall();

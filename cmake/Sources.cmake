@@ -32,6 +32,24 @@ set(ZELTO_PORTABLE_SOURCES
   viewer/ViewerCommandLine.cpp
 )
 
+# Reading the sessions other programs keep: portable parsers that take a
+# file's text and give value types, with the mapping onto our settings. They
+# use the RFB core's DES for the VNC password files hold.
+set(ZELTO_IMPORT_SOURCES
+  import/CsvParser.cpp
+  import/ImportFile.cpp
+  import/ImportPlan.cpp
+  import/ImportText.cpp
+  import/ImportedSession.cpp
+  import/KeyValueLines.cpp
+  import/PlainListParser.cpp
+  import/RemminaParser.cpp
+  import/SessionAddress.cpp
+  import/SessionMapping.cpp
+  import/VncFileParser.cpp
+  import/VncPassword.cpp
+)
+
 # Win32 code both programs link: the window thunk and the error display.
 set(ZELTO_COMMON_WIN32_SOURCES
   common/ErrorDisplay.cpp
@@ -83,7 +101,9 @@ set(ZELTO_WIN32_SOURCES
 # The program's windows: the main window and the dashboard, built on the
 # above into the program and its window tests.
 set(ZELTO_APP_SOURCES
+  app/ImportCommandLine.cpp
   app/MainFormEditing.cpp
+  app/MainFormImport.cpp
   app/MainFormKeyboard.cpp
   app/MainFormWall.cpp
   app/SidePanel.cpp
@@ -95,9 +115,11 @@ set(ZELTO_APP_SOURCES
   dashboard/DashboardAccessibleItems.cpp
   dashboard/DashboardPage.cpp
   dashboard/DashboardView.cpp
+  dashboard/DroppedFiles.cpp
   dashboard/NoticeBands.cpp
   dashboard/PreviewPanel.cpp
   dashboard/uFrmCard.cpp
+  dashboard/uImportPreview.cpp
 )
 
 # The RFB protocol core of the viewer: portable, but only the viewer links it

@@ -4,11 +4,13 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/WinString.h"
 #include "dashboard/CardPainter.h"
 #include "dashboard/DashboardAccessible.h"
 #include "dashboard/DashboardAccessibleItems.h"
+#include "dashboard/DroppedFiles.h"
 #include "dashboard/SessionFilter.h"
 #include "dashboard/uFrmCard.h"
 #include "ui/Dpi.h"
@@ -133,6 +135,16 @@ void DashboardView::HideCard(TfrmCard& card) {
     order_.erase(inOrder);
     const auto found = std::find(flow_.begin(), flow_.end(), &card);
     if (found != flow_.end()) flow_.erase(found);
+    RebuildFlowIndex();
+    hover_ = Hit{};
+    Realign();
+}
+
+void DashboardView::HideCards(const std::vector<TfrmCard*>& cards) {
+    const std::unordered_set<const TfrmCard*> hidden(cards.begin(), cards.end());
+    const auto isHidden = [&](const TfrmCard* card) { return hidden.count(card) > 0; };
+    order_.erase(std::remove_if(order_.begin(), order_.end(), isHidden), order_.end());
+    flow_.erase(std::remove_if(flow_.begin(), flow_.end(), isHidden), flow_.end());
     RebuildFlowIndex();
     hover_ = Hit{};
     Realign();
@@ -554,6 +566,11 @@ LRESULT DashboardView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (bands_.HandleMessage(message, wParam, lParam, result)) return result;
     if (tooltip_.HandleMessage(message, wParam, lParam, result)) return result;
     switch (message) {
+        case WM_DROPFILES: {
+            const std::vector<std::wstring> paths = TakeDroppedFiles(reinterpret_cast<HDROP>(wParam));
+            if (onFilesDropped) onFilesDropped(paths);
+            return 0;
+        }
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = ::BeginPaint(Hwnd(), &paint);

@@ -42,10 +42,16 @@ public:
     // The client area changed size, also when the scroll bar came or went:
     // the search box over the heading follows the right margin.
     std::function<void()> onResized;
+    // Files dropped on the surface (it takes them once this is set and
+    // AcceptDroppedFiles was called).
+    std::function<void(const std::vector<std::wstring>& paths)> onFilesDropped;
+    void AcceptDroppedFiles();
 
     // Takes the card; it joins the flow after the cards already there.
     TfrmCard& AdoptCard(std::unique_ptr<TfrmCard> card);
     void HideCard(TfrmCard& card) override;          // leaves the flow; the gap closes
+    // HideCard for many cards with one pass and one layout (an import undone).
+    void HideCards(const std::vector<TfrmCard*>& cards);
     void DestroyCardLater(TfrmCard& card) override;  // after the current message
     void Realign();                                  // lays the flow out again
     // Folds every card's texts for the search once the window has nothing

@@ -86,28 +86,45 @@ std::uint32_t RoundFunction(std::uint32_t right, std::uint64_t subkey) {
 
 }  // namespace
 
-DesBlock DesEncrypt(const DesBlock& key, const DesBlock& plain) {
+namespace {
+
+// The sixteen round keys in the order encryption uses them.
+std::array<std::uint64_t, 16> RoundKeys(const DesBlock& key) {
     const std::uint64_t chosen = Permute(Load(key), 64, kKeyChoice1);
     std::uint32_t c = static_cast<std::uint32_t>(chosen >> 28) & 0x0FFFFFFFu;
     std::uint32_t d = static_cast<std::uint32_t>(chosen) & 0x0FFFFFFFu;
-
-    const std::uint64_t permuted = Permute(Load(plain), 64, kInitialPermutation);
-    std::uint32_t left = static_cast<std::uint32_t>(permuted >> 32);
-    std::uint32_t right = static_cast<std::uint32_t>(permuted);
+    std::array<std::uint64_t, 16> keys{};
     for (int round = 0; round < 16; ++round) {
         c = Rotate28(c, kKeyShifts[round]);
         d = Rotate28(d, kKeyShifts[round]);
-        const std::uint64_t subkey = Permute((std::uint64_t{c} << 28) | d, 56, kKeyChoice2);
-        const std::uint32_t next = left ^ RoundFunction(right, subkey);
+        keys[round] = Permute((std::uint64_t{c} << 28) | d, 56, kKeyChoice2);
+    }
+    return keys;
+}
+
+// Decryption is the same network with the round keys taken backwards.
+DesBlock Crypt(const DesBlock& key, const DesBlock& input, bool decrypt) {
+    const std::array<std::uint64_t, 16> keys = RoundKeys(key);
+    const std::uint64_t permuted = Permute(Load(input), 64, kInitialPermutation);
+    std::uint32_t left = static_cast<std::uint32_t>(permuted >> 32);
+    std::uint32_t right = static_cast<std::uint32_t>(permuted);
+    for (int round = 0; round < 16; ++round) {
+        const std::uint32_t next = left ^ RoundFunction(right, keys[decrypt ? 15 - round : round]);
         left = right;
         right = next;
     }
     // The halves swap once more after the last round.
     const std::uint64_t output = Permute((std::uint64_t{right} << 32) | left, 64, kFinalPermutation);
-    DesBlock cipher{};
-    for (int i = 0; i < 8; ++i) cipher[i] = static_cast<std::uint8_t>(output >> (56 - 8 * i));
-    return cipher;
+    DesBlock result{};
+    for (int i = 0; i < 8; ++i) result[i] = static_cast<std::uint8_t>(output >> (56 - 8 * i));
+    return result;
 }
+
+}  // namespace
+
+DesBlock DesEncrypt(const DesBlock& key, const DesBlock& plain) { return Crypt(key, plain, false); }
+
+DesBlock DesDecrypt(const DesBlock& key, const DesBlock& cipher) { return Crypt(key, cipher, true); }
 
 std::array<std::uint8_t, 16> VncAuthResponse(const std::array<std::uint8_t, 16>& challenge,
                                               std::string_view password) {

@@ -1,6 +1,7 @@
 #include "storage/IniDocument.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -283,6 +284,28 @@ bool IniDocument::EraseSection(std::u16string_view section) {
     }
     index_.erase(FoldedKey(section));
     return true;
+}
+
+std::size_t IniDocument::EraseSections(const std::vector<std::u16string>& sections) {
+    std::unordered_set<std::u16string> folded;
+    for (const std::u16string& section : sections) {
+        const std::u16string_view trimmed = TrimIniBlanks(section);
+        if (FindSection(trimmed)) folded.insert(FoldedKey(trimmed));
+    }
+    if (folded.empty()) return 0;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        Section& candidate = sections_[i];
+        if (!candidate.named || candidate.erased || !folded.count(FoldedKey(candidate.name))) continue;
+        candidate.erased = true;
+        // A section read from the file took the blank line written before
+        // its header as the last line of the section above: it goes too.
+        if (i > 0 && !candidate.header.empty()) {
+            std::vector<Line>& above = sections_[i - 1].lines;
+            if (!above.empty() && !above.back().isEntry && TrimIniBlanks(above.back().raw).empty()) above.pop_back();
+        }
+    }
+    for (const std::u16string& key : folded) index_.erase(key);
+    return folded.size();
 }
 
 std::optional<IniDocument::SectionCopy> IniDocument::CopySection(std::u16string_view section) const {

@@ -70,6 +70,10 @@ public:
 
     // Removes every section of that name with all its lines.
     bool EraseSection(std::u16string_view section);
+    // EraseSection for many names in one pass over the file, with the blank
+    // line written before each section (which a file read back holds as the
+    // last line of the section above); gives how many names had a section.
+    std::size_t EraseSections(const std::vector<std::u16string>& sections);
 
     // The first section of a name as it stands in the file: its header and
     // every line up to the next header, each ended by CR LF; and the names of

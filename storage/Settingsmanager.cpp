@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/AppError.h"
 #include "storage/AnsiCodePage.h"
@@ -355,4 +356,69 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     // this store is used again.
     loaded_ = false;
     return true;
+}
+
+// Saving many sessions at once and taking them back out: one read, one
+// write of the whole file, however many sessions an import brings.
+
+SettingsManager::SavedSessions SettingsManager::SaveSessions(const std::vector<SessionToSave>& sessions,
+                                                             std::u16string_view password) {
+    for (const SessionToSave& session : sessions) {
+        if (IsReservedSectionName(session.settings.name)) {
+            throw AppError(u"\"" + std::u16string(TrimIniBlanks(session.settings.name)) +
+                           u"\" is a name the program keeps its own settings under. Choose another name.");
+        }
+    }
+    // Encoded before the file is locked: protecting or encrypting thousands
+    // of values takes longer than the write.
+    std::vector<StoredValues> encoded;
+    encoded.reserve(sessions.size());
+    for (const SessionToSave& session : sessions) encoded.push_back(EncodeForFile(session.settings, password));
+
+    SavedSessions saved;
+    Modify([&](IniDocument& document) {
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
+        std::unordered_set<std::u16string> seen;
+        for (const SessionToSave& session : sessions) {
+            const std::u16string_view name = session.settings.name;
+            if (!seen.insert(FoldedKey(TrimIniBlanks(name))).second) {
+                throw AppError(u"The import holds \"" + std::u16string(name) + u"\" twice. Nothing was imported.");
+            }
+            if (!document.HasSection(name)) {
+                saved.added.emplace_back(name);
+                continue;
+            }
+            if (!session.replaceStored) {
+                throw AppError(u"A session named \"" + std::u16string(name) +
+                               u"\" was saved while the import was shown. Nothing was imported; import the file again.");
+            }
+            RemovedSession old{std::u16string(name), *document.CopySection(name), std::nullopt};
+            if (const auto marker = document.Get(kMarkerSection, kMarkerKey)) old.marker = std::u16string(*marker);
+            saved.replaced.push_back(std::move(old));
+        }
+        document.Set(kMarkerSection, kMarkerKey, MarkerFor(password));
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            for (const auto& [key, value] : encoded[i]) document.Set(sessions[i].settings.name, key, value);
+        }
+    });
+    return saved;
+}
+
+void SettingsManager::UndoSaveSessions(const SavedSessions& saved, std::u16string_view password) {
+    Modify([&](IniDocument& document) {
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
+        // A replaced section's old values are stored under the password the
+        // file had then; they go back only under the same one.
+        const std::u16string_view now = document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText);
+        for (const RemovedSession& old : saved.replaced) {
+            if (now != std::u16string_view(old.marker.value_or(std::u16string(kMarkerText)))) {
+                throw AppError(std::u16string(kChangedByAnotherCopyMessage));
+            }
+        }
+        document.EraseSections(saved.added);
+        for (const RemovedSession& old : saved.replaced) {
+            document.EraseSection(old.name);
+            document.InsertSection(old.lines);
+        }
+    });
 }

@@ -104,6 +104,26 @@ public:
     // would no longer open).
     void RestoreSession(const RemovedSession& removed, std::u16string_view password);
 
+    // Many sessions saved in one write (an import): each under its record's
+    // name, texts encoded as SaveSession encodes them, the file replaced
+    // once. A session that is not to replace a stored one must find its name
+    // free: otherwise (another copy of the program saved one meanwhile)
+    // nothing is written and AppError says which. Gives what undoing the
+    // save takes.
+    struct SessionToSave {
+        SessionSettings settings;
+        bool replaceStored = false;
+    };
+    struct SavedSessions {
+        std::vector<std::u16string> added;      // sections the save made
+        std::vector<RemovedSession> replaced;   // the sections it wrote over, as they were
+    };
+    SavedSessions SaveSessions(const std::vector<SessionToSave>& sessions, std::u16string_view password);
+    // Takes the added sections out and puts the replaced ones back as they
+    // were, in one write. Throws AppError, writing nothing, when the file's
+    // master password changed since.
+    void UndoSaveSessions(const SavedSessions& saved, std::u16string_view password);
+
     std::u16string EncryptValue(std::u16string_view text, std::u16string_view password);
     std::u16string DecryptValue(std::u16string_view value, std::u16string_view password);
     bool IsEncrypted();

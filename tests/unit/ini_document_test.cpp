@@ -306,3 +306,16 @@ TEST(IniDocument, SelectedLinesAnswerAsTheWholeTextForTheKeysTheyKeep) {
     EXPECT_EQ(whole.Get(u"ZeltoViewer", u"e"), u"marker");
     EXPECT_EQ(whole.Get(u"First", u"password"), u"secret");
 }
+
+TEST(IniDocument, EraseSectionsTakesSectionsAddedAtTheEndOutAsTheyCame) {
+    const std::u16string original = u"[a]\r\nk=1\r\n[theme]\r\ntheme=x\r\n";
+    IniDocument doc = IniDocument::Parse(original);
+    doc.Set(u"C", u"k", u"2");
+    doc.Set(u"D", u"k", u"3");
+    // Read back from the file, the blank lines before [C] and [D] end the sections above them.
+    IniDocument reread = IniDocument::Parse(doc.ToText());
+    EXPECT_EQ(reread.EraseSections({u"c", u"D", u"missing"}), 2u);
+    EXPECT_EQ(U8(reread.ToText()), U8(original));
+    EXPECT_EQ(reread.SectionNames(), (std::vector<std::u16string>{u"a", u"theme"}));
+    EXPECT_EQ(reread.EraseSections({u"missing"}), 0u);
+}

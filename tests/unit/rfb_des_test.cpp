@@ -67,6 +67,19 @@ TEST(Des, MatchesOpenSslOnRandomKeysAndBlocks) {
     }
 }
 
+TEST(Des, DecryptUndoesEncryptAndMatchesThePublishedVectors) {
+    EXPECT_EQ(rfb::DesDecrypt(Block("133457799BBCDFF1"), Block("85E813540F0AB405")), Block("0123456789ABCDEF"));
+    EXPECT_EQ(rfb::DesDecrypt(Block("0E329232EA6D0D73"), Block("0000000000000000")), Block("8787878787878787"));
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 500; ++i) {
+        rfb::DesBlock key{};
+        rfb::DesBlock plain{};
+        for (auto& b : key) b = static_cast<std::uint8_t>(random());
+        for (auto& b : plain) b = static_cast<std::uint8_t>(random());
+        ASSERT_EQ(rfb::DesDecrypt(key, OpenSslEncrypt(key, plain)), plain) << "case " << i;
+    }
+}
+
 TEST(Des, VncResponseEncryptsBothHalvesUnderTheBitReversedPassword) {
     const std::string passwords[] = {"", "a", "secret", "12345678", "longer than eight", std::string("\xE9t\xE9\0x", 5)};
     std::mt19937_64 random(7);
