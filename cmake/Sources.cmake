@@ -4,6 +4,7 @@ set(ZELTO_PORTABLE_SOURCES
   ui/TabStripLayout.cpp
   app/ManagerKeys.cpp
   app/TabSwitch.cpp
+  app/CommandLine.cpp
   common/AppError.cpp
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
@@ -75,6 +76,7 @@ set(ZELTO_WIN32_SOURCES
   viewer/Tabsheet.cpp
   viewer/Tabsheetlist.cpp
   viewer/Topbarpanel.cpp
+  viewer/PendingViewers.cpp
   viewer/ViewerLaunch.cpp
   viewer/WineFrameMirror.cpp
 )
@@ -84,6 +86,7 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
   app/MainFormKeyboard.cpp
+  app/MainFormOpening.cpp
   app/SidePanel.cpp
   app/uMainForm.cpp
   dashboard/CardPainter.cpp
