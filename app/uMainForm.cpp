@@ -145,6 +145,7 @@ void TMainForm::BuildControls() {
     pageControl_ = std::make_unique<PageControl>(Hwnd());
     dashboardPage_ = std::make_unique<DashboardPage>(pageControl_->Hwnd());
     Dashboard().onAddSession = [this] { AddSessionClick(); };
+    Dashboard().onOpenShown = [this](const std::vector<std::u16string>& names) { OpenSessions(names); };
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
     pageControl_->SetActivePage(dashboardPageIndex_);
     // The user's switches and the program's (a session opened, the
@@ -235,24 +236,12 @@ void TMainForm::LaunchViewer(const std::u16string& name) {
         if (open->PageIndex() >= 0) pageControl_->SetActivePage(open->PageIndex());
         return;
     }
+    if (pendingViewers_ && pendingViewers_->Contains(name)) return;  // its viewer is starting
     SettingsManager store;
     // A session that does not load (a wrong or no master password, or the
     // file cannot tell) would start a viewer with empty or stale values.
     if (!store.LoadSession(name, MasterPassword)) return;
-    ViewerLaunch launch = OpenSessionViewer(store.Settings(), name, *pageControl_, viewerSearch_);
-    if (launch.sheet) tabSheets_.push_back(std::move(launch.sheet));
-    if (launch.outcome == LaunchOutcome::NotStarted) {
-        ShowViewerNotice(u"The viewer for " + name + u" could not be started: " + WindowsErrorText(launch.startError) +
-                         u".");
-        return;
-    }
-    if (launch.outcome != LaunchOutcome::Opened) return;  // the tab hid itself; the next click starts anew
-    TabSheet& sheet = *tabSheets_.back();
-    sheet.onClosed = [this, name] { SessionClosed(name); };
-    if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
-    if (!viewerNotice_.empty() && Dashboard().Notice() == viewerNotice_) Dashboard().SetNotice(u"");
-    sheet.FocusViewer();
-    InstallKeyHook();
+    AfterLaunch(OpenSessionViewer(store.Settings(), name, *pageControl_, viewerSearch_), name);
 }
 
 TabSheet* TMainForm::SheetOfPage(int pageIndex) const {

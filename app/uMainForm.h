@@ -22,7 +22,9 @@
 #include "app/SidePanel.h"
 #include "app/TabSwitch.h"
 #include "viewer/SizeChangedThread.h"
+#include "viewer/PendingViewers.h"
 #include "viewer/Tabsheet.h"
+#include "viewer/ViewerLaunch.h"
 
 class DashboardView;
 class PollThread;
@@ -56,6 +58,13 @@ public:
     // embeds its window in a new tab. Nothing when the session is open
     // already, cannot be loaded, or the viewer cannot be started.
     void LaunchViewer(const std::u16string& name);
+    // Opens several sessions without waiting for each viewer's window: each
+    // comes into its own tab as soon as its window shows. Sessions open
+    // already, or starting, are left out; asks first when more than ten
+    // would open.
+    void OpenSessions(const std::vector<std::u16string>& names);
+    // Sessions started by OpenSessions whose viewer's window has not shown yet.
+    std::size_t StartingSessions() const;
     // Tests shorten the search for a new viewer's window.
     void SetViewerSearchForTesting(ViewerSearch search) { viewerSearch_ = search; }
     // A viewer that did not answer its close request holds its window in
@@ -117,6 +126,9 @@ private:
     TabPage PageOf(int pageIndex) const;
     TabSheet* MenuTabSheet() const;
     void SessionClosed(const std::u16string& name);
+    // After a viewer was embedded, or failed to be: the card, the notice, the keyboard.
+    void AfterLaunch(ViewerLaunch launch, const std::u16string& name);
+    void StartSessionLater(const std::u16string& name);
     // The periodic watch over open viewers (every 500 ms, on the UI thread):
     // a viewer that ended closes its session, one that does not answer is
     // marked in its tab, the others are kept fitted.
@@ -163,6 +175,7 @@ private:
     // After the page control and the dashboard: the tabs go first, and a
     // viewer still inside one is released before any host of ours goes.
     std::vector<std::unique_ptr<TabSheet>> tabSheets_;
+    std::unique_ptr<PendingViewers> pendingViewers_;  // made on the first use
     TabSwitchState tabSwitch_;
     ViewerSearch viewerSearch_;
     std::function<void()> hungViewerExit_;
