@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -215,4 +216,19 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::u16string>& arguments)
     request.kind = LaunchKind::OpenSession;
     request.text = first;
     return request;
+}
+
+std::optional<std::u16string> ReadHandOver(unsigned long long dwData, const void* bytes, std::size_t size) {
+    constexpr std::size_t unit = sizeof(char16_t);
+    if (dwData != kHandOverData || !bytes || size < 2 * unit || size % unit != 0) return std::nullopt;
+    if (size > (kLongestLaunchText + 1) * unit) return std::nullopt;
+    std::u16string text(size / unit, u'\0');
+    std::memcpy(text.data(), bytes, size);
+    if (text.back() != u'\0') return std::nullopt;
+    text.pop_back();
+    // One zero only, at the end; and text, not control characters.
+    for (char16_t c : text) {
+        if (c < 0x20 || c == 0x7F) return std::nullopt;
+    }
+    return text;
 }

@@ -5,7 +5,9 @@
 // link (RFC 7869) as a session that is not stored. Portable: the words come
 // from CommandLineToArgvW on the Win32 side, and are table-tested natively.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,3 +55,14 @@ bool IsVncLink(std::u16string_view text);
 // What the dashboard says about a link whose extra parts were left out.
 inline constexpr std::u16string_view kLinkPartsIgnored =
     u"The user name, password, path and parameters of the vnc:// link were ignored.";
+
+// The hand-over of a name or link to the copy of the program already
+// running for this user: WM_COPYDATA with this dwData and the text as
+// UTF-16 with its terminating zero.
+inline constexpr unsigned long long kHandOverData = 0x5A564F50;  // "ZVOP"
+
+// Reads a hand-over as it arrived from another process (the bytes already
+// copied out of its message): the text when the dwData is ours and the bytes
+// are whole UTF-16 units ending in the one zero, at most kLongestLaunchText
+// characters; nothing otherwise.
+std::optional<std::u16string> ReadHandOver(unsigned long long dwData, const void* bytes, std::size_t size);

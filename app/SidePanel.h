@@ -17,11 +17,15 @@ public:
 
     std::function<void()> onPasswordClick;
     std::function<void()> onStyleChange;
+    std::function<void()> onVncLinksClick;
 
     Control& Panel() { return *splitView_; }
     const Control& Panel() const { return *splitView_; }
     Control& PasswordButton() { return *btnPasword_; }
     Control& StyleChooser() { return *stylesCombo_; }
+    // "Open vnc:// links with ZeltoVNC Manager", or its undoing once done.
+    Control& VncLinksButton() { return *btnVncLinks_; }
+    void ShowVncLinksRegistered(bool registered);
 
     // Lists the styles, the active one chosen, and fits the chooser to them.
     void FillStyleChooser();
@@ -36,5 +40,6 @@ private:
     Control* navPanel_ = nullptr;
     Control* btnPasword_ = nullptr;
     Control* stylesCombo_ = nullptr;
+    Control* btnVncLinks_ = nullptr;
     StyleSubscription panelStyleSubscription_;
 };

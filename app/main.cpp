@@ -6,6 +6,8 @@
 #include <ole2.h>
 // clang-format on
 
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 #include "app/uMainForm.h"
 #include "common/AppError.h"
 #include "ui/Application.h"
@@ -18,6 +20,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // A single-threaded apartment on the UI thread: screen readers reach
     // the dashboard's accessible object through it.
     const bool comStarted = SUCCEEDED(::OleInitialize(nullptr));
+    // A refused argument is never acted on; a name or a link goes to the
+    // copy already running for this user, if there is one.
+    const LaunchRequest request = ParseLaunchArguments(ProgramArguments());
+    if (request.kind == LaunchKind::Refused) {
+        ShowMessage(nullptr, request.refusal);
+        return 0;
+    }
+    const bool handedOn = request.kind == LaunchKind::OpenSession || request.kind == LaunchKind::OpenLink;
+    if (handedOn && HandOverToRunningCopy(request.text)) return 0;
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
     try {
@@ -25,6 +36,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         TMainForm mainForm;
         mainForm.FormCreate();
         mainForm.Show(showCommand);
+        const HandOverReceiver receiver([&mainForm](const std::u16string& text) { mainForm.OpenFromOutside(text, true); });
+        if (handedOn) mainForm.OpenFromOutside(request.text, false);
         RunMessageLoop();
     } catch (const StartupAbandoned&) {
         // A wrong master password: end without a word.

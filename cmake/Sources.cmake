@@ -5,6 +5,7 @@ set(ZELTO_PORTABLE_SOURCES
   app/ManagerKeys.cpp
   app/TabSwitch.cpp
   app/CommandLine.cpp
+  app/ShortcutName.cpp
   common/AppError.cpp
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
@@ -87,6 +88,10 @@ set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
   app/MainFormKeyboard.cpp
   app/MainFormOpening.cpp
+  app/SingleInstance.cpp
+  app/MainFormLinks.cpp
+  app/DesktopShortcut.cpp
+  app/VncLinkHandler.cpp
   app/SidePanel.cpp
   app/uMainForm.cpp
   dashboard/CardPainter.cpp

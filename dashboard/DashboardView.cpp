@@ -271,6 +271,11 @@ void DashboardView::ShowCardMenu(TfrmCard& card, POINT screenPoint) {
         MenuItem{u"Edit", [target] { target->imgSettingsClick(); }, {}},
         MenuItem{u"Duplicate", [target] { target->DuplicateClick(); }, {}},
         MenuItem{u"Remove", [target] { target->imgRemoveClick(); }, {}},
+        MenuItem{u"Create desktop shortcut",
+                 [this, name = card.SessionName()] {
+                     if (onCreateShortcut) onCreateShortcut(name);
+                 },
+                 {}},
     };
     // While a search is active, the cards it leaves open together.
     if (!search_.empty()) items.push_back(MenuItem{u"Open all shown", [this] { OpenAllShown(); }, {}});

@@ -95,6 +95,8 @@ public:
     std::vector<std::u16string> ShownSessionNames() const;
     // OpenAllShown hands the shown sessions on.
     std::function<void(const std::vector<std::u16string>& names)> onOpenShown;
+    // A card menu's "Create desktop shortcut", with the card's session.
+    std::function<void(const std::u16string& name)> onCreateShortcut;
     // Where the search box goes: the right end of the heading row.
     Rect SearchBoxRect() const;
 

@@ -130,3 +130,36 @@ TEST(CommandLine, RefusesHostileAndBrokenLinks) {
         EXPECT_TRUE(request.link.host.empty()) << Narrow(link);
     }
 }
+
+TEST(CommandLine, TakesAHandOverOnlyWhenItIsWholeTerminatedTextOfOurs) {
+    const std::u16string clock = u"Clock";
+    const std::u16string terminated(clock.c_str(), clock.size() + 1);
+    const std::size_t bytes = terminated.size() * sizeof(char16_t);
+    EXPECT_EQ(ReadHandOver(kHandOverData, terminated.data(), bytes), clock);
+
+    const std::u16string longest = std::u16string(kLongestLaunchText, u'n') + u'\0';
+    EXPECT_EQ(ReadHandOver(kHandOverData, longest.data(), longest.size() * 2)->size(), kLongestLaunchText);
+
+    const std::u16string tooLong = std::u16string(kLongestLaunchText + 1, u'n') + u'\0';
+    const std::u16string inner = std::u16string(u"Clo\0ck", 6) + u'\0';
+    const std::u16string control = std::u16string(u"Clo\nck") + u'\0';
+    const std::u16string empty(1, u'\0');
+    struct Case {
+        const char* what;
+        unsigned long long dwData;
+        const void* data;
+        std::size_t size;
+    };
+    const Case refused[] = {
+        {"another dwData", kHandOverData + 1, terminated.data(), bytes},
+        {"no data", kHandOverData, nullptr, bytes},
+        {"no terminator", kHandOverData, clock.data(), clock.size() * 2},
+        {"half a unit", kHandOverData, terminated.data(), bytes - 1},
+        {"empty", kHandOverData, empty.data(), 2},
+        {"nothing", kHandOverData, terminated.data(), 0},
+        {"too long", kHandOverData, tooLong.data(), tooLong.size() * 2},
+        {"a zero inside", kHandOverData, inner.data(), inner.size() * 2},
+        {"a control character", kHandOverData, control.data(), control.size() * 2},
+    };
+    for (const Case& c : refused) EXPECT_FALSE(ReadHandOver(c.dwData, c.data, c.size).has_value()) << c.what;
+}
