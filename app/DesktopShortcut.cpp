@@ -37,7 +37,7 @@ void Check(HRESULT result) {
 
 std::wstring DesktopFolder() {
     PWSTR path = nullptr;
-    const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_CREATE, nullptr, &path);
+    const HRESULT result = ::SHGetKnownFolderPath(kDesktopFolder, KF_FLAG_CREATE, nullptr, &path);
     std::wstring folder = SUCCEEDED(result) && path ? path : L"";
     ::CoTaskMemFree(path);
     if (folder.empty()) throw AppError(u"The desktop folder could not be found.");
@@ -59,14 +59,14 @@ std::wstring CreateSessionShortcut(const std::u16string& sessionName, const std:
     }
     const std::wstring path = (folder.empty() ? DesktopFolder() : folder) + L"\\" + ToWide(ShortcutFileName(sessionName));
     ComPtr<IShellLinkW> link;
-    Check(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.OutVoid()));
+    Check(::CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW), link.OutVoid()));
     Check(link->SetPath(programPath.c_str()));
     Check(link->SetArguments((L"\"" + ToWide(sessionName) + L"\"").c_str()));
     Check(link->SetWorkingDirectory(FolderOf(programPath).c_str()));
     Check(link->SetDescription((L"Open " + ToWide(sessionName) + L" in ZeltoVNC Manager").substr(0, MAX_PATH - 1).c_str()));
     Check(link->SetIconLocation(programPath.c_str(), 0));
     ComPtr<IPersistFile> file;
-    Check(link->QueryInterface(IID_IPersistFile, file.OutVoid()));
+    Check(link->QueryInterface(__uuidof(IPersistFile), file.OutVoid()));
     Check(file->Save(path.c_str(), TRUE));
     return path;
 }

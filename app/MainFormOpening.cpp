@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -43,6 +44,10 @@ void TMainForm::AfterLaunch(ViewerLaunch launch, const std::u16string& name) {
     sheet.onClosed = [this, name] { SessionClosed(name); };
     if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
     if (!viewerNotice_.empty() && Dashboard().Notice() == viewerNotice_) Dashboard().SetNotice(u"");
+    if (const auto notice = noticeOnOpen_.find(name); notice != noticeOnOpen_.end()) {
+        ShowViewerNotice(notice->second);
+        noticeOnOpen_.erase(notice);
+    }
     sheet.FocusViewer();
     InstallKeyHook();
 }
@@ -117,10 +122,11 @@ void TMainForm::OpenFromOutside(const std::u16string& text, bool handedOver) {
         }
         case LaunchKind::OpenLink: {
             // What the link says besides the server never reaches the viewer.
-            if (request.link.ignoredParts) ShowViewerNotice(std::u16string(kLinkPartsIgnored));
             SessionSettings settings;
             settings.host = request.link.Server();
-            OpenUnstoredSession(u"vnc://" + settings.host, settings);
+            const std::u16string name = u"vnc://" + settings.host;
+            if (request.link.ignoredParts) noticeOnOpen_[name] = std::u16string(kLinkPartsIgnored);
+            OpenUnstoredSession(name, settings);
             return;
         }
         case LaunchKind::Import:

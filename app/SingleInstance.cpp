@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "common/WinString.h"

@@ -196,6 +196,7 @@ private:
     std::vector<std::unique_ptr<TabSheet>> tabSheets_;
     std::unique_ptr<PendingViewers> pendingViewers_;  // made on the first use
     std::map<std::u16string, SessionSettings> unstoredSessions_;  // opened from links, by name
+    std::map<std::u16string, std::u16string> noticeOnOpen_;       // said once the session has opened
     TabSwitchState tabSwitch_;
     ViewerSearch viewerSearch_;
     std::function<void()> hungViewerExit_;

@@ -70,7 +70,17 @@ PendingViewers::PendingViewers(ViewerSearch search)
     : patience_(search.pause * std::max(1, search.attempts)),
       window_(std::make_unique<PendingViewersWindow>([this] { LookOnce(); })) {}
 
-PendingViewers::~PendingViewers() = default;
+PendingViewers::~PendingViewers() {
+    // A viewer whose window never came has no tab to close it from: it
+    // ends with the program rather than show up on its own later.
+    for (Pending& pending : pending_) {
+        if (const HWND window = FindViewerWindowOf(pending.viewer.className, pending.viewer.process.id)) {
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        } else {
+            ::TerminateProcess(pending.viewer.process.handle.Get(), 1);
+        }
+    }
+}
 
 void PendingViewers::Add(StartedViewer started) {
     if (!started.process.handle) return;

@@ -26,7 +26,7 @@ class PendingViewers {
 public:
     // A viewer gets as long as `search` would look (attempts x pause).
     explicit PendingViewers(ViewerSearch search);
-    // Viewers still pending are left to run by themselves: they were never ours.
+    // Viewers still pending are ended: they never came into a tab.
     ~PendingViewers();
     PendingViewers(const PendingViewers&) = delete;
     PendingViewers& operator=(const PendingViewers&) = delete;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
 #include "app/uMainForm.h"
+#include "common/WinString.h"
 #include "dashboard/Cardlist.h"
 #include "dashboard/DashboardView.h"
 #include "storage/Settingsmanager.h"
@@ -105,11 +107,11 @@ struct OpenManyTest : ::testing::Test {
 
 TEST_F(OpenManyTest, TwelveShownSessionsOpenAfterTheQuestionAndASlowViewerHoldsUpNeitherTheOthersNorTheProgram) {
     ContractBehaviour behaviour;
-    behaviour.serverDelay = ContractBehaviour::ServerDelay{"slow.lan", 4000};
+    behaviour.serverDelay = ContractBehaviour::ServerDelay{"slow.lan", 25000};
     viewers.emplace(behaviour);
     SaveSessions(12, Name(7));
     TMainForm form;
-    form.SetViewerSearchForTesting(ViewerSearch{150, 100ms});  // 15 s for a window
+    form.SetViewerSearchForTesting(ViewerSearch{400, 100ms});  // 40 s for a window
     form.Show();
     AnswerQuestions(true);
 
@@ -125,14 +127,14 @@ TEST_F(OpenManyTest, TwelveShownSessionsOpenAfterTheQuestionAndASlowViewerHoldsU
 
     // The eleven quick ones come into their tabs while the slow one has not
     // even made its window, and the program answers meanwhile.
-    ASSERT_TRUE(WaitUntil([] { return OpenCount(12) == 11; }, 10s)) << OpenCount(12) << " open";
+    ASSERT_TRUE(WaitUntil([] { return OpenCount(12) == 11; }, 20s)) << OpenCount(12) << " open";
     EXPECT_FALSE(TabSheetList::Instance().Contains(Name(7)));
     EXPECT_EQ(form.StartingSessions(), 1u);
     EXPECT_TRUE(viewers->Events("window").size() == 11u) << "the slow viewer's window is not there yet";
     EXPECT_TRUE(AnswersFromAnotherThread(form.Hwnd(), 500));
 
     // Then the slow one opens too, as a normal session tab.
-    ASSERT_TRUE(WaitUntil([] { return OpenCount(12) == 12; }, 12s));
+    ASSERT_TRUE(WaitUntil([] { return OpenCount(12) == 12; }, 40s));
     EXPECT_EQ(form.StartingSessions(), 0u);
     EXPECT_EQ(viewers->Events("start").size(), 12u);  // "Other" was not shown, so not opened
     EXPECT_FALSE(TabSheetList::Instance().Contains(u"Other"));

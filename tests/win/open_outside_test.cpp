@@ -107,12 +107,12 @@ struct ShortcutRead {
 ShortcutRead ReadShortcut(const std::wstring& path) {
     ShortcutRead read;
     IShellLinkW* link = nullptr;
-    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+    if (FAILED(::CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                                   reinterpret_cast<void**>(&link)))) {
         return read;
     }
     IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file)))) {
         if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
             wchar_t text[2048]{};
             if (SUCCEEDED(link->GetPath(text, 2048, nullptr, SLGP_RAWPATH))) read.target = text;
@@ -304,7 +304,7 @@ TEST_F(OpenOutsideTest, ADesktopShortcutRunsTheProgramWithTheSessionsNameQuoted)
         [](const std::vector<MenuItem>&) { return std::vector<std::u16string>{u"Create desktop shortcut"}; });
     form.Dashboard().ShowCardMenu(*CardList::Instance().Find(u"Outside Desk"), POINT{100, 100});
     PWSTR desktop = nullptr;
-    ASSERT_TRUE(SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &desktop)));
+    ASSERT_TRUE(SUCCEEDED(::SHGetKnownFolderPath(kDesktopFolder, 0, nullptr, &desktop)));
     const std::wstring onDesktop = std::wstring(desktop) + L"\\Outside Desk.lnk";
     ::CoTaskMemFree(desktop);
     read = ReadShortcut(onDesktop);
