@@ -59,9 +59,9 @@ SidePanel::SidePanel(Form& form) : form_(form) {
         if (onStyleChange) onStyleChange();
     };
 
-    // Two lines: the caption is longer than the panel is wide.
+    // Three lines: the caption is longer than the panel is wide.
     btnVncLinks_ = &form_.AddControl(ControlKind::PushButton, navPanel_, kOpenVncLinks);
-    btnVncLinks_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 44), {24, 7, 24, 4}, true};
+    btnVncLinks_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 58), {24, 7, 24, 4}, true};
     btnVncLinks_->SetFont(FontSpec{L"Segoe UI", 13, false});
     ::SetWindowLongW(btnVncLinks_->Hwnd(), GWL_STYLE, ::GetWindowLongW(btnVncLinks_->Hwnd(), GWL_STYLE) | BS_MULTILINE);
     btnVncLinks_->onClick = [this] {
