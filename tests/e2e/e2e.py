@@ -20,7 +20,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from harness import (CARD_STATUS, TAB_HEIGHT, Dashboard, Journey, JourneyFailed, UdpEchoResponder,  # noqa: E402
                      can_connect, centre, free_display, free_port, ini_sections, log, remove_prefix, run_journeys,
-                     setup_prefix, title_bar_point, wait_until)
+                     setup_prefix, title_bar_point, wait_until, windows_path)
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 SESSION_KEYS = ["host", "repeater", "idNumber", "encryptionPlugin", "useEncryption", "user", "password", "encoder",
