@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "ui/Artwork.h"
 #include "ui/Handles.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr int kSplitViewWidth = 200;
+constexpr std::u16string_view kOpenVncLinks = u"Open vnc:// links with ZeltoVNC Manager";
+constexpr std::u16string_view kStopVncLinks = u"Stop opening vnc:// links with ZeltoVNC Manager";
 
 }  // namespace
 
@@ -64,6 +67,15 @@ SidePanel::SidePanel(Form& form) : form_(form) {
         if (onStyleChange) onStyleChange();
     };
 
+    // Three lines: the caption is longer than the panel is wide.
+    btnVncLinks_ = &form_.AddControl(ControlKind::PushButton, navPanel_, kOpenVncLinks);
+    btnVncLinks_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 58), {24, 7, 24, 4}, true};
+    btnVncLinks_->SetFont(FontSpec{L"Segoe UI", 13, false});
+    ::SetWindowLongW(btnVncLinks_->Hwnd(), GWL_STYLE, ::GetWindowLongW(btnVncLinks_->Hwnd(), GWL_STYLE) | BS_MULTILINE);
+    btnVncLinks_->onClick = [this] {
+        if (onVncLinksClick) onVncLinksClick();
+    };
+
     const Palette& palette = StyleManager::Instance().Active();
     splitView_->SetBackground(palette.panel);
     pnlToolbar_->SetBackground(palette.panel);
@@ -72,6 +84,10 @@ SidePanel::SidePanel(Form& form) : form_(form) {
         const Palette& p = StyleManager::Instance().Active();
         for (Control* panel : {splitView_, pnlToolbar_, navPanel_}) panel->SetBackground(p.panel);
     });
+}
+
+void SidePanel::ShowVncLinksRegistered(bool registered) {
+    btnVncLinks_->SetText(registered ? kStopVncLinks : kOpenVncLinks);
 }
 
 void SidePanel::FillStyleChooser() {

@@ -18,12 +18,16 @@ public:
     std::function<void()> onPasswordClick;
     std::function<void()> onStyleChange;
     std::function<void()> onImportClick;
+    std::function<void()> onVncLinksClick;
 
     Control& Panel() { return *splitView_; }
     const Control& Panel() const { return *splitView_; }
     Control& PasswordButton() { return *btnPasword_; }
     Control& StyleChooser() { return *stylesCombo_; }
     Control& ImportButton() { return *btnImport_; }
+    // "Open vnc:// links with ZeltoVNC Manager", or its undoing once done.
+    Control& VncLinksButton() { return *btnVncLinks_; }
+    void ShowVncLinksRegistered(bool registered);
 
     // Lists the styles, the active one chosen, and fits the chooser to them.
     void FillStyleChooser();
@@ -39,5 +43,6 @@ private:
     Control* btnPasword_ = nullptr;
     Control* stylesCombo_ = nullptr;
     Control* btnImport_ = nullptr;
+    Control* btnVncLinks_ = nullptr;
     StyleSubscription panelStyleSubscription_;
 };

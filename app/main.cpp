@@ -6,7 +6,8 @@
 #include <ole2.h>
 // clang-format on
 
-#include "app/ImportCommandLine.h"
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 #include "app/uMainForm.h"
 #include "common/AppError.h"
 #include "ui/Application.h"
@@ -19,6 +20,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     // A single-threaded apartment on the UI thread: screen readers reach
     // the dashboard's accessible object through it.
     const bool comStarted = SUCCEEDED(::OleInitialize(nullptr));
+    // A refused argument is never acted on; a name or a link goes to the
+    // copy already running for this user, if there is one.
+    const LaunchRequest request = ParseLaunchArguments(ProgramArguments());
+    if (request.kind == LaunchKind::Refused) {
+        ShowMessage(nullptr, request.refusal);
+        return 0;
+    }
+    const bool handedOn = request.kind == LaunchKind::OpenSession || request.kind == LaunchKind::OpenLink;
+    if (handedOn && HandOverToRunningCopy(request.text)) return 0;
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
     try {
@@ -26,9 +36,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         TMainForm mainForm;
         mainForm.FormCreate();
         mainForm.Show(showCommand);
-        if (std::optional<std::wstring> file = ImportFileArgument(::GetCommandLineW())) {
+        const HandOverReceiver receiver([&mainForm](const std::u16string& text) { mainForm.OpenFromOutside(text, true); });
+        if (handedOn) mainForm.OpenFromOutside(request.text, false);
+        if (request.kind == LaunchKind::Import) {
             // The preview opens once the window is up and the loop runs.
-            PostToUiThread([&mainForm, path = *std::move(file)] { mainForm.ImportFiles({path}); });
+            PostToUiThread([&mainForm, path = std::wstring(request.text.begin(), request.text.end())] {
+                mainForm.ImportFiles({path});
+            });
         }
         RunMessageLoop();
     } catch (const StartupAbandoned&) {

@@ -21,6 +21,7 @@
 #include "ui/TabStripLayout.h"
 #include "viewer/Tabsheetlist.h"
 #include "viewer/ViewerLaunch.h"
+#include "app/VncLinkHandler.h"
 
 namespace {
 
@@ -133,6 +134,8 @@ void TMainForm::BuildControls() {
     sidePanel_ = std::make_unique<SidePanel>(*this);
     sidePanel_->onPasswordClick = [this] { btnPaswordClick(); };
     sidePanel_->onStyleChange = [this] { VCLStylesCBChange(); };
+    sidePanel_->onVncLinksClick = [this] { VncLinksClick(); };
+    sidePanel_->ShowVncLinksRegistered(VncLinksOpenWith(ThisProgramPath()));
 
     cardHost_.LaunchViewer = [this](const std::u16string& name) { LaunchViewer(name); };
     cardHost_.Duplicate = [this](const std::u16string& name) { DuplicateSession(name); };
@@ -147,6 +150,8 @@ void TMainForm::BuildControls() {
     dashboardPage_ = std::make_unique<DashboardPage>(pageControl_->Hwnd());
     Dashboard().onAddSession = [this] { AddSessionClick(); };
     HookImport();
+    Dashboard().onOpenShown = [this](const std::vector<std::u16string>& names) { OpenSessions(names); };
+    Dashboard().onCreateShortcut = [this](const std::u16string& name) { CreateDesktopShortcut(name); };
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());
     pageControl_->SetActivePage(dashboardPageIndex_);
     BuildWall();
@@ -238,25 +243,12 @@ void TMainForm::LaunchViewer(const std::u16string& name) {
         if (open->PageIndex() >= 0) pageControl_->SetActivePage(open->PageIndex());
         return;
     }
+    if (pendingViewers_ && pendingViewers_->Contains(name)) return;  // its viewer is starting
     SettingsManager store;
     // A session that does not load (a wrong or no master password, or the
     // file cannot tell) would start a viewer with empty or stale values.
     if (!store.LoadSession(name, MasterPassword)) return;
-    ViewerLaunch launch = OpenSessionViewer(store.Settings(), name, *pageControl_, viewerSearch_);
-    if (launch.sheet) tabSheets_.push_back(std::move(launch.sheet));
-    if (launch.outcome == LaunchOutcome::NotStarted) {
-        ShowViewerNotice(u"The viewer for " + name + u" could not be started: " + WindowsErrorText(launch.startError) +
-                         u".");
-        return;
-    }
-    if (launch.outcome != LaunchOutcome::Opened) return;  // the tab hid itself; the next click starts anew
-    TabSheet& sheet = *tabSheets_.back();
-    sheet.onClosed = [this, name] { SessionClosed(name); };
-    if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
-    if (!viewerNotice_.empty() && Dashboard().Notice() == viewerNotice_) Dashboard().SetNotice(u"");
-    UpdateWall();
-    sheet.FocusViewer();
-    InstallKeyHook();
+    AfterLaunch(OpenSessionViewer(store.Settings(), name, *pageControl_, viewerSearch_), name);
 }
 
 TabSheet* TMainForm::SheetOfPage(int pageIndex) const {
@@ -383,19 +375,23 @@ void TMainForm::PageControlMouseDown(int, Point point, bool) {
     MenuTabIndex = position;
     POINT screen{point.x, point.y};
     ::ClientToScreen(pageControl_->Hwnd(), &screen);
-    ShowPopupMenu(Hwnd(), screen,
-                  {
-                      MenuItem{u"Close", [this] { close1Click(); }, {}},
-                      MenuItem{u"Remove toolbar", [this] { RemoveToolbarClick(); }, {}},
-                      MenuItem{u"Add toolbar",
-                               {},
-                               {MenuItem{u"Top", [this] { Top1Click(); }, {}},
-                                MenuItem{u"Left", [this] { Left1Click(); }, {}}}},
-                      // The keys that work whatever the remote machine does.
-                      ManagerKeyItem(u"Sessions", ManagerKey::Dashboard),
-                      ManagerKeyItem(u"Previous tab", ManagerKey::PreviousTab),
-                      ManagerKeyItem(u"Next tab", ManagerKey::NextTab),
-                  });
+    std::vector<MenuItem> items{
+        MenuItem{u"Close", [this] { close1Click(); }, {}},
+        MenuItem{u"Remove toolbar", [this] { RemoveToolbarClick(); }, {}},
+        MenuItem{u"Add toolbar",
+                 {},
+                 {MenuItem{u"Top", [this] { Top1Click(); }, {}}, MenuItem{u"Left", [this] { Left1Click(); }, {}}}},
+        // The keys that work whatever the remote machine does.
+        ManagerKeyItem(u"Sessions", ManagerKey::Dashboard),
+        ManagerKeyItem(u"Previous tab", ManagerKey::PreviousTab),
+        ManagerKeyItem(u"Next tab", ManagerKey::NextTab),
+    };
+    // A session opened from a link is not stored until the user saves it.
+    if (const TabSheet* sheet = MenuTabSheet(); sheet && IsUnstoredSession(sheet->SessionName())) {
+        const std::u16string name = sheet->SessionName();
+        items.push_back(MenuItem{u"Save as session\u2026", [this, name] { SaveUnstoredSession(name); }, {}});
+    }
+    ShowPopupMenu(Hwnd(), screen, items);
 }
 
 TabSheet* TMainForm::MenuTabSheet() const {

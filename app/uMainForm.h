@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,7 +25,9 @@
 #include "app/TabSwitch.h"
 #include "app/WallPage.h"
 #include "viewer/SizeChangedThread.h"
+#include "viewer/PendingViewers.h"
 #include "viewer/Tabsheet.h"
+#include "viewer/ViewerLaunch.h"
 
 class DashboardView;
 class PollThread;
@@ -58,6 +61,29 @@ public:
     // embeds its window in a new tab. Nothing when the session is open
     // already, cannot be loaded, or the viewer cannot be started.
     void LaunchViewer(const std::u16string& name);
+    // Opens several sessions without waiting for each viewer's window: each
+    // comes into its own tab as soon as its window shows. Sessions open
+    // already, or starting, are left out; asks first when more than ten
+    // would open.
+    void OpenSessions(const std::vector<std::u16string>& names);
+    // A session name or a vnc:// link from outside: the command line, or
+    // another copy of the program that handed it over (then the window
+    // comes to the front). An unknown name or a refused link is said in
+    // the dashboard's notice.
+    void OpenFromOutside(const std::u16string& text, bool handedOver);
+    // Opens a session that is not stored (a vnc:// link's) in a tab; its
+    // tab menu offers to save it.
+    void OpenUnstoredSession(const std::u16string& name, const SessionSettings& settings);
+    bool IsUnstoredSession(const std::u16string& name) const { return unstoredSessions_.count(name) != 0; }
+    // The tab menu's "Save as session…": the editor, filled in from the unstored session.
+    void SaveUnstoredSession(const std::u16string& name);
+    // The side panel's button: makes the program the user's handler of
+    // vnc:// links, or, when it is, offers to undo that.
+    void VncLinksClick();
+    // A card menu's "Create desktop shortcut".
+    void CreateDesktopShortcut(const std::u16string& name);
+    // Sessions started by OpenSessions whose viewer's window has not shown yet.
+    std::size_t StartingSessions() const;
     // Tests shorten the search for a new viewer's window.
     void SetViewerSearchForTesting(ViewerSearch search) { viewerSearch_ = search; }
     // A viewer that did not answer its close request holds its window in
@@ -103,6 +129,7 @@ public:
     Control& SplitView() { return sidePanel_->Panel(); }
     Control& btnPasword() { return sidePanel_->PasswordButton(); }
     Control& VCLStylesCB() { return sidePanel_->StyleChooser(); }
+    Control& VncLinksButton() { return sidePanel_->VncLinksButton(); }
     PageControl& Pages() { return *pageControl_; }
     DashboardView& Dashboard() { return dashboardPage_->View(); }
     DashboardPage& DashboardPageWindow() { return *dashboardPage_; }
@@ -128,6 +155,10 @@ private:
     TabPage PageOf(int pageIndex) const;
     TabSheet* MenuTabSheet() const;
     void SessionClosed(const std::u16string& name);
+    // After a viewer was embedded, or failed to be: the card, the notice, the keyboard.
+    void AfterLaunch(ViewerLaunch launch, const std::u16string& name);
+    void StartSessionLater(const std::u16string& name);
+    void StartLater(const std::u16string& name, const SessionSettings& settings);
     // The periodic watch over open viewers (every 500 ms, on the UI thread):
     // a viewer that ended closes its session, one that does not answer is
     // marked in its tab, the others are kept fitted.
@@ -189,6 +220,9 @@ private:
     // After the page control and the dashboard: the tabs go first, and a
     // viewer still inside one is released before any host of ours goes.
     std::vector<std::unique_ptr<TabSheet>> tabSheets_;
+    std::unique_ptr<PendingViewers> pendingViewers_;  // made on the first use
+    std::map<std::u16string, SessionSettings> unstoredSessions_;  // opened from links, by name
+    std::map<std::u16string, std::u16string> noticeOnOpen_;       // said once the session has opened
     TabSwitchState tabSwitch_;
     ViewerSearch viewerSearch_;
     std::function<void()> hungViewerExit_;

@@ -4,6 +4,8 @@ set(ZELTO_PORTABLE_SOURCES
   ui/TabStripLayout.cpp
   app/ManagerKeys.cpp
   app/TabSwitch.cpp
+  app/CommandLine.cpp
+  app/ShortcutName.cpp
   common/AppError.cpp
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
@@ -94,6 +96,7 @@ set(ZELTO_WIN32_SOURCES
   viewer/Tabsheet.cpp
   viewer/Tabsheetlist.cpp
   viewer/Topbarpanel.cpp
+  viewer/PendingViewers.cpp
   viewer/ViewerLaunch.cpp
   viewer/WineFrameMirror.cpp
 )
@@ -101,11 +104,15 @@ set(ZELTO_WIN32_SOURCES
 # The program's windows: the main window and the dashboard, built on the
 # above into the program and its window tests.
 set(ZELTO_APP_SOURCES
-  app/ImportCommandLine.cpp
   app/MainFormEditing.cpp
   app/MainFormImport.cpp
   app/MainFormKeyboard.cpp
   app/MainFormWall.cpp
+  app/MainFormOpening.cpp
+  app/SingleInstance.cpp
+  app/MainFormLinks.cpp
+  app/DesktopShortcut.cpp
+  app/VncLinkHandler.cpp
   app/SidePanel.cpp
   app/WallPage.cpp
   app/uMainForm.cpp

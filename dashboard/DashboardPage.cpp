@@ -86,6 +86,8 @@ void DashboardPage::FocusSearch(std::u16string_view typed) {
 bool DashboardPage::HandleDialogCommand(int id) {
     if (::GetFocus() != search_.Get()) return false;
     if (id == IDOK) {
+        // Shift+Enter opens every session the search leaves.
+        if (::GetKeyState(VK_SHIFT) < 0 && view_->OpenAllShown()) return true;
         view_->OpenFirstMatch();
         return true;
     }

@@ -22,7 +22,8 @@ public:
     // Puts the keyboard into the search box, adding what was typed.
     void FocusSearch(std::u16string_view typed);
     // Enter and Escape in the search box, as the dialog keys report them
-    // to the main window: Enter opens the first match, Escape clears the
+    // to the main window: Enter opens the first match (Shift+Enter
+    // every match), Escape clears the
     // search and goes back to the cards. False when the box does not have
     // the keyboard.
     bool HandleDialogCommand(int id);

@@ -204,6 +204,19 @@ bool DashboardView::OpenFirstMatch() {
     return true;
 }
 
+bool DashboardView::OpenAllShown() {
+    if (search_.empty() || flow_.empty() || !onOpenShown) return false;
+    onOpenShown(ShownSessionNames());
+    return true;
+}
+
+std::vector<std::u16string> DashboardView::ShownSessionNames() const {
+    std::vector<std::u16string> names;
+    names.reserve(flow_.size());
+    for (const TfrmCard* card : flow_) names.push_back(card->SessionName());
+    return names;
+}
+
 Rect DashboardView::SearchBoxRect() const {
     const int right = UsableRight();
     const int side = ScaleForDpi(kSideMargin, dpi_);
@@ -265,13 +278,20 @@ POINT DashboardView::MenuPointFor(int index) const {
 void DashboardView::ShowCardMenu(TfrmCard& card, POINT screenPoint) {
     // The card may be removed by its own menu: act on the name, not on it.
     TfrmCard* target = &card;
-    ShowPopupMenu(Hwnd(), screenPoint,
-                  {
-                      MenuItem{u"Open", [target] { target->RelativePanel2Click(); }, {}},
-                      MenuItem{u"Edit", [target] { target->imgSettingsClick(); }, {}},
-                      MenuItem{u"Duplicate", [target] { target->DuplicateClick(); }, {}},
-                      MenuItem{u"Remove", [target] { target->imgRemoveClick(); }, {}},
-                  });
+    std::vector<MenuItem> items{
+        MenuItem{u"Open", [target] { target->RelativePanel2Click(); }, {}},
+        MenuItem{u"Edit", [target] { target->imgSettingsClick(); }, {}},
+        MenuItem{u"Duplicate", [target] { target->DuplicateClick(); }, {}},
+        MenuItem{u"Remove", [target] { target->imgRemoveClick(); }, {}},
+        MenuItem{u"Create desktop shortcut",
+                 [this, name = card.SessionName()] {
+                     if (onCreateShortcut) onCreateShortcut(name);
+                 },
+                 {}},
+    };
+    // While a search is active, the cards it leaves open together.
+    if (!search_.empty()) items.push_back(MenuItem{u"Open all shown", [this] { OpenAllShown(); }, {}});
+    ShowPopupMenu(Hwnd(), screenPoint, items);
 }
 
 bool DashboardView::OnKey(UINT key) {
@@ -292,6 +312,9 @@ bool DashboardView::OnKey(UINT key) {
         case VK_PRIOR: return move(FlowKey::PageUp);
         case VK_NEXT: return move(FlowKey::PageDown);
         case VK_RETURN:
+            if (shift && OpenAllShown()) return true;
+            ActivateItem(focus_);
+            return true;
         case VK_SPACE:
             ActivateItem(focus_);
             return true;

@@ -94,6 +94,15 @@ public:
     // Opens the first card the search leaves (Enter in the search box);
     // false when there is none.
     bool OpenFirstMatch();
+    // Opens every card the search leaves (Shift+Enter, or "Open all shown"
+    // in a card's menu); false when no search is active or none is left.
+    bool OpenAllShown();
+    // The sessions of the cards the search leaves, in flow order.
+    std::vector<std::u16string> ShownSessionNames() const;
+    // OpenAllShown hands the shown sessions on.
+    std::function<void(const std::vector<std::u16string>& names)> onOpenShown;
+    // A card menu's "Create desktop shortcut", with the card's session.
+    std::function<void(const std::u16string& name)> onCreateShortcut;
     // Where the search box goes: the right end of the heading row.
     Rect SearchBoxRect() const;
 

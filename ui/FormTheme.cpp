@@ -295,7 +295,19 @@ void Form::DrawButton(const DRAWITEMSTRUCT& item) {
     ::GetWindowTextW(item.hwndItem, caption, 256);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, text.Ref());
-    ::DrawTextW(dc, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // A caption wider than the button wraps, centred as a block.
+    RECT measured = r;
+    ::DrawTextW(dc, caption, -1, &measured, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    if (measured.right - measured.left > r.right - r.left || (::GetWindowLongW(item.hwndItem, GWL_STYLE) & BS_MULTILINE)) {
+        RECT block = r;
+        ::InflateRect(&block, -Scale(4), 0);
+        RECT height = block;
+        ::DrawTextW(dc, caption, -1, &height, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        block.top = r.top + std::max(0, static_cast<int>((r.bottom - r.top) - (height.bottom - height.top)) / 2);
+        ::DrawTextW(dc, caption, -1, &block, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    } else {
+        ::DrawTextW(dc, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         RECT focus = r;
         ::InflateRect(&focus, -Scale(3), -Scale(3));

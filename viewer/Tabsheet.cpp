@@ -10,6 +10,7 @@
 #include "ui/PaintHelpers.h"
 #include "ui/StyleManager.h"
 #include "viewer/FitGeometry.h"
+#include "viewer/PendingViewers.h"
 #include "viewer/Tabsheetlist.h"
 #include "viewer/Topbarpanel.h"
 
@@ -217,21 +218,10 @@ int TabSheet::PageIndex() const { return pageControl_.IndexOfPage(sheet_->Hwnd()
 void TabSheet::Search(const ViewerSearch& search) {
     // On the UI thread, which handles no messages meanwhile: the viewer
     // needs nothing from us to show its window.
-    const std::wstring name = ToWide(className_);
-    const auto ofOurViewer = [&](HWND window) {
-        if (process_.id == 0) return true;
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        return owner == process_.id;
-    };
     for (int attempt = 0; attempt < search.attempts; ++attempt) {
         // Among the top-level windows of the class, the one of the process
         // this launch started.
-        HWND found = nullptr;
-        for (HWND window = ::FindWindowExW(nullptr, nullptr, name.c_str(), nullptr); window && !found;
-             window = ::FindWindowExW(nullptr, window, name.c_str(), nullptr)) {
-            if (ofOurViewer(window)) found = window;
-        }
+        const HWND found = FindViewerWindowOf(className_, process_.id);
         std::this_thread::sleep_for(search.pause);
         if (found) {
             viewer_.Reset(found);

@@ -26,8 +26,24 @@ struct ViewerLaunch {
     DWORD startError = 0;
 };
 
+// A viewer process started for a session whose window is still to be found.
+struct StartedViewer {
+    std::u16string sessionName;
+    std::u16string className;  // the class its window will have
+    LaunchedViewer process;    // no handle when it could not be started
+    DWORD startError = 0;
+};
+
+// Starts the viewer with the session's command line.
+StartedViewer StartSessionViewer(const SessionSettings& settings, const std::u16string& sessionName);
+
+// Finds the started viewer's window (looking with `search`), embeds it in a
+// new tab of `pages` and registers the tab as the session's.
+ViewerLaunch EmbedStartedViewer(StartedViewer started, PageControl& pages, const ViewerSearch& search);
+
 // Opens a session: starts the viewer with the session's command line, finds
 // the window of the process it started, embeds it in a new tab of `pages`
-// and registers the tab as the session's. The one way a session is opened.
+// and registers the tab as the session's. Blocks while it looks for the
+// window; PendingViewers looks without blocking.
 ViewerLaunch OpenSessionViewer(const SessionSettings& settings, const std::u16string& sessionName, PageControl& pages,
                                const ViewerSearch& search);

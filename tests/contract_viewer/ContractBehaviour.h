@@ -12,6 +12,8 @@
 //                             around items are ignored). All times in ms.
 //
 //   delay=<ms>              wait that long before creating the window (0)
+//   delay_server=<word>@<ms>  a viewer whose server word is <word> waits
+//                           <ms> instead (one slow viewer among many)
 //   aspect=<int>            width / height x 100 reported for dwData 0 (177)
 //   screens=<int>           screen count reported for dwData 1 (1)
 //   color=<rrggbb>          hex colour the window is painted with (2080c0)
@@ -108,6 +110,11 @@ struct ContractBehaviour {
     };
 
     int delayMs = 0;
+    struct ServerDelay {
+        std::string server;
+        int ms = 0;
+    };
+    std::optional<ServerDelay> serverDelay;
     int aspect = 177;
     int screens = 1;
     std::uint32_t color = 0x2080C0;  // 0xRRGGBB
@@ -178,6 +185,14 @@ inline ContractBehaviour ParseContractBehaviour(std::string_view text, std::vect
         int number = 0;
         if (key == "delay") {
             read = ReadInt(value, behaviour.delayMs);
+        } else if (key == "delay_server") {
+            const auto at = value.rfind('@');
+            ContractBehaviour::ServerDelay delay;
+            read = at != std::string_view::npos && at > 0 && ReadInt(value.substr(at + 1), delay.ms) && delay.ms >= 0;
+            if (read) {
+                delay.server = std::string(value.substr(0, at));
+                behaviour.serverDelay = delay;
+            }
         } else if (key == "aspect") {
             read = ReadInt(value, behaviour.aspect);
         } else if (key == "screens") {
@@ -223,6 +238,7 @@ inline std::string FormatContractBehaviour(const ContractBehaviour& behaviour) {
     using std::to_string;
     std::string text = "delay=" + to_string(behaviour.delayMs) + ";aspect=" + to_string(behaviour.aspect) +
                        ";screens=" + to_string(behaviour.screens) + ";color=" + contract_detail::Hex6(behaviour.color);
+    if (const auto& delay = behaviour.serverDelay) text += ";delay_server=" + delay->server + "@" + to_string(delay->ms);
     if (const auto& later = behaviour.aspectLater) {
         text += ";aspect_later=" + to_string(later->value) + "@" + FormatMoment(later->at);
     }

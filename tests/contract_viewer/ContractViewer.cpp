@@ -444,7 +444,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     for (const std::string& item : rejected) log.Write("behaviour_rejected", item);
     const CommandLine line = ReadCommandLine(log);
 
-    if (viewer.behaviour.delayMs > 0) ::Sleep(static_cast<DWORD>(viewer.behaviour.delayMs));
+    int delayMs = viewer.behaviour.delayMs;
+    if (const auto& slow = viewer.behaviour.serverDelay; slow && Utf8(line.server) == slow->server) delayMs = slow->ms;
+    if (delayMs > 0) ::Sleep(static_cast<DWORD>(delayMs));
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;

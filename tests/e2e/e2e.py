@@ -21,7 +21,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from harness import (CARD_STATUS, TAB_HEIGHT, Dashboard, Journey, JourneyFailed, UdpEchoResponder,  # noqa: E402
                      can_connect, centre, free_display, free_port, ini_sections, log, remove_prefix, run_journeys,
-                     setup_prefix, title_bar_point, wait_until)
+                     setup_prefix, title_bar_point, wait_until, windows_path)
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 SESSION_KEYS = ["host", "repeater", "idNumber", "encryptionPlugin", "useEncryption", "user", "password", "encoder",
@@ -973,9 +973,56 @@ def trusted_certificate(paths):
         j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
 
 
+def hand_over(paths):
+    """`ZeltoVNCManager.exe "clock"` while the program runs: the second copy
+    hands the name to the first and ends; the first opens the session (its
+    name in another letter case) in a tab. An unknown name is said on the
+    dashboard. Without a running copy the name opens after start-up."""
+    with Journey("hand_over", paths) as j:
+        j.write_config("[Clock]\nhost=127.0.0.1:5999\n[Other]\nhost=127.0.0.1:5998\n")
+        j.install(viewer="contract")
+        first = j.start_program()
+        main = j.wait_for_main_window()
+        env = j.env(ZELTO_CONTRACT_LOG=windows_path(j.contract_log))
+
+        def another_copy(*args):
+            return j.start(["wine", str(j.bin / "ZeltoVNCManager.exe"), *args], cwd=j.folder, env=env)
+
+        def viewer_window(class_name):
+            tree = j.probe()
+            found = tree.find(cls=class_name, visible=None)
+            return (tree, found[0]) if len(found) == 1 else None
+
+        second = another_copy("clock")
+        j.wait(lambda: second.poll() is not None, 30, "the second copy to hand the name over and end")
+        tree, clock = j.wait(lambda: viewer_window("vnc_Clock"), 20, "the viewer of Clock")
+        check(clock.root == main.hwnd, f"Clock's viewer is not inside the first copy's window: {clock}")
+        mains = tree.find(cls="ZeltoVNCManagerForm", text="ZeltoVNC  Manager", visible=None)
+        check(len(mains) == 1, f"expected one main window, found {[str(w) for w in mains]}")
+        check(first.poll() is None, "the first copy ended")
+        starts = [e for e in j.contract_events() if e[1] == "start"]
+        check(len(starts) == 1, f"expected one viewer, the log names {len(starts)}")
+        j.screenshot("clock-handed-over")
+
+        # Again, while Clock is open: no second viewer.
+        third = another_copy("Clock")
+        j.wait(lambda: third.poll() is not None, 30, "the third copy to end")
+        time.sleep(1)
+        starts = [e for e in j.contract_events() if e[1] == "start"]
+        check(len(starts) == 1, f"Clock opened twice: {len(starts)} viewers")
+        j.close_program(first)
+
+        # No copy running: the name opens after start-up.
+        alone = another_copy("Other")
+        j.wait(lambda: j.main_window(), 30, "the main window of the copy started with a name")
+        j.wait(lambda: viewer_window("vnc_Other"), 20, "the viewer of Other")
+        j.screenshot("other-at-start")
+        j.close_program(alone)
+
+
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
-                                      trusted_certificate, wall)}
+                                      trusted_certificate, wall, hand_over)}
 
 
 def main():

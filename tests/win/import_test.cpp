@@ -10,12 +10,13 @@
 
 // clang-format off
 #include <windows.h>
+#include <shellapi.h>
 #include <commctrl.h>
 // clang-format on
 
 #include "UiTestSupport.h"
 #include "WinTestSupport.h"
-#include "app/ImportCommandLine.h"
+#include "app/CommandLine.h"
 #include "app/uMainForm.h"
 #include "common/AppError.h"
 #include "common/Utf.h"
@@ -225,16 +226,27 @@ TEST_F(ImportTest, AFileThatCannotBeReadIsSaidAndNothingOpens) {
 TEST(ImportCommandLine, FindsTheFileAfterImport) {
     const struct {
         const wchar_t* commandLine;
-        std::optional<std::wstring> file;
+        std::optional<std::u16string> file;
     } cases[] = {
-        {L"ZeltoVNCManager.exe --import C:\\s.csv", L"C:\\s.csv"},
-        {L"\"C:\\Program Files\\Z\\ZeltoVNCManager.exe\" --IMPORT \"C:\\My files\\s.vnc\"", L"C:\\My files\\s.vnc"},
-        {L"ZeltoVNCManager.exe --open Office --import x.txt", L"x.txt"},
+        {L"ZeltoVNCManager.exe --import C:\\s.csv", u"C:\\s.csv"},
+        {L"\"C:\\Program Files\\Z\\ZeltoVNCManager.exe\" --IMPORT \"C:\\My files\\s.vnc\"", u"C:\\My files\\s.vnc"},
         {L"ZeltoVNCManager.exe --import", std::nullopt},
         {L"ZeltoVNCManager.exe", std::nullopt},
         {L"ZeltoVNCManager.exe import x", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ImportFileArgument(c.commandLine), c.file) << ToU16(c.commandLine).size();
+    for (const auto& c : cases) {
+        // The words as the program gets them from Windows.
+        int count = 0;
+        LPWSTR* words = ::CommandLineToArgvW(c.commandLine, &count);
+        ASSERT_NE(words, nullptr);
+        std::vector<std::u16string> arguments;
+        for (int i = 1; i < count; ++i) arguments.push_back(ToU16(words[i]));
+        ::LocalFree(words);
+        const LaunchRequest request = ParseLaunchArguments(arguments);
+        const std::optional<std::u16string> file =
+            request.kind == LaunchKind::Import ? std::optional<std::u16string>(request.text) : std::nullopt;
+        EXPECT_EQ(file, c.file) << ToU16(c.commandLine).size();
+    }
 }
 
 TEST(StoreBatch, SavesManyInOneWriteAndUndoesToTheSameBytes) {

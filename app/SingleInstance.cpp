@@ -1,0 +1,95 @@
+#include "app/SingleInstance.h"
+
+#include <shellapi.h>
+
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "common/WinString.h"
+
+namespace {
+
+constexpr wchar_t kReceiverClass[] = L"ZeltoVNCManagerHandOver";
+// How long the second copy waits for the first to take the text.
+constexpr UINT kHandOverBoundMs = 5000;
+
+// The receiver's title: the program and this user.
+std::wstring ReceiverTitle() {
+    wchar_t user[257]{};
+    DWORD length = static_cast<DWORD>(std::size(user));
+    if (!::GetUserNameW(user, &length)) user[0] = L'\0';
+    return std::wstring(L"ZeltoVNC Manager for ") + user;
+}
+
+}  // namespace
+
+std::vector<std::u16string> ProgramArguments() {
+    int count = 0;
+    std::unique_ptr<LPWSTR, decltype(&::LocalFree)> words(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                           &::LocalFree);
+    std::vector<std::u16string> arguments;
+    if (!words) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(ToU16(words.get()[i]));
+    return arguments;
+}
+
+bool HandOverToRunningCopy(const std::u16string& text) {
+    const HWND receiver = ::FindWindowExW(HWND_MESSAGE, nullptr, kReceiverClass, ReceiverTitle().c_str());
+    if (!receiver) return false;
+    // The user started this copy, so it may pass the front to the first one.
+    DWORD receiverProcess = 0;
+    ::GetWindowThreadProcessId(receiver, &receiverProcess);
+    ::AllowSetForegroundWindow(receiverProcess);
+    std::u16string terminated = text;
+    terminated.push_back(u'\0');
+    COPYDATASTRUCT data{};
+    data.dwData = static_cast<ULONG_PTR>(kHandOverData);
+    data.cbData = static_cast<DWORD>(terminated.size() * sizeof(char16_t));
+    data.lpData = terminated.data();
+    DWORD_PTR taken = 0;
+    const LRESULT sent = ::SendMessageTimeoutW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                               SMTO_ABORTIFHUNG | SMTO_NORMAL, kHandOverBoundMs, &taken);
+    return sent != 0 && taken == TRUE;
+}
+
+HandOverReceiver::HandOverReceiver(std::function<void(const std::u16string& text)> onText)
+    : onText_(std::move(onText)) {
+    const std::wstring title = ReceiverTitle();
+    CreateParams params;
+    params.className = kReceiverClass;
+    params.style = 0;
+    params.parent = HWND_MESSAGE;
+    params.title = title.c_str();
+    params.bounds = RECT{0, 0, 0, 0};
+    CreateWindowFor(params);
+}
+
+HandOverReceiver::~HandOverReceiver() = default;
+
+LRESULT HandOverReceiver::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COPYDATA: {
+            // Another process's bytes: checked and copied before anything is done.
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            if (!data) return FALSE;
+            std::optional<std::u16string> text = ReadHandOver(data->dwData, data->lpData, data->cbData);
+            if (!text) return FALSE;
+            // Acted on after the sender has its answer: opening may take a while.
+            received_.push_back(std::move(*text));
+            ::PostMessageW(Hwnd(), kHandedOver, 0, 0);
+            return TRUE;
+        }
+        case kHandedOver: {
+            std::vector<std::u16string> texts;
+            texts.swap(received_);
+            for (const std::u16string& text : texts) {
+                if (onText_) onText_(text);
+            }
+            return 0;
+        }
+        default:
+            return DefaultProcedure(message, wParam, lParam);
+    }
+}
