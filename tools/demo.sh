@@ -8,8 +8,10 @@
 #
 # With no DISPLAY it runs on a virtual display of its own: it opens the
 # "Clock" session with a click on its card, saves build/screenshot.png (the
-# remote desktop in its tab), build/demo-dashboard.png and
-# build/demo-preview.png (the card showing the running session), and ends.
+# remote desktop in its tab), build/demo-dashboard.png,
+# build/demo-preview.png (the card showing the running session) and, after
+# opening "Terminal" from the keyboard, build/demo-wall.png (the wall of
+# both sessions), and ends.
 # Expects the program and vncviewer.exe built (run.sh does that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,5 +80,18 @@ done
 xdotool mousemove $((X + 30)) $((Y + 38 + 25)) click 1
 sleep 3
 import -window root "$ZELTO_BUILD/demo-preview.png"
+# A second session from the keyboard: the search box, "term", Enter opens
+# "Terminal"; back on the dashboard, Ctrl+Tab goes to the wall of both.
+xdotool mousemove $((X + 954)) $((Y + 105)) click 1
+sleep 0.5
+xdotool type --delay 80 "term"
+sleep 1
+xdotool key Return
+sleep 5
+xdotool key ctrl+alt+Home
+sleep 2
+xdotool key ctrl+Tab
+sleep 3
+import -window root "$ZELTO_BUILD/demo-wall.png"
 echo "No display: ran the demo on a virtual one; screenshots saved to build/screenshot.png," \
-  "build/demo-dashboard.png and build/demo-preview.png"
+  "build/demo-dashboard.png, build/demo-preview.png and build/demo-wall.png"

@@ -325,7 +325,9 @@ TEST_F(HostingTest, ASessionThatDoesNotLoadOrAViewerThatComesTooLateLeavesNothin
     EXPECT_FALSE(form.Pages().TabVisible(form.TabSheets()[0]->PageIndex()));
     EXPECT_EQ(form.Pages().ActivePage(), 0);
     Card(u"Host Late").RelativePanel2Click();  // a second click starts a second viewer
-    EXPECT_EQ(Started().size(), 2u);
+    // Each viewer notes its start as its process begins, which a loaded
+    // machine may leave until after the short search has given up.
+    EXPECT_TRUE(WaitUntil([&] { return Started().size() == 2u; }, 10000ms)) << Started().size();
     // The late windows stay top-level; end them.
     for (unsigned long pid : Started()) {
         UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
