@@ -179,6 +179,12 @@ class Host:
 
     def start_viewer(self, args, class_name):
         reply = self(f"start {args} -classname {class_name}")
+        # Wine's CreateProcess can fail for a moment while the machine is
+        # busy starting other processes (ERROR_INTERNAL_ERROR, 1359): that
+        # is this harness's start, not the viewer's doing; try again once.
+        if reply == "error start 1359":
+            time.sleep(1)
+            reply = self(f"start {args} -classname {class_name}")
         assert reply.startswith("started"), reply
         self.started = True
         window = self(f"find {class_name}", timeout=30)
