@@ -973,6 +973,57 @@ def trusted_certificate(paths):
         j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
 
 
+def import_vnc_file(paths):
+    """A .vnc connection file of the common ini form, its password as the
+    hex of the VNC-obfuscated password (made here with openssl), imported
+    with `--import`: the preview shows the row, "Import 1 session" writes
+    it, and its card opens the server through our viewer with that
+    password."""
+    with Journey("import_vnc_file", paths) as j:
+        password = "s3cret!"
+        width, height = 640, 480
+        port, _ = start_block_xvnc(j, "E2E-Import", (width, height), password, ["-SecurityTypes", "VncAuth"])
+        # VNC's fixed key, its bits reversed as DES takes them.
+        obfuscated = subprocess.run(
+            ["openssl", "enc", "-des-ecb", "-nopad", "-K", "e84ad660c4721ae0", "-provider", "legacy", "-provider",
+             "default"], input=password.encode() + b"\0", capture_output=True, check=True, timeout=30).stdout.hex()
+        vnc_file = j.folder / "office.vnc"
+        vnc_file.write_text(f"[connection]\r\nhost=127.0.0.1\r\nport={port}\r\npassword={obfuscated}\r\n"
+                            "[options]\r\nviewonly=0\r\n", encoding="ascii")
+        j.install(viewer="own")
+        program = j.start(["wine", str(j.bin / "ZeltoVNCManager.exe"), "--import", windows_path(vnc_file)],
+                          cwd=j.folder, env=j.env(ZELTO_CONTRACT_LOG=windows_path(j.contract_log)))
+        j.wait_for_main_window()
+
+        def import_button():
+            found = [w for w in j.probe().find(cls="Button") if w.text == "Import 1 session"]
+            return found[0] if found else None
+
+        button = j.wait(import_button, 30, "the import preview's \"Import 1 session\" button")
+        j.screenshot("import-preview")
+        j.click(*centre(button.rect))
+        j.wait(lambda: import_button() is None, 15, "the preview to close after Import")
+        name = f"127.0.0.1:{port}"
+        j.wait(lambda: j.config.exists() and f"[{name}]" in j.read_config(), 15,
+               f"the imported session [{name}] in the configuration file")
+        j.screenshot("imported")
+        # The undo bar ("1 session imported. Undo") stands above the cards
+        # for ten seconds; the card is clicked where it stands after it.
+        time.sleep(11)
+        tree, main, dashboard = main_and_dashboard(j)
+        j.click(*dashboard.card_name_centre(1))
+
+        def connected():
+            found = j.probe().find(text="E2E-Import - vncviewer", visible=None)
+            return found[0] if found else None
+
+        j.wait(connected, 30, "our viewer connected with the imported password (title 'E2E-Import - vncviewer')")
+        j.screenshot("imported-session-open")
+        # Alt+F4 would go to the remote machine: the session has the keyboard.
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+
+
 def hand_over(paths):
     """`ZeltoVNCManager.exe "clock"` while the program runs: the second copy
     hands the name to the first and ends; the first opens the session (its
@@ -1022,7 +1073,7 @@ def hand_over(paths):
 
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
-                                      trusted_certificate, wall, hand_over)}
+                                      trusted_certificate, wall, hand_over, import_vnc_file)}
 
 
 def main():
