@@ -14,7 +14,7 @@ enum class AliveAnswer {
     UdpEcho,      // the UDP alive check came back unchanged
     VncGreeting,  // its TCP port greeted as a VNC server
     // No UDP answer, and the greeting, answered before, was not asked again:
-    // a VNC server such as TigerVNC's counts every connection that does not
+    // a VNC server may count every connection that does not
     // log in against the address it came from and, after a few, refuses
     // that address for longer and longer, its user's own logins included.
     GreetedBefore,

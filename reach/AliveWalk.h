@@ -5,7 +5,7 @@
 // reply compared exactly) and, on the same port, the TCP greeting of a VNC
 // server (connect, read the 12 bytes of its protocol version, close without
 // answering). Either answer is enough. A server counts a connection that
-// does not log in as a failed login (TigerVNC's blocks the address after a
+// does not log in as a failed login (one may block the address after a
 // few, for longer each time, until someone logs in from it), so a greeting
 // once answered is not asked again: the caller says so per target.
 // A bounded number of probes runs at once, each with its own sockets, all

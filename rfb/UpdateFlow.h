@@ -1,6 +1,6 @@
 #pragma once
 
-// Continuous updates and fences, the flow-control extensions of TigerVNC
+// Continuous updates and fences, the RFB flow-control extensions
 // (pseudo-encodings ContinuousUpdates -313 and Fence -312). A server that
 // has them says so once the viewer lists them: it sends EndOfContinuousUpdates
 // and a Fence request. From then on the viewer turns continuous updates on

@@ -409,7 +409,7 @@ TEST_F(CardWalkTest, AVncGreetingCountsAsMuchAsTheEchoAndNothingIsAnsweredBack) 
 }
 
 // A VNC server counts every connection that does not log in against its
-// address (TigerVNC's refuses the address after five): a greeting once
+// address (and may refuse the address after five): a greeting once
 // answered is kept, not asked again, until the server is another.
 TEST_F(CardWalkTest, AGreetingOnceAnsweredIsKeptWithoutConnectingAgain) {
     TcpGreeter vnc("RFB 003.008\n");
