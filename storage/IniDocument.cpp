@@ -219,8 +219,7 @@ void IniDocument::ValidateKeyName(std::u16string_view name) {
 }
 
 void IniDocument::ValidateValue(std::u16string_view key, std::u16string_view value) {
-    const bool breaksLine = std::any_of(value.begin(), value.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; });
-    if (breaksLine) {
+    if (LineEndFrom(value, 0) != value.size()) {
         throw AppError(u"The value of \"" + std::u16string(key) +
                        u"\" cannot be stored: it contains a line break.");
     }
@@ -231,7 +230,9 @@ std::u16string_view IniDocument::Keep(std::u16string_view text) {
 }
 
 bool IniDocument::HasContent() const {
-    return std::any_of(sections_.begin(), sections_.end(), [](const Section& s) {
+    // From the end: a document that has content mostly has it in its last
+    // section, and sections are added one after another by the thousand.
+    return std::any_of(sections_.rbegin(), sections_.rend(), [](const Section& s) {
         return !s.erased && (s.named || !s.header.empty() || !s.lines.empty());
     });
 }
@@ -243,6 +244,10 @@ std::size_t IniDocument::InsertionPoint(const Section& section) {
 }
 
 void IniDocument::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    SetTaking(section, key, std::u16string(value));
+}
+
+void IniDocument::SetTaking(std::u16string_view section, std::u16string_view key, std::u16string&& value) {
     ValidateKeyName(key);
     ValidateValue(key, value);
     section = TrimIniBlanks(section);
@@ -259,7 +264,7 @@ void IniDocument::Set(std::u16string_view section, std::u16string_view key, std:
         index_.emplace(FoldedKey(section), sections_.size() - 1);
         target = &sections_.back();
     }
-    const std::u16string* replacement = &owned_.emplace_back(value);
+    const std::u16string* replacement = &owned_.emplace_back(std::move(value));
     for (Line& line : target->lines) {
         if (line.isEntry && EqualsIgnoreCase(line.name, key)) {
             line.replacement = replacement;

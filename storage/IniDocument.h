@@ -67,6 +67,9 @@ public:
     // a new section goes to the end. Throws AppError, changing nothing, for a
     // new section's name, a key or a value the file cannot carry.
     void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    // Set that takes the value's text over instead of copying it: thousands
+    // of 2048-digit values set at once.
+    void SetTaking(std::u16string_view section, std::u16string_view key, std::u16string&& value);
 
     // Removes every section of that name with all its lines.
     bool EraseSection(std::u16string_view section);

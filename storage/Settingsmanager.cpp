@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "common/AppError.h"
+#include "common/ParallelFor.h"
 #include "storage/AnsiCodePage.h"
 #include "storage/CaseFold.h"
 #include "storage/ConfigFile.h"
@@ -35,6 +36,22 @@ const IniLineSelection& CardLines() {
         return IniLineSelection(names);
     }();
     return lines;
+}
+
+// A session's values as the file stores them: under the keyed cipher when
+// the file has a master password (cipher given), else as typed with the
+// password protected for the user. Reads nothing but its arguments, so
+// many sessions can be encoded at once.
+StoredValues EncodeWith(const SessionSettings& settings, const BlowfishCipher* cipher) {
+    return EncodeSessionValues(settings, [&](std::u16string_view key, std::u16string_view text) {
+        if (cipher) return encrypted_value::Encrypt(ToAnsi(text), *cipher);
+        if (key != u"password" || text.empty()) return std::u16string(text);
+        std::optional<std::u16string> protectedPassword = ProtectPassword(text);
+        if (!protectedPassword) {
+            throw AppError(u"Windows refused to protect the session password, so the session was not saved.");
+        }
+        return *std::move(protectedPassword);
+    });
 }
 
 std::mutex refusalLock;
@@ -194,15 +211,7 @@ bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view pas
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {
-    return EncodeSessionValues(settings, [&](std::u16string_view key, std::u16string_view text) {
-        if (!password.empty()) return EncryptValue(text, password);
-        if (key != u"password" || text.empty()) return std::u16string(text);
-        std::optional<std::u16string> protectedPassword = ProtectPassword(text);
-        if (!protectedPassword) {
-            throw AppError(u"Windows refused to protect the session password, so the session was not saved.");
-        }
-        return *std::move(protectedPassword);
-    });
+    return EncodeWith(settings, password.empty() ? nullptr : &CipherFor(password));
 }
 
 std::u16string SettingsManager::MarkerFor(std::u16string_view password) {
@@ -369,11 +378,11 @@ SettingsManager::SavedSessions SettingsManager::SaveSessions(const std::vector<S
                            u"\" is a name the program keeps its own settings under. Choose another name.");
         }
     }
-    // Encoded before the file is locked: protecting or encrypting thousands
-    // of values takes longer than the write.
-    std::vector<StoredValues> encoded;
-    encoded.reserve(sessions.size());
-    for (const SessionToSave& session : sessions) encoded.push_back(EncodeForFile(session.settings, password));
+    // Encoded before the file is locked, on every core: protecting or
+    // encrypting thousands of values takes longer than the write.
+    const BlowfishCipher* cipher = password.empty() ? nullptr : &CipherFor(password);
+    std::vector<StoredValues> encoded(sessions.size());
+    ParallelFor(sessions.size(), [&](std::size_t i) { encoded[i] = EncodeWith(sessions[i].settings, cipher); });
 
     SavedSessions saved;
     Modify([&](IniDocument& document) {
@@ -398,7 +407,7 @@ SettingsManager::SavedSessions SettingsManager::SaveSessions(const std::vector<S
         }
         document.Set(kMarkerSection, kMarkerKey, MarkerFor(password));
         for (std::size_t i = 0; i < sessions.size(); ++i) {
-            for (const auto& [key, value] : encoded[i]) document.Set(sessions[i].settings.name, key, value);
+            for (auto& [key, value] : encoded[i]) document.SetTaking(sessions[i].settings.name, key, std::move(value));
         }
     });
     return saved;
