@@ -80,7 +80,7 @@ def store_figures(text):
     return figures
 
 
-REACH = re.compile(r"(\d+) cards,\s+(\d+) walks: walk\s+([\d.]+) ms.*poll-thread CPU\s+([\d.]+) ms/walk.*"
+REACH = re.compile(r"(\d+) (?:answering )?cards,\s+(\d+) walks: walk\s+([\d.]+) ms.*poll-thread CPU\s+([\d.]+) ms/walk.*"
                    r"longest UI busy stretch\s+([\d.]+) ms.*online (\d+)/(\d+)")
 
 
