@@ -15,13 +15,23 @@ constexpr wchar_t kReceiverClass[] = L"ZeltoVNCManagerHandOver";
 // How long the second copy waits for the first to take the text.
 constexpr UINT kHandOverBoundMs = 5000;
 
-// The receiver's title: the program and this user.
-std::wstring ReceiverTitle() {
+// How often a copy waiting for the first one to listen looks again.
+constexpr DWORD kListenPollMs = 100;
+
+std::wstring UserName() {
     wchar_t user[257]{};
     DWORD length = static_cast<DWORD>(std::size(user));
     if (!::GetUserNameW(user, &length)) user[0] = L'\0';
-    return std::wstring(L"ZeltoVNC Manager for ") + user;
+    return user;
 }
+
+// The receiver's title: the program and this user.
+std::wstring ReceiverTitle() { return L"ZeltoVNC Manager for " + UserName(); }
+
+// Kernel object names may not hold backslashes; user names never do.
+std::wstring ClaimName() { return L"Local\\ZeltoVNCManager.running." + UserName(); }
+
+bool Acquired(DWORD waited) { return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED; }
 
 }  // namespace
 
@@ -52,6 +62,30 @@ bool HandOverToRunningCopy(const std::u16string& text) {
     const LRESULT sent = ::SendMessageTimeoutW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
                                                SMTO_ABORTIFHUNG | SMTO_NORMAL, kHandOverBoundMs, &taken);
     return sent != 0 && taken == TRUE;
+}
+
+RunningCopyClaim::RunningCopyClaim() {
+    mutex_.Reset(::CreateMutexW(nullptr, FALSE, ClaimName().c_str()));
+    // Without the object this copy behaves as the only one.
+    held_ = !mutex_ || Acquired(::WaitForSingleObject(mutex_.Get(), 0));
+}
+
+RunningCopyClaim::~RunningCopyClaim() {
+    if (held_ && mutex_) ::ReleaseMutex(mutex_.Get());
+}
+
+bool RunningCopyClaim::TryTake() {
+    if (!held_) held_ = Acquired(::WaitForSingleObject(mutex_.Get(), 0));
+    return held_;
+}
+
+bool HandOverOnceListening(RunningCopyClaim& claim, const std::u16string& text, unsigned boundMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + boundMs;
+    for (;;) {
+        if (HandOverToRunningCopy(text)) return true;
+        if (claim.TryTake() || ::GetTickCount64() >= deadline) return false;
+        ::Sleep(kListenPollMs);
+    }
 }
 
 HandOverReceiver::HandOverReceiver(std::function<void(const std::u16string& text)> onText)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UniqueHandle.h"
 #include "ui/WindowBase.h"
 
 // The words of this process's command line after the program's name.
@@ -21,6 +22,32 @@ std::vector<std::u16string> ProgramArguments();
 // and waits a bounded time for it to take the text. False when there is no
 // such copy, or it did not take it.
 bool HandOverToRunningCopy(const std::u16string& text);
+
+// Held by the first copy of this user for its whole run, from its very
+// start: a copy started with a name while the first one is still starting
+// (at the master password prompt, reading thousands of sessions) hands the
+// name over to it instead of becoming a second program. Belongs to the thread
+// that made it, which must also end it.
+class RunningCopyClaim {
+public:
+    RunningCopyClaim();  // takes the claim unless another copy holds it
+    ~RunningCopyClaim();
+    RunningCopyClaim(const RunningCopyClaim&) = delete;
+    RunningCopyClaim& operator=(const RunningCopyClaim&) = delete;
+
+    bool Held() const { return held_; }
+    // Takes the claim when its holder has ended since.
+    bool TryTake();
+
+private:
+    UniqueHandle mutex_;
+    bool held_ = false;
+};
+
+// For a copy without the claim: hands `text` to the holder as soon as it
+// listens, waiting at most `boundMs`. False when the holder ended first (this
+// copy then holds the claim) or the time ran out.
+bool HandOverOnceListening(RunningCopyClaim& claim, const std::u16string& text, unsigned boundMs);
 
 // The first copy's side: every text handed over that passes the checks
 // (ReadHandOver) reaches `onText` on the UI thread, after the sender's

@@ -6,6 +6,9 @@
 #include <ole2.h>
 // clang-format on
 
+#include <string>
+#include <vector>
+
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/uMainForm.h"
@@ -13,6 +16,14 @@
 #include "ui/Application.h"
 #include "ui/GdiPlus.h"
 #include "ui/StyleManager.h"
+
+namespace {
+
+// How long a copy started with a name waits for the first copy, still
+// starting, to listen for it.
+constexpr unsigned kWaitForFirstCopyMs = 15000;
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
@@ -28,16 +39,38 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         return 0;
     }
     const bool handedOn = request.kind == LaunchKind::OpenSession || request.kind == LaunchKind::OpenLink;
-    if (handedOn && HandOverToRunningCopy(request.text)) return 0;
+    RunningCopyClaim claim;
+    if (handedOn && (HandOverToRunningCopy(request.text) ||
+                     (!claim.Held() && HandOverOnceListening(claim, request.text, kWaitForFirstCopyMs)))) {
+        return 0;
+    }
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
     try {
         StyleManager::Instance().TrySetStyle(u"Windows10 Blue");
+        // Listening from before the window is made: names handed over while
+        // this copy asks for the master password or reads the sessions wait
+        // for the window.
+        TMainForm* ready = nullptr;
+        std::vector<std::u16string> early;
+        const HandOverReceiver receiver([&](const std::u16string& text) {
+            if (ready) {
+                ready->OpenFromOutside(text, true);
+            } else {
+                early.push_back(text);
+            }
+        });
         TMainForm mainForm;
         mainForm.FormCreate();
         mainForm.Show(showCommand);
-        const HandOverReceiver receiver([&mainForm](const std::u16string& text) { mainForm.OpenFromOutside(text, true); });
+        ready = &mainForm;
+        // Gone before the window: nothing handed over reaches it then.
+        struct Forget {
+            TMainForm*& form;
+            ~Forget() { form = nullptr; }
+        } const forget{ready};
         if (handedOn) mainForm.OpenFromOutside(request.text, false);
+        for (const std::u16string& text : early) mainForm.OpenFromOutside(text, true);
         if (request.kind == LaunchKind::Import) {
             // The preview opens once the window is up and the loop runs.
             PostToUiThread([&mainForm, path = std::wstring(request.text.begin(), request.text.end())] {

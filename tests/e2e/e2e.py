@@ -1040,9 +1040,11 @@ def hand_over(paths):
             return j.start(["wine", str(j.bin / "ZeltoVNCManager.exe"), *args], cwd=j.folder, env=env)
 
         def viewer_window(class_name):
+            # Found once embedded: a viewer's window shows on its own for a
+            # moment before the program takes it in.
             tree = j.probe()
             found = tree.find(cls=class_name, visible=None)
-            return (tree, found[0]) if len(found) == 1 else None
+            return (tree, found[0]) if len(found) == 1 and found[0].parent != "0" else None
 
         second = another_copy("clock")
         j.wait(lambda: second.poll() is not None, 30, "the second copy to hand the name over and end")
@@ -1069,6 +1071,41 @@ def hand_over(paths):
         j.wait(lambda: viewer_window("vnc_Other"), 20, "the viewer of Other")
         j.screenshot("other-at-start")
         j.close_program(alone)
+
+        # The first copy still starting, at the master password prompt: a
+        # copy started with a name hands it over instead of becoming a
+        # second program with a second prompt.
+        secret = "Open sesame 1234"  # sixteen bytes, openssl's Blowfish key length
+        j.write_config(f"[ZeltoViewer]\ne={encrypted_value('ZeltoVNC Manager configuration', secret)}\n"
+                       f"[Clock]\nhost={encrypted_value('127.0.0.1:5999', secret)}\n")
+
+        def prompts():
+            return [w for w in j.probe().find(cls="ZeltoVNCManagerForm") if w.text == "ZeltoVNC Manager"]
+
+        starting = j.start_program()
+        j.wait(lambda: len(prompts()) == 1, 30, "the master password prompt")
+        during = another_copy("Clock")
+        j.wait(lambda: during.poll() is not None, 30, "the copy started during the prompt to hand the name over and end")
+        check(len(prompts()) == 1, f"a second prompt showed: {[str(w) for w in prompts()]}")
+        j.type(secret)
+        j.key("Return")
+        tree, clock = j.wait(lambda: viewer_window("vnc_Clock"), 30, "the viewer of Clock after the password")
+        main = j.main_window(tree)
+        check(main is not None and clock.root == main.hwnd, f"Clock's viewer is not in the first copy's window: {clock}")
+        j.screenshot("clock-after-prompt")
+        j.close_program(starting)
+
+
+def encrypted_value(text, password):
+    """A text as the program stores it under a master password: its bytes
+    padded with zeros to 1024, Blowfish in ECB mode keyed with the password's
+    bytes, 2048 uppercase hexadecimal digits."""
+    key = password.encode("ascii")
+    assert len(key) == 16, "openssl keys Blowfish with sixteen bytes"
+    plain = text.encode("ascii").ljust(1024, b"\0")
+    cipher = subprocess.run(["openssl", "enc", "-bf-ecb", "-nopad", "-K", key.hex(), "-provider", "legacy",
+                             "-provider", "default"], input=plain, capture_output=True, check=True).stdout
+    return cipher.hex().upper()
 
 
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
