@@ -39,6 +39,8 @@ set(ZELTO_PORTABLE_SOURCES
 # use the RFB core's DES for the VNC password files hold.
 set(ZELTO_IMPORT_SOURCES
   import/CsvParser.cpp
+  import/ExportFileName.cpp
+  import/ExportWriters.cpp
   import/ImportFile.cpp
   import/ImportPlan.cpp
   import/ImportText.cpp
