@@ -56,6 +56,7 @@ set(ZELTO_IMPORT_SOURCES
 
 # Win32 code both programs link: the window thunk and the error display.
 set(ZELTO_COMMON_WIN32_SOURCES
+  common/AtomicFile.cpp
   common/ErrorDisplay.cpp
   common/WindowBase.cpp
 )
@@ -108,6 +109,9 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
   app/MainFormImport.cpp
+  app/MainFormExport.cpp
+  app/ExportDialog.cpp
+  app/SessionExport.cpp
   app/MainFormKeyboard.cpp
   app/MainFormWall.cpp
   app/MainFormOpening.cpp
