@@ -250,3 +250,29 @@ TEST_F(ExportTest, ATargetThatCannotBeWrittenIsSaidInTheNoticeAndLeftAsItWas) {
     EXPECT_EQ(Listing(out), std::vector<std::wstring>{L"kept.csv"});
     EXPECT_TRUE(ui.shownErrors.empty());
 }
+
+TEST_F(ExportTest, TheTableLeavesOutARepeaterSessionAndTheNoticeSaysSo) {
+    SessionSettings viaRepeater = Session(u"Via repeater", u"", u"");
+    viaRepeater.useRepeater = true;
+    viaRepeater.repeater = u"rep.example:5500";
+    Store(viaRepeater, u"Via repeater");
+    Store(Session(u"Direct", u"direct.example", u""), u"Direct");
+    TMainForm form;
+    const std::wstring table = out + L"\\sessions.csv";
+    form.ExportSessions({u"Via repeater", u"Direct"}, ExportChoice{table, ExportForm::Table, false, false});
+    EXPECT_EQ(form.Dashboard().Notice(), u"1 session exported to " + ToU16(table) +
+                                             u". 1 repeater session was left out: the table has no place for a "
+                                             u"repeater; export them as .vnc files.");
+    const ImportResult read = Import(table);
+    ASSERT_EQ(read.sessions.size(), 1u);
+    EXPECT_EQ(read.sessions[0].settings.name, u"Direct");
+
+    // As a .vnc file it goes through its repeater again.
+    const std::wstring file = out + L"\\via.vnc";
+    form.ExportSessions({u"Via repeater"}, ExportChoice{file, ExportForm::VncFiles, false, false});
+    const ImportResult again = Import(file);
+    ASSERT_EQ(again.sessions.size(), 1u);
+    EXPECT_TRUE(again.sessions[0].settings.useRepeater);
+    EXPECT_EQ(again.sessions[0].settings.repeater, viaRepeater.repeater);
+    EXPECT_EQ(again.sessions[0].settings.idNumber, u"123456789");  // stored as "ID:123456789"
+}
