@@ -24,7 +24,7 @@ bool IsDeviceName(std::u16string_view stem) {
 
 }  // namespace
 
-std::u16string ShortcutFileName(std::u16string_view sessionName) {
+std::u16string SafeFileName(std::u16string_view sessionName, std::u16string_view extension) {
     std::u16string stem;
     for (char16_t c : sessionName) {
         const bool forbidden = c < 0x20 || c == 0x7F || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos;
@@ -39,5 +39,7 @@ std::u16string ShortcutFileName(std::u16string_view sessionName) {
     while (!stem.empty() && (stem.back() == u'.' || stem.back() == u' ')) stem.pop_back();
     if (stem.empty()) stem = u"Session";
     if (IsDeviceName(stem)) stem.insert(stem.begin(), u'_');
-    return stem + u".lnk";
+    return stem.append(extension);
 }
+
+std::u16string ShortcutFileName(std::u16string_view sessionName) { return SafeFileName(sessionName, u".lnk"); }

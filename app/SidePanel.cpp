@@ -58,6 +58,14 @@ SidePanel::SidePanel(Form& form) : form_(form) {
         if (onImportClick) onImportClick();
     };
 
+    btnExport_ = &form_.AddControl(ControlKind::PushButton, navPanel_, u"Export\u2026");
+    btnExport_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
+    btnExport_->SetFont(FontSpec{L"Segoe UI", 14, false});
+    btnExport_->SetHint(u"Export the sessions shown to .vnc files or a session table");
+    btnExport_->onClick = [this] {
+        if (onExportClick) onExportClick();
+    };
+
     stylesCombo_ = &form_.AddControl(ControlKind::ComboList, navPanel_);
     stylesCombo_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 25), {24, 7, 24, 4}, true};
     stylesCombo_->SetFont(FontSpec{L"Segoe UI", 14, false});

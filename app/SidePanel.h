@@ -6,7 +6,7 @@
 #include "ui/StyleManager.h"
 
 // The main window's side panel (opened by the menu button): the program's
-// name, the "Set password" and "Import…" buttons and the style chooser, on
+// name, the "Set password", "Import…" and "Export…" buttons and the style chooser, on
 // the style's panel colour. The main window handles what its controls do.
 class SidePanel {
 public:
@@ -18,6 +18,7 @@ public:
     std::function<void()> onPasswordClick;
     std::function<void()> onStyleChange;
     std::function<void()> onImportClick;
+    std::function<void()> onExportClick;
     std::function<void()> onVncLinksClick;
 
     Control& Panel() { return *splitView_; }
@@ -25,6 +26,7 @@ public:
     Control& PasswordButton() { return *btnPasword_; }
     Control& StyleChooser() { return *stylesCombo_; }
     Control& ImportButton() { return *btnImport_; }
+    Control& ExportButton() { return *btnExport_; }
     // "Open vnc:// links with ZeltoVNC Manager", or its undoing once done.
     Control& VncLinksButton() { return *btnVncLinks_; }
     void ShowVncLinksRegistered(bool registered);
@@ -43,6 +45,7 @@ private:
     Control* btnPasword_ = nullptr;
     Control* stylesCombo_ = nullptr;
     Control* btnImport_ = nullptr;
+    Control* btnExport_ = nullptr;
     Control* btnVncLinks_ = nullptr;
     StyleSubscription panelStyleSubscription_;
 };

@@ -150,6 +150,7 @@ void TMainForm::BuildControls() {
     dashboardPage_ = std::make_unique<DashboardPage>(pageControl_->Hwnd());
     Dashboard().onAddSession = [this] { AddSessionClick(); };
     HookImport();
+    HookExport();
     Dashboard().onOpenShown = [this](const std::vector<std::u16string>& names) { OpenSessions(names); };
     Dashboard().onCreateShortcut = [this](const std::u16string& name) { CreateDesktopShortcut(name); };
     dashboardPageIndex_ = pageControl_->AddPage(std::u16string(kDashboardCaption), dashboardPage_->Hwnd());

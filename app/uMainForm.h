@@ -20,6 +20,7 @@
 #include "ui/PageControl.h"
 #include "ui/PopupMenu.h"
 #include "ui/TitleBar.h"
+#include "app/ExportDialog.h"
 #include "app/ManagerKeys.h"
 #include "app/SidePanel.h"
 #include "app/TabSwitch.h"
@@ -124,6 +125,14 @@ public:
     // and its OK saves the chosen sessions in one write, with undo offered.
     void ImportClick();
     void ImportFiles(const std::vector<std::wstring>& paths);
+    // Exporting sessions (app/MainFormExport.cpp): the side panel's
+    // "Export…" takes the sessions the dashboard shows, a card menu's
+    // "Export…" that card's session; both ask where and how in the save
+    // dialog. ExportSessions writes what a choice says and tells the
+    // dashboard's notice how it went.
+    void ExportClick();
+    void ExportSessionClick(const std::u16string& name);
+    void ExportSessions(const std::vector<std::u16string>& names, const ExportChoice& choice);
 
     // Controls other parts and tests reach.
     Control& SplitView() { return sidePanel_->Panel(); }
@@ -194,6 +203,8 @@ private:
 
     void TitleBarClick(TitleBarButton button);
     void HookImport();
+    void HookExport();
+    void ExportWithDialog(const std::vector<std::u16string>& names, const std::u16string& suggestedName);
     void CommitImport(const std::vector<PlannedRow>& rows);
     void UndoImport(const SettingsManager::SavedSessions& saved);
 

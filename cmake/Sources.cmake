@@ -39,6 +39,8 @@ set(ZELTO_PORTABLE_SOURCES
 # use the RFB core's DES for the VNC password files hold.
 set(ZELTO_IMPORT_SOURCES
   import/CsvParser.cpp
+  import/ExportFileName.cpp
+  import/ExportWriters.cpp
   import/ImportFile.cpp
   import/ImportPlan.cpp
   import/ImportText.cpp
@@ -54,6 +56,7 @@ set(ZELTO_IMPORT_SOURCES
 
 # Win32 code both programs link: the window thunk and the error display.
 set(ZELTO_COMMON_WIN32_SOURCES
+  common/AtomicFile.cpp
   common/ErrorDisplay.cpp
   common/WindowBase.cpp
 )
@@ -106,6 +109,9 @@ set(ZELTO_WIN32_SOURCES
 set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
   app/MainFormImport.cpp
+  app/MainFormExport.cpp
+  app/ExportDialog.cpp
+  app/SessionExport.cpp
   app/MainFormKeyboard.cpp
   app/MainFormWall.cpp
   app/MainFormOpening.cpp

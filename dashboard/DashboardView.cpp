@@ -288,6 +288,11 @@ void DashboardView::ShowCardMenu(TfrmCard& card, POINT screenPoint) {
                      if (onCreateShortcut) onCreateShortcut(name);
                  },
                  {}},
+        MenuItem{u"Export\u2026",
+                 [this, name = card.SessionName()] {
+                     if (onExportSession) onExportSession(name);
+                 },
+                 {}},
     };
     // While a search is active, the cards it leaves open together.
     if (!search_.empty()) items.push_back(MenuItem{u"Open all shown", [this] { OpenAllShown(); }, {}});

@@ -103,6 +103,8 @@ public:
     std::function<void(const std::vector<std::u16string>& names)> onOpenShown;
     // A card menu's "Create desktop shortcut", with the card's session.
     std::function<void(const std::u16string& name)> onCreateShortcut;
+    // A card menu's "Export…", with the card's session.
+    std::function<void(const std::u16string& name)> onExportSession;
     // Where the search box goes: the right end of the heading row.
     Rect SearchBoxRect() const;
 

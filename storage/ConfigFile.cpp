@@ -6,7 +6,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <atomic>
 #include <cwctype>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "common/AppError.h"
+#include "common/AtomicFile.h"
 #include "common/UniqueHandle.h"
 #include "common/Utf.h"
 #include "common/WinString.h"
@@ -35,10 +35,6 @@ constexpr DWORD kLockWaitMilliseconds = 30000;
 
 // Raised inside the reader when the open file cannot be read to its end.
 struct ReadFailure {};
-
-bool IsLockError(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
-}
 
 bool ReadExactly(HANDLE file, void* buffer, std::uint64_t size) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -142,39 +138,9 @@ std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uin
     return blocks;
 }
 
-// Writes the whole buffer, in one call unless the system takes less.
-bool WriteAll(HANDLE file, const void* data, std::uint64_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const DWORD want = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes, want, &written, nullptr) || written == 0) return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
-
 std::wstring FolderOf(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-std::wstring TempPathBeside(const std::wstring& path) {
-    static std::atomic<unsigned> counter{0};
-    wchar_t suffix[64];
-    ::swprintf(suffix, 64, L".%lx-%llx-%x.tmp", ::GetCurrentProcessId(),
-               static_cast<unsigned long long>(::GetTickCount64()), counter.fetch_add(1));
-    return path + suffix;
-}
-
-bool MoveIntoPlace(const std::wstring& from, const std::wstring& to) {
-    const ULONGLONG deadline = ::GetTickCount64() + kLockRetryMilliseconds;
-    for (;;) {
-        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-        if (!IsLockError(::GetLastError()) || ::GetTickCount64() >= deadline) return false;
-        ::Sleep(kRetryPauseMilliseconds);
-    }
 }
 
 FileStamp StampOfOpenFile(HANDLE file) {
@@ -217,7 +183,7 @@ ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* sele
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return {IniDocument(), ReadOutcome::Missing, FileStamp{}, 0};
         }
-        if (!IsLockError(error) || ::GetTickCount64() >= deadline) {
+        if (!IsFileLockError(error) || ::GetTickCount64() >= deadline) {
             return {IniDocument(), ReadOutcome::Unreadable, FileStamp{true}, error};
         }
         ::Sleep(kRetryPauseMilliseconds);

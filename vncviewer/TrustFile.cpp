@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/AtomicFile.h"
 #include "common/UniqueHandle.h"
 
 namespace viewer {
@@ -42,23 +43,7 @@ bool SaveTrustedCertificates(const std::vector<TrustedCertificate>& entries) {
     const std::wstring path = TrustFilePath();
     if (path.empty()) return false;
     ::CreateDirectoryW(Folder().c_str(), nullptr);
-    const std::wstring fresh = path + L".new";
-    const std::string text = SerializeTrustedCertificates(entries);
-    {
-        UniqueHandle file(::CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.Valid()) return false;
-        DWORD written = 0;
-        if (!::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written != text.size() || !::FlushFileBuffers(file.Get())) {
-            return false;
-        }
-    }
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (::MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-        ::Sleep(25);  // a reader may hold the file a moment
-    }
-    ::DeleteFileW(fresh.c_str());
-    return false;
+    return WriteFileAtomically(path, SerializeTrustedCertificates(entries)) == 0;
 }
 
 }  // namespace viewer

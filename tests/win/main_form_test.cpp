@@ -1074,7 +1074,7 @@ TEST_F(MainWindowTest, TheCardMenuOpensEditsDuplicatesAndRemoves) {
     ::SendMessageW(view.Hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.Hwnd()), MAKELPARAM(-1, -1));  // the keyboard's
     ASSERT_EQ(shownMenus.size(), 1u);
     EXPECT_EQ(shownMenus[0], (std::vector<std::u16string>{u"Open", u"Edit", u"Duplicate", u"Remove",
-                                                               u"Create desktop shortcut"}));
+                                                               u"Create desktop shortcut", u"Export\u2026"}));
     EXPECT_EQ(copyName, u"Orig (2)");
     EXPECT_EQ(shownCopy.host, SampleSession(u"orig").host);
     EXPECT_EQ(shownCopy.password, SampleSession(u"orig").password);  // fetched for the copy

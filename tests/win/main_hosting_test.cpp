@@ -460,7 +460,8 @@ TEST_F(InputRoutingTest, APreviewIsAPictureThatLeadsToItsSession) {
     });
     MouseAt(preview, MouseAction::RightClick);
     PumpMessagesFor(300);
-    EXPECT_EQ(menu, (std::vector<std::u16string>{u"Open", u"Edit", u"Duplicate", u"Remove", u"Create desktop shortcut"}));
+    EXPECT_EQ(menu, (std::vector<std::u16string>{u"Open", u"Edit", u"Duplicate", u"Remove", u"Create desktop shortcut",
+                                                 u"Export\u2026"}));
     EXPECT_TRUE(Card(u"Host A").InPreview());
 
     // A click enters the session's tab, which takes its viewer back.
