@@ -204,13 +204,17 @@ void TMainForm::AskForMasterPassword(SettingsManager& store) {
 }
 
 void TMainForm::LoadCards(SettingsManager& store) {
+    std::vector<std::u16string> sessions;
+    sessions.reserve(SectionNames.size());
     for (const std::u16string& name : SectionNames) {
-        if (IsReservedSectionName(name)) continue;
-        // Cards load only what they show: decrypting or unprotecting every
-        // text of thousands would hold up the start; the editor loads the
-        // rest when opened.
-        if (!store.LoadCard(name, MasterPassword)) continue;
-        CreateCard(name, store.Settings(), false);
+        if (!IsReservedSectionName(name)) sessions.push_back(name);
+    }
+    // Cards load only what they show: decrypting or unprotecting every text
+    // of thousands would hold up the start; the editor loads the rest when
+    // opened.
+    const std::vector<std::optional<SessionSettings>> cards = store.LoadCards(sessions, MasterPassword);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (cards[i]) CreateCard(sessions[i], *cards[i], false);
     }
     Dashboard().Realign();
     Dashboard().PrepareSearchSoon();

@@ -29,6 +29,15 @@
 
 namespace {
 
+// The sessions among a file's sections.
+std::vector<std::u16string> SessionNames(const std::vector<std::u16string>& sections) {
+    std::vector<std::u16string> names;
+    for (const std::u16string& name : sections) {
+        if (!IsReservedSectionName(name)) names.push_back(name);
+    }
+    return names;
+}
+
 constexpr std::u16string_view kNewPassword = u"another bench password";
 
 double PeakWorkingSetMegabytes() {
@@ -101,11 +110,7 @@ void PrintStages(int count, bool encrypted, std::u16string_view password) {
     SettingsManager startStore(SettingsManager::ReadScope::Cards);
     std::vector<std::u16string> startNames;
     const double startRead = SecondsOf([&] { startNames = startStore.ReadSections(); });
-    const double startCards = SecondsOf([&] {
-        for (const std::u16string& name : startNames) {
-            if (!IsReservedSectionName(name)) startStore.LoadCard(name, password);
-        }
-    });
+    const double startCards = SecondsOf([&] { startStore.LoadCards(SessionNames(startNames), password); });
     const double withoutPassword = loadAll([&](const std::u16string& name) {
         return store.LoadSession(name, password, SettingsManager::SessionPassword::Skip);
     });
@@ -149,9 +154,12 @@ int wmain(int argc, wchar_t** argv) {
         // The dashboard's start reads only what its cards show; "cards-whole"
         // is the same card read from the whole file, for comparison.
         SettingsManager store(phase == L"cards" ? SettingsManager::ReadScope::Cards : SettingsManager::ReadScope::Whole);
-        for (const std::u16string& name : store.ReadSections()) {
-            if (IsReservedSectionName(name)) continue;
-            loaded += (phase == L"read" ? store.LoadSession(name, password) : store.LoadCard(name, password)) ? 1 : 0;
+        const std::vector<std::u16string> names = SessionNames(store.ReadSections());
+        if (phase == L"read") {
+            for (const std::u16string& name : names) loaded += store.LoadSession(name, password) ? 1 : 0;
+        } else {
+            // All at once, as the dashboard's start reads them.
+            for (const auto& card : store.LoadCards(names, password)) loaded += card ? 1 : 0;
         }
     } else if (phase == L"stages") {
         PrintStages(count, encrypted, password);

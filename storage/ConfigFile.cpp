@@ -9,12 +9,14 @@
 #include <cwctype>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "common/AppError.h"
 #include "common/AtomicFile.h"
+#include "common/ParallelFor.h"
 #include "common/UniqueHandle.h"
 #include "common/Utf.h"
 #include "common/WinString.h"
@@ -29,12 +31,16 @@ constexpr DWORD kRetryPauseMilliseconds = 20;
 constexpr DWORD kMaxIoChunk = 64u << 20;
 constexpr std::size_t kReadChunk = 1u << 20;  // bytes (or characters of a UTF-16 file) read at a time
 constexpr std::size_t kLongestCarriedLine = 8 * kReadChunk;
+constexpr std::uint64_t kSplitAbove = 4 * kReadChunk;  // characters; smaller files are read by one thread
+constexpr std::size_t kUtf16MarkBytes = 2;
 constexpr std::size_t kWriteChunk = 4u << 20;  // characters a re-key's write gathers
 // Longer than the largest re-key of a file takes.
 constexpr DWORD kLockWaitMilliseconds = 30000;
 
 // Raised inside the reader when the open file cannot be read to its end.
-struct ReadFailure {};
+struct ReadFailure {
+    DWORD error = ERROR_READ_FAULT;
+};
 
 bool ReadExactly(HANDLE file, void* buffer, std::uint64_t size) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -52,9 +58,9 @@ bool ReadExactly(HANDLE file, void* buffer, std::uint64_t size) {
 std::u16string DecodeNonAsciiText(HANDLE file, const DetectedEncoding& detected, std::uint64_t rest) {
     LARGE_INTEGER offset{};
     offset.QuadPart = static_cast<LONGLONG>(detected.markSize);
-    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{};
+    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{::GetLastError()};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rest));
-    if (!ReadExactly(file, bytes.data(), rest)) throw ReadFailure{};
+    if (!ReadExactly(file, bytes.data(), rest)) throw ReadFailure{::GetLastError()};
     TextEncoding encoding = detected.encoding;
     if (encoding == TextEncoding::Ansi) encoding = EncodingWithoutMark(bytes.data(), bytes.size());
     switch (encoding) {
@@ -70,17 +76,17 @@ std::u16string DecodeNonAsciiText(HANDLE file, const DetectedEncoding& detected,
 std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     std::uint8_t head[3] = {};
     const std::uint64_t headSize = size < 3 ? size : 3;
-    if (!ReadExactly(file, head, headSize)) throw ReadFailure{};
+    if (!ReadExactly(file, head, headSize)) throw ReadFailure{::GetLastError()};
     const DetectedEncoding detected = DetectTextEncoding(head, static_cast<std::size_t>(headSize));
     LARGE_INTEGER offset{};
     offset.QuadPart = static_cast<LONGLONG>(detected.markSize);
-    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{};
+    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{::GetLastError()};
     const std::uint64_t rest = size - detected.markSize;
 
     if (detected.encoding == TextEncoding::Utf16LE) {
         // Read straight into the text: the file is held in memory once.
         std::u16string text(static_cast<std::size_t>(rest / 2), u'\0');
-        if (!ReadExactly(file, text.data(), rest / 2 * 2)) throw ReadFailure{};
+        if (!ReadExactly(file, text.data(), rest / 2 * 2)) throw ReadFailure{::GetLastError()};
         return text;
     }
     // Most files are ASCII: read them a chunk at a time straight into the
@@ -89,7 +95,7 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk)));
     for (std::uint64_t done = 0; done < rest;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rest - done, chunk.size()));
-        if (!ReadExactly(file, chunk.data(), want)) throw ReadFailure{};
+        if (!ReadExactly(file, chunk.data(), want)) throw ReadFailure{::GetLastError()};
         if (WidenAsciiPrefix(chunk.data(), want, text.data() + done) != want) {
             text.clear();
             text.shrink_to_fit();
@@ -100,34 +106,55 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     return text;
 }
 
-// The lines of a UTF-16 file the selection keeps, read a piece at a time;
-// nothing when the file is in another encoding (it
-// is then read whole).
-std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uint64_t size,
-                                                           const IniLineSelection& selection) {
-    std::uint8_t head[2] = {};
-    if (size < 2 || !ReadExactly(file, head, 2)) return std::nullopt;
-    if (DetectTextEncoding(head, 2).encoding != TextEncoding::Utf16LE) return std::nullopt;
-    std::uint64_t rest = (size - 2) / 2;  // characters; an odd last byte is dropped as a whole read drops it
-    std::u16string piece;
-    piece.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk)) + kReadChunk);
+// Reads at a byte offset without moving the file's position, so that two
+// threads can read one handle.
+bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint64_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        const DWORD want = size > kMaxIoChunk ? kMaxIoChunk : static_cast<DWORD>(size);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(file, bytes, want, &got, &at) || got == 0) return false;
+        bytes += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+// The lines the selection keeps among `count` characters of a UTF-16 file
+// from character `first` (after the mark), read a piece at a time; the
+// range starts at the start of a line, and its end is the file's end or
+// right after a line end. Nothing when a line runs over many pieces.
+std::optional<std::vector<std::u16string>> SelectRangeLines(HANDLE file, std::uint64_t first, std::uint64_t count,
+                                                            const IniLineSelection& selection) {
+    // Filled by the reads, never zeroed: the buffer is the piece and the
+    // unfinished line carried over from the one before.
+    const std::size_t capacity = kLongestCarriedLine + kReadChunk;
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[capacity]);
+    std::size_t carried = 0;
+    std::vector<std::u16string> blocks;
     // Kept lines gather in blocks of a size the heap takes from the system
     // and gives back when the document goes.
-    std::vector<std::u16string> blocks;
     std::u16string kept;
     kept.reserve(2 * kReadChunk);
-    while (rest > 0) {
-        // The unfinished line of the last piece stays at the front.
-        const std::size_t carried = piece.size();
+    std::uint64_t offset = kUtf16MarkBytes + first * sizeof(char16_t);
+    for (std::uint64_t rest = count; rest > 0;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk));
-        piece.resize(carried + want);
-        if (!ReadExactly(file, piece.data() + carried, want * sizeof(char16_t))) throw ReadFailure{};
+        if (!ReadAt(file, offset, buffer.get() + carried, want * sizeof(char16_t))) {
+            throw ReadFailure{::GetLastError()};
+        }
+        offset += want * sizeof(char16_t);
         rest -= want;
+        const std::u16string_view piece(buffer.get(), carried + want);
         const std::size_t taken = selection.Take(piece, rest == 0, kept);
+        carried = piece.size() - taken;
         // A line of many pieces (no file of this program has one) would be
         // scanned again with each: such a file is read whole instead.
-        if (taken == 0 && piece.size() > kLongestCarriedLine) return std::nullopt;
-        piece.erase(0, taken);
+        if (carried + kReadChunk > capacity) return std::nullopt;
+        std::memmove(buffer.get(), buffer.get() + taken, carried * sizeof(char16_t));
         if (kept.size() >= kReadChunk) {
             blocks.push_back(std::move(kept));
             kept = std::u16string();
@@ -136,6 +163,43 @@ std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uin
     }
     if (!kept.empty()) blocks.push_back(std::move(kept));
     return blocks;
+}
+
+// Where the second of two halves of the file's characters begins: right
+// after the first line end at or past the middle. What a line is depends on
+// that line alone, so the halves' kept lines, one after the other, are the
+// whole file's. Nothing when no line ends near the middle.
+std::optional<std::uint64_t> SecondHalfStart(HANDLE file, std::uint64_t characters) {
+    const std::uint64_t middle = characters / 2;
+    const std::size_t look = static_cast<std::size_t>(std::min<std::uint64_t>(characters - middle, kReadChunk));
+    std::u16string window(look, u'\0');
+    if (!ReadAt(file, kUtf16MarkBytes + middle * sizeof(char16_t), window.data(), look * sizeof(char16_t))) {
+        throw ReadFailure{::GetLastError()};
+    }
+    const std::size_t end = window.find_first_of(u"\r\n");
+    if (end == std::u16string::npos) return std::nullopt;
+    return middle + end + 1;
+}
+
+// The lines of a UTF-16 file the selection keeps, read in two halves at
+// once; nothing when the file is in another encoding (it is then read
+// whole).
+std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uint64_t size,
+                                                           const IniLineSelection& selection) {
+    std::uint8_t head[kUtf16MarkBytes] = {};
+    if (size < kUtf16MarkBytes || !ReadAt(file, 0, head, kUtf16MarkBytes)) return std::nullopt;
+    if (DetectTextEncoding(head, kUtf16MarkBytes).encoding != TextEncoding::Utf16LE) return std::nullopt;
+    // An odd last byte is dropped as a whole read drops it.
+    const std::uint64_t characters = (size - kUtf16MarkBytes) / 2;
+    std::uint64_t split = characters;
+    if (characters >= kSplitAbove) split = SecondHalfStart(file, characters).value_or(characters);
+    const std::uint64_t firsts[2] = {0, split};
+    const std::uint64_t counts[2] = {split, characters - split};
+    std::optional<std::vector<std::u16string>> halves[2];
+    ParallelFor(2, [&](std::size_t i) { halves[i] = SelectRangeLines(file, firsts[i], counts[i], selection); }, 1);
+    if (!halves[0] || !halves[1]) return std::nullopt;
+    for (std::u16string& block : *halves[1]) halves[0]->push_back(std::move(block));
+    return std::move(halves[0]);
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -199,12 +263,11 @@ ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* sele
                 return {IniDocument::ParseBlocks(*std::move(kept)), ReadOutcome::Read, stamp, 0, true};
             }
             LARGE_INTEGER start{};
-            if (!::SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) throw ReadFailure{};
+            if (!::SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) throw ReadFailure{::GetLastError()};
         }
         return {IniDocument::Parse(DecodeFileText(file.Get(), fileSize)), ReadOutcome::Read, stamp, 0};
-    } catch (const ReadFailure&) {
-        const DWORD error = ::GetLastError();
-        return unreadable(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+    } catch (const ReadFailure& failure) {
+        return unreadable(failure.error != ERROR_SUCCESS ? failure.error : ERROR_READ_FAULT);
     } catch (const std::bad_alloc&) {
         return unreadable(ERROR_NOT_ENOUGH_MEMORY);
     }

@@ -54,6 +54,31 @@ StoredValues EncodeWith(const SessionSettings& settings, const BlowfishCipher* c
     });
 }
 
+std::u16string DecryptWith(std::u16string_view value, const BlowfishCipher& cipher) {
+    if (std::optional<std::string> text = encrypted_value::Decrypt(value, cipher)) return FromAnsi(*text);
+    return FromAnsi(encrypted_value::Decrypt(ToAnsi(value), cipher));
+}
+
+// What a card shows, probes and is found by (see LoadCard), from a document
+// that opens with the cipher given, or a plain one. Reads nothing but its
+// arguments, so many cards can be read at once.
+SessionSettings CardValues(const IniDocument& document, std::u16string_view name, const BlowfishCipher* cipher) {
+    const IniDocument::SectionEntries entries = document.Entries(name);
+    const auto decode = [&](std::u16string_view, std::u16string_view stored) {
+        return cipher ? DecryptWith(stored, *cipher) : std::u16string(stored);
+    };
+    const auto read = [&](bool wanted, std::u16string_view key) { return wanted ? entries.Get(key) : std::nullopt; };
+    // The flags first: one of them says whether the repeater is read.
+    const SessionSettings flags =
+        DecodeSessionValues(name, [&](std::u16string_view key) { return read(IsCardFlag(key), key); }, decode);
+    return DecodeSessionValues(
+        name,
+        [&](std::u16string_view key) {
+            return read(IsCardFlag(key) || key == u"host" || (flags.useRepeater && key == u"repeater"), key);
+        },
+        decode);
+}
+
 std::mutex refusalLock;
 std::u16string& RefusalReason() {
     static std::u16string reason;
@@ -203,11 +228,23 @@ bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view pas
     // The alive check probes the host; the card shows and is found by the
     // repeater instead when the session goes through one. Only those texts
     // are decrypted; the flags cost nothing.
-    if (!Load(name, password, IsCardFlag)) return false;
-    const bool viaRepeater = settings_.useRepeater;
-    return Load(name, password, [&](std::u16string_view key) {
-        return IsCardFlag(key) || key == u"host" || (viaRepeater && key == u"repeater");
-    });
+    std::optional<SessionSettings> card = std::move(LoadCards({std::u16string(name)}, password).front());
+    if (!card) return false;
+    settings_ = *std::move(card);
+    return true;
+}
+
+std::vector<std::optional<SessionSettings>> SettingsManager::LoadCards(const std::vector<std::u16string>& names,
+                                                                       std::u16string_view password) {
+    std::vector<std::optional<SessionSettings>> cards(names.size());
+    const IniDocument& document = Document();
+    if (password.empty() ? document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) != kMarkerText
+                         : !CheckPassword(password)) {
+        return cards;  // encrypted without a password given, or the wrong one
+    }
+    const BlowfishCipher* cipher = password.empty() ? nullptr : &CipherFor(password);
+    ParallelFor(names.size(), [&](std::size_t i) { cards[i] = CardValues(document, names[i], cipher); });
+    return cards;
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {
@@ -307,9 +344,7 @@ std::u16string SettingsManager::EncryptValue(std::u16string_view text, std::u16s
 }
 
 std::u16string SettingsManager::DecryptValue(std::u16string_view value, std::u16string_view password) {
-    const BlowfishCipher& cipher = CipherFor(password);
-    if (std::optional<std::string> text = encrypted_value::Decrypt(value, cipher)) return FromAnsi(*text);
-    return FromAnsi(encrypted_value::Decrypt(ToAnsi(value), cipher));
+    return DecryptWith(value, CipherFor(password));
 }
 
 bool SettingsManager::IsEncrypted() {

@@ -76,6 +76,11 @@ public:
     // loads the whole session when it is opened, edited, duplicated or
     // re-keyed.
     bool LoadCard(std::u16string_view name, std::u16string_view password);
+    // LoadCard of many sessions at once, decrypted on every core: each
+    // name's card values in the order given, nothing for one that does not
+    // load. Settings() is left as it was.
+    std::vector<std::optional<SessionSettings>> LoadCards(const std::vector<std::u16string>& names,
+                                                          std::u16string_view password);
 
     // The name of the stored session whose section a save under `name`
     // would write (section names match without regard to letter case and

@@ -312,15 +312,12 @@ TEST(SettingsStore, NamesOutsideTheAnsiCodePageStayDistinct) {
     EXPECT_EQ(Load(u"\u0420\u0443\u0441").user, u"admin-\u0436");
 }
 
-// The start reads a large file a piece at a time, its kept lines in several
-// blocks: every card reads as it does from the whole file, lines across the
-// pieces' edges included.
-TEST(SettingsStore, CardsReadFromALargeFileAPieceAtATimeAreTheCardsOfTheWholeFile) {
-    TempConfigFolder folder;
-    std::u16string text = u"\uFEFF";
-    const std::u16string filler(4999, u'7');  // long lines that are not kept
-    constexpr int kSessions = 800;           // about 12 million characters
-    for (int i = 0; i < kSessions; ++i) {
+// A large file of the start's kind: long lines that are not kept, long
+// kept ones, other line ends.
+std::u16string LargeCardsFile(int sessions) {
+    std::u16string text;
+    const std::u16string filler(4999, u'7');
+    for (int i = 0; i < sessions; ++i) {
         const std::u16string n = Decimal(i);
         text += u"[Session " + n + u"]\r\n";
         text += u"notification=" + filler + n + u"\r\n";
@@ -330,19 +327,63 @@ TEST(SettingsStore, CardsReadFromALargeFileAPieceAtATimeAreTheCardsOfTheWholeFil
         text += (i % 2 == 0 ? u"viewOnly=1\n" : u"viewOnly=0\r");  // other line ends too
         text += u"password=" + filler + u"\r\n";
     }
-    std::vector<std::uint8_t> bytes(text.size() * 2);
-    std::memcpy(bytes.data(), text.data(), bytes.size());
+    return text;
+}
+
+void ExpectCardsAsFromTheWholeFile(const TempConfigFolder& folder, const std::u16string& text, int sessions,
+                                   const std::string& what) {
+    const std::u16string file = u"\uFEFF" + text;
+    std::vector<std::uint8_t> bytes(file.size() * 2);
+    std::memcpy(bytes.data(), file.data(), bytes.size());
     WriteBytes(folder.ConfigPath(), bytes);
 
     SettingsManager whole;
     SettingsManager cards(SettingsManager::ReadScope::Cards);
     const std::vector<std::u16string> names = whole.ReadSections();
-    ASSERT_EQ(names.size(), static_cast<std::size_t>(kSessions));
-    ASSERT_EQ(cards.ReadSections(), names);
-    for (const std::u16string& name : names) {
-        ASSERT_TRUE(whole.LoadCard(name, u""));
-        ASSERT_TRUE(cards.LoadCard(name, u""));
-        ASSERT_EQ(cards.Settings(), whole.Settings()) << Utf16ToUtf8(name);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(sessions)) << what;
+    ASSERT_EQ(cards.ReadSections(), names) << what;
+    const std::vector<std::optional<SessionSettings>> all = cards.LoadCards(names, u"");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(whole.LoadCard(names[i], u""));
+        ASSERT_TRUE(cards.LoadCard(names[i], u""));
+        ASSERT_EQ(cards.Settings(), whole.Settings()) << Utf16ToUtf8(names[i]) << ", " << what;
+        ASSERT_TRUE(all[i].has_value());
+        ASSERT_EQ(*all[i], whole.Settings()) << Utf16ToUtf8(names[i]) << ", " << what;
     }
-    EXPECT_EQ(cards.Settings().host, u"host799.lan:5901");
+    EXPECT_EQ(cards.Settings().host, u"host" + Decimal(sessions - 1) + u".lan:" + Decimal(5900 + (sessions - 1) % 7))
+        << what;
+}
+
+// The start reads a large file a piece at a time, in two halves at once,
+// its kept lines in several blocks: every card reads as it does from the
+// whole file, lines across the pieces' edges included.
+TEST(SettingsStore, CardsReadFromALargeFileAPieceAtATimeAreTheCardsOfTheWholeFile) {
+    TempConfigFolder folder;
+    constexpr int kSessions = 800;  // about 12 million characters
+    ExpectCardsAsFromTheWholeFile(folder, LargeCardsFile(kSessions), kSessions, "as made");
+}
+
+// The halves meet after the first line end at or past the file's middle. A
+// line put in front moves the middle onto each kind of place: the CR and
+// the LF of a CR LF, a lone CR, a lone LF, a kept line, a header.
+TEST(SettingsStore, TheStartsTwoHalvesMeetAtAnyKindOfPlace) {
+    TempConfigFolder folder;
+    constexpr int kSessions = 400;  // about 6 million characters: read in two halves
+    const std::u16string text = LargeCardsFile(kSessions);
+    const std::size_t half = text.size() / 2 - 8;
+    const auto before = [&](std::u16string_view what, std::size_t add) { return text.rfind(what, half) + add; };
+    struct Place {
+        const char* name;
+        std::size_t at;  // a character of the file without the line in front
+    };
+    for (const Place& place : {Place{"the CR of a CR LF", before(u"\r\n", 0)}, Place{"the LF of a CR LF", before(u"\r\n", 1)},
+                               Place{"a lone CR", before(u"viewOnly=0\r", 10)}, Place{"a lone LF", before(u"viewOnly=1\n", 10)},
+                               Place{"inside a kept line", before(u"host=host", 7)}, Place{"a header", before(u"[Session", 0)}}) {
+        // With p characters in front, the middle of the whole is at place.at + p.
+        const std::size_t front = text.size() - 2 * place.at;
+        ASSERT_GE(front, 6u) << place.name;
+        const std::u16string moved = u"pad=" + std::u16string(front - 6, u'x') + u"\r\n" + text;
+        ASSERT_EQ(moved.size() / 2, place.at + front) << place.name;
+        ExpectCardsAsFromTheWholeFile(folder, moved, kSessions, place.name);
+    }
 }
