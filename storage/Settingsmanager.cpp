@@ -38,6 +38,11 @@ const IniLineSelection& CardLines() {
     return lines;
 }
 
+// Sessions encoded at once while a re-key writes the file: enough to keep
+// every core busy, few enough that the new texts of the whole file are never
+// held at once.
+constexpr std::size_t kRekeyBatch = 256;
+
 // A session's values as the file stores them: under the keyed cipher when
 // the file has a master password (cipher given), else as typed with the
 // password protected for the user. Reads nothing but its arguments, so
@@ -59,24 +64,31 @@ std::u16string DecryptWith(std::u16string_view value, const BlowfishCipher& ciph
     return FromAnsi(encrypted_value::Decrypt(ToAnsi(value), cipher));
 }
 
-// What a card shows, probes and is found by (see LoadCard), from a document
-// that opens with the cipher given, or a plain one. Reads nothing but its
-// arguments, so many cards can be read at once.
-SessionSettings CardValues(const IniDocument& document, std::u16string_view name, const BlowfishCipher* cipher) {
-    const IniDocument::SectionEntries entries = document.Entries(name);
-    const auto decode = [&](std::u16string_view, std::u16string_view stored) {
-        return cipher ? DecryptWith(stored, *cipher) : std::u16string(stored);
-    };
-    const auto read = [&](bool wanted, std::u16string_view key) { return wanted ? entries.Get(key) : std::nullopt; };
-    // The flags first: one of them says whether the repeater is read.
-    const SessionSettings flags =
-        DecodeSessionValues(name, [&](std::u16string_view key) { return read(IsCardFlag(key), key); }, decode);
+// A session's stored texts, those `wanted` names, decoded: decrypted with
+// the cipher when the file has a master password (cipher given), else as
+// they are with the password unprotected. Reads nothing but its arguments,
+// so many sessions can be read at once.
+template <typename Wanted>
+SessionSettings DecodedValues(const IniDocument::SectionEntries& entries, std::u16string_view name,
+                              const BlowfishCipher* cipher, Wanted&& wanted) {
     return DecodeSessionValues(
-        name,
-        [&](std::u16string_view key) {
-            return read(IsCardFlag(key) || key == u"host" || (flags.useRepeater && key == u"repeater"), key);
-        },
-        decode);
+        name, [&](std::u16string_view key) { return wanted(key) ? entries.Get(key) : std::nullopt; },
+        [&](std::u16string_view key, std::u16string_view stored) {
+            if (cipher) return DecryptWith(stored, *cipher);
+            // A value that is no protected password is a password in the clear.
+            if (key == u"password") return UnprotectPassword(stored).value_or(std::u16string(stored));
+            return std::u16string(stored);
+        });
+}
+
+// What a card shows, probes and is found by (see LoadCard).
+SessionSettings CardValues(const IniDocument::SectionEntries& entries, std::u16string_view name,
+                           const BlowfishCipher* cipher) {
+    // The flags first: one of them says whether the repeater is read.
+    const bool viaRepeater = DecodedValues(entries, name, cipher, IsCardFlag).useRepeater;
+    return DecodedValues(entries, name, cipher, [&](std::u16string_view key) {
+        return IsCardFlag(key) || key == u"host" || (viaRepeater && key == u"repeater");
+    });
 }
 
 std::mutex refusalLock;
@@ -190,30 +202,34 @@ std::u16string SettingsManager::StoredMarker() {
     return std::u16string(Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText));
 }
 
-template <typename Wanted>
-bool SettingsManager::Load(std::u16string_view name, std::u16string_view password, Wanted&& wanted) {
-    IniDocument& document = Document();
-    const IniDocument::SectionEntries entries = document.Entries(name);
-    const auto lookup = [&](std::u16string_view key) {
-        return wanted(key) ? entries.Get(key) : std::nullopt;
-    };
+bool SettingsManager::Opens(std::u16string_view password, const BlowfishCipher*& cipher) {
     if (password.empty()) {
-        if (document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) != kMarkerText) {
-            return false;  // encrypted, and no password given
-        }
-        settings_ = DecodeSessionValues(name, lookup, [](std::u16string_view key, std::u16string_view stored) {
-            if (key == u"password") {
-                // A value that is no protected password is a password in the clear.
-                return UnprotectPassword(stored).value_or(std::u16string(stored));
-            }
-            return std::u16string(stored);
-        });
-        return true;
+        cipher = nullptr;
+        // Without a password only a plain file opens.
+        return Document().Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) == kMarkerText;
     }
     if (!CheckPassword(password)) return false;
-    settings_ = DecodeSessionValues(name, lookup, [&](std::u16string_view, std::u16string_view stored) {
-        return DecryptValue(stored, password);
-    });
+    cipher = &CipherFor(password);
+    return true;
+}
+
+template <typename Read>
+std::vector<std::optional<SessionSettings>> SettingsManager::ReadMany(const std::vector<std::u16string>& names,
+                                                                      std::u16string_view password, Read&& read) {
+    std::vector<std::optional<SessionSettings>> sessions(names.size());
+    const BlowfishCipher* cipher = nullptr;
+    if (!Opens(password, cipher)) return sessions;
+    const IniDocument& document = Document();
+    // Thousands of decryptions, or of unprotected passwords: on every core.
+    ParallelFor(names.size(), [&](std::size_t i) { sessions[i] = read(document.Entries(names[i]), names[i], cipher); });
+    return sessions;
+}
+
+template <typename Wanted>
+bool SettingsManager::Load(std::u16string_view name, std::u16string_view password, Wanted&& wanted) {
+    const BlowfishCipher* cipher = nullptr;
+    if (!Opens(password, cipher)) return false;
+    settings_ = DecodedValues(Document().Entries(name), name, cipher, wanted);
     return true;
 }
 
@@ -236,15 +252,7 @@ bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view pas
 
 std::vector<std::optional<SessionSettings>> SettingsManager::LoadCards(const std::vector<std::u16string>& names,
                                                                        std::u16string_view password) {
-    std::vector<std::optional<SessionSettings>> cards(names.size());
-    const IniDocument& document = Document();
-    if (password.empty() ? document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) != kMarkerText
-                         : !CheckPassword(password)) {
-        return cards;  // encrypted without a password given, or the wrong one
-    }
-    const BlowfishCipher* cipher = password.empty() ? nullptr : &CipherFor(password);
-    ParallelFor(names.size(), [&](std::size_t i) { cards[i] = CardValues(document, names[i], cipher); });
-    return cards;
+    return ReadMany(names, password, CardValues);
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {
@@ -367,14 +375,17 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     RefuseIfUnwritable();
     if (!FileOpensWith(oldPassword)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
     const std::vector<std::u16string> names = ReadSections();
-    std::unordered_map<std::u16string, SessionSettings> records;
-    records.reserve(names.size());
-    for (const std::u16string& name : names) {
-        if (!LoadSession(name, oldPassword)) {
-            throw AppError(u"The configuration file does not open with the old password. Nothing was changed.");
-        }
-        records.emplace(FoldedKey(name), settings_);
+    const std::vector<std::optional<SessionSettings>> records =
+        ReadMany(names, oldPassword, [](const IniDocument::SectionEntries& entries, std::u16string_view name,
+                                        const BlowfishCipher* cipher) {
+            return DecodedValues(entries, name, cipher, [](std::u16string_view) { return true; });
+        });
+    if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record; })) {
+        throw AppError(u"The configuration file does not open with the old password. Nothing was changed.");
     }
+    std::unordered_map<std::u16string, std::size_t> position;
+    position.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) position.emplace(FoldedKey(names[i]), i);
     if (names.empty()) {
         // The marker comes with the first saved session; a save that cannot
         // be made is said now, not when the password has been taken.
@@ -384,12 +395,23 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
 
     try {
         Document().Set(kMarkerSection, kMarkerKey, MarkerFor(newPassword));
-        // Each section is re-encrypted while the file is written, so the new
-        // file is never held in memory beside the old one.
+        const BlowfishCipher* cipher = newPassword.empty() ? nullptr : &CipherFor(newPassword);
+        // Sections are re-encrypted while the file is written, so the new
+        // file is never held in memory beside the old one: a batch at a
+        // time, on every core, as the writer comes to them (in the order of
+        // `names`, the file's).
+        std::vector<StoredValues> batch;
+        std::size_t batchStart = 0;
         Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
-            const auto found = records.find(FoldedKey(section));
-            if (found == records.end()) return;
-            StoredValues values = EncodeForFile(found->second, newPassword);
+            const auto found = position.find(FoldedKey(section));
+            if (found == position.end()) return;
+            const std::size_t at = found->second;
+            if (at < batchStart || at >= batchStart + batch.size()) {
+                batchStart = at;
+                batch.assign(std::min(kRekeyBatch, names.size() - at), StoredValues());
+                ParallelFor(batch.size(), [&](std::size_t i) { batch[i] = EncodeWith(*records[at + i], cipher); }, 16);
+            }
+            StoredValues& values = batch[at - batchStart];
             out.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
         });
     } catch (...) {

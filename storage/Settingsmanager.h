@@ -163,6 +163,14 @@ private:
     // left as missing); false as LoadSession.
     template <typename Wanted>
     bool Load(std::u16string_view name, std::u16string_view password, Wanted&& wanted);
+    // Whether the file opens with the password (no password: whether it is
+    // plain), and the cipher its texts are read with (none for a plain file).
+    bool Opens(std::u16string_view password, const BlowfishCipher*& cipher);
+    // read(entries, name, cipher) of each name, on every core; nothing for
+    // any name when the file does not open with the password.
+    template <typename Read>
+    std::vector<std::optional<SessionSettings>> ReadMany(const std::vector<std::u16string>& names,
+                                                        std::u16string_view password, Read&& read);
     std::u16string StoredMarker();
     std::u16string MarkerFor(std::u16string_view password);
     StoredValues EncodeForFile(const SessionSettings& settings, std::u16string_view password);

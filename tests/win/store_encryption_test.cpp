@@ -4,12 +4,15 @@
 
 #include "WinTestSupport.h"
 #include "common/AppError.h"
+#include "common/Utf.h"
 #include "storage/AnsiCodePage.h"
 #include "storage/EncryptedValue.h"
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
 
 namespace {
+
+std::u16string Decimal(long long value) { return AsciiToUtf16(std::to_string(value)); }
 
 void Save(std::u16string_view name, const SessionSettings& settings, std::u16string_view password = u"") {
     SettingsManager store;
@@ -186,4 +189,30 @@ TEST(StoreEncryption, AFileWithoutSectionsGetsNothingWrittenByAPasswordChange) {
     // The marker then comes with the first session saved under the password.
     Save(u"New", SampleSession(u"n"), u"first");
     EXPECT_TRUE(SettingsManager().IsEncrypted());
+}
+
+// A re-key encodes the sections in batches as the file is written: every
+// session of many batches comes back with its own values, in file order.
+TEST(StoreEncryption, ARekeyOfManySessionsKeepsEachSessionsOwnValues) {
+    TempConfigFolder folder;
+    constexpr int kSessions = 600;  // more than two batches
+    std::vector<SettingsManager::SessionToSave> sessions;
+    for (int i = 0; i < kSessions; ++i) {
+        const std::u16string n = Decimal(i);
+        SessionSettings settings = SampleSession(u"s" + n);
+        settings.name = u"Session " + n;
+        settings.viewOnly = i % 2 == 0;
+        sessions.push_back({settings, false});
+    }
+    SettingsManager().SaveSessions(sessions, u"old");
+    const std::vector<std::u16string> before = SettingsManager().ReadSections();
+
+    SettingsManager().ChangePassword(u"new", u"old");
+
+    SettingsManager store;
+    EXPECT_EQ(store.ReadSections(), before);
+    for (const SettingsManager::SessionToSave& session : sessions) {
+        ASSERT_TRUE(store.LoadSession(session.settings.name, u"new"));
+        ASSERT_EQ(store.Settings(), session.settings) << Utf16ToUtf8(session.settings.name);
+    }
 }
