@@ -68,6 +68,7 @@ set(ZELTO_WIN32_SOURCES
   reach/UdpPoll.cpp
   reach/WinSock.cpp
   storage/AnsiCodePage.cpp
+  storage/BackgroundFileWriter.cpp
   storage/ConfigFile.cpp
   storage/ConfigLocation.cpp
   storage/DataProtection.cpp

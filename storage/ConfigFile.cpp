@@ -21,6 +21,7 @@
 #include "common/Utf.h"
 #include "common/WinString.h"
 #include "storage/AnsiCodePage.h"
+#include "storage/BackgroundFileWriter.h"
 #include "storage/CaseFold.h"
 #include "storage/TextFileCodec.h"
 
@@ -33,7 +34,7 @@ constexpr std::size_t kReadChunk = 1u << 20;  // bytes (or characters of a UTF-1
 constexpr std::size_t kLongestCarriedLine = 8 * kReadChunk;
 constexpr std::uint64_t kSplitAbove = 4 * kReadChunk;  // characters; smaller files are read by one thread
 constexpr std::size_t kUtf16MarkBytes = 2;
-constexpr std::size_t kWriteChunk = 4u << 20;  // characters a re-key's write gathers
+constexpr std::size_t kWriteChunk = 4u << 20;  // characters a write gathers
 // Longer than the largest re-key of a file takes.
 constexpr DWORD kLockWaitMilliseconds = 30000;
 
@@ -49,6 +50,24 @@ bool ReadExactly(HANDLE file, void* buffer, std::uint64_t size) {
         DWORD got = 0;
         if (!::ReadFile(file, bytes, want, &got, nullptr) || got == 0) return false;
         bytes += got;
+        size -= got;
+    }
+    return true;
+}
+
+// Reads at a byte offset without moving the file's position, so that two
+// threads can read one handle.
+bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint64_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        const DWORD want = size > kMaxIoChunk ? kMaxIoChunk : static_cast<DWORD>(size);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(file, bytes, want, &got, &at) || got == 0) return false;
+        bytes += got;
+        offset += got;
         size -= got;
     }
     return true;
@@ -84,9 +103,22 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     const std::uint64_t rest = size - detected.markSize;
 
     if (detected.encoding == TextEncoding::Utf16LE) {
-        // Read straight into the text: the file is held in memory once.
+        // Read straight into the text, the file held in memory once; in two
+        // halves at once, which takes the copying from the system's cache on
+        // two cores.
         std::u16string text(static_cast<std::size_t>(rest / 2), u'\0');
-        if (!ReadExactly(file, text.data(), rest / 2 * 2)) throw ReadFailure{::GetLastError()};
+        const std::size_t half = text.size() / 2;
+        const std::size_t firsts[2] = {0, half};
+        const std::size_t counts[2] = {half, text.size() - half};
+        ParallelFor(
+            2,
+            [&](std::size_t i) {
+                if (!ReadAt(file, detected.markSize + firsts[i] * sizeof(char16_t), text.data() + firsts[i],
+                            counts[i] * sizeof(char16_t))) {
+                    throw ReadFailure{::GetLastError()};
+                }
+            },
+            text.size() >= kSplitAbove ? 1 : 2);
         return text;
     }
     // Most files are ASCII: read them a chunk at a time straight into the
@@ -106,23 +138,6 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     return text;
 }
 
-// Reads at a byte offset without moving the file's position, so that two
-// threads can read one handle.
-bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint64_t size) {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        const DWORD want = size > kMaxIoChunk ? kMaxIoChunk : static_cast<DWORD>(size);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD got = 0;
-        if (!::ReadFile(file, bytes, want, &got, &at) || got == 0) return false;
-        bytes += got;
-        offset += got;
-        size -= got;
-    }
-    return true;
-}
 
 // The lines the selection keeps among `count` characters of a UTF-16 file
 // from character `first` (after the mark), read a piece at a time; the
@@ -375,29 +390,26 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
     try {
         char16_t mark;
         std::memcpy(&mark, kUtf16LEMark, sizeof mark);  // the mark's two bytes as the text's first unit
-        std::u16string text(1, mark);
-        if (!rewrite) {
-            // The whole new file in one buffer, made in one pass over the
-            // document, and one write of it.
-            document.AppendTo(text, rewrite);
-            written = WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
-        } else {
-            // Rewritten values (a re-key) can make the file many times
-            // larger than the document (a plain file encrypted): written as
-            // they are made, a bounded buffer at a time.
-            written = true;
+        {
+            // Written a chunk at a time as it is made, on a thread of its
+            // own: making the next chunk overlaps writing the last, and the
+            // new file is never held in memory whole (a re-key can make it
+            // many times larger than the document: a plain file encrypted).
+            BackgroundFileWriter writer(file.Get());
+            std::u16string text(1, mark);
             text.reserve(kWriteChunk + kWriteChunk / 4);
             document.Write(
-                [&](std::u16string_view chunk) {
-                    text += chunk;
+                [&](std::u16string_view piece) {
+                    text += piece;
                     if (text.size() < kWriteChunk) return;
-                    written = written && WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
-                    text.clear();
+                    writer.Put(std::move(text));
+                    text = std::u16string();
+                    text.reserve(kWriteChunk + kWriteChunk / 4);
                 },
                 rewrite);
-            written = written && WriteAll(file.Get(), text.data(), text.size() * sizeof(char16_t));
+            writer.Put(std::move(text));
+            written = writer.Finish();
         }
-        text = std::u16string();  // the memory goes before the flush and the move
         written = written && ::FlushFileBuffers(file.Get());
         file.Reset();
         written = written && MoveIntoPlace(temp, path);

@@ -7,6 +7,7 @@
 
 #include "WinTestSupport.h"
 #include "common/AppError.h"
+#include "storage/BackgroundFileWriter.h"
 #include "storage/ConfigLocation.h"
 #include "common/UniqueHandle.h"
 #include "common/WinString.h"
@@ -299,4 +300,29 @@ TEST(StoreFiles, AFolderThatCannotBeCreatedFailsTheFirstWrite) {
         throw;
     }
     SetConfigFolderForTesting(root.Folder());
+}
+
+// The save's writer thread: chunks reach the file in order, and a write the
+// system refuses ends the save with the system's error instead of hanging
+// the chunks that follow.
+TEST(BackgroundFileWriterTest, WritesInOrderAndReportsARefusedWrite) {
+    TempConfigFolder folder;
+    const std::wstring path = folder.ConfigPath() + L".chunks";
+    {
+        UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file);
+        BackgroundFileWriter writer(file.Get());
+        for (char16_t c = u'a'; c <= u'z'; ++c) writer.Put(std::u16string(100000, c));
+        EXPECT_TRUE(writer.Finish());
+    }
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 26u * 100000 * 2);
+    for (std::size_t c = 0; c < 26; ++c) ASSERT_EQ(bytes[c * 200000], 'a' + c) << c;
+
+    UniqueHandle readOnly(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(readOnly);
+    BackgroundFileWriter refused(readOnly.Get());
+    for (int i = 0; i < 10; ++i) refused.Put(std::u16string(1000, u'x'));  // more than may wait
+    EXPECT_FALSE(refused.Finish());
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
