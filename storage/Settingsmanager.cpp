@@ -38,9 +38,9 @@ const IniLineSelection& CardLines() {
     return lines;
 }
 
-// Sessions encoded at once while a re-key writes the file: enough to keep
-// every core busy, few enough that the new texts of the whole file are never
-// held at once.
+// Sessions encoded at once while a write of the file goes on: enough to
+// keep every core busy, few enough that the new texts of the whole file are
+// never held at once.
 constexpr std::size_t kRekeyBatch = 256;
 
 // A session's values as the file stores them: under the keyed cipher when
@@ -58,6 +58,32 @@ StoredValues EncodeWith(const SessionSettings& settings, const BlowfishCipher* c
         return *std::move(protectedPassword);
     });
 }
+
+// Sessions' values encoded as a write of the file comes to them, a batch at
+// a time on every core: the new texts of thousands of sessions (2048 digits
+// each under a master password) are never held at once, and encoding
+// overlaps the writing. The writer asks in the order the sessions are
+// given, which must be the file's.
+class EncodingAhead {
+public:
+    EncodingAhead(std::vector<const SessionSettings*> inFileOrder, const BlowfishCipher* cipher)
+        : sessions_(std::move(inFileOrder)), cipher_(cipher) {}
+
+    StoredValues Take(std::size_t at) {
+        if (at < start_ || at >= start_ + batch_.size()) {
+            start_ = at;
+            batch_.assign(std::min(kRekeyBatch, sessions_.size() - at), StoredValues());
+            ParallelFor(batch_.size(), [&](std::size_t i) { batch_[i] = EncodeWith(*sessions_[at + i], cipher_); }, 16);
+        }
+        return std::move(batch_[at - start_]);
+    }
+
+private:
+    const std::vector<const SessionSettings*> sessions_;
+    const BlowfishCipher* const cipher_;
+    std::vector<StoredValues> batch_;
+    std::size_t start_ = 0;
+};
 
 std::u16string DecryptWith(std::u16string_view value, const BlowfishCipher& cipher) {
     if (std::optional<std::string> text = encrypted_value::Decrypt(value, cipher)) return FromAnsi(*text);
@@ -395,23 +421,16 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
 
     try {
         Document().Set(kMarkerSection, kMarkerKey, MarkerFor(newPassword));
-        const BlowfishCipher* cipher = newPassword.empty() ? nullptr : &CipherFor(newPassword);
-        // Sections are re-encrypted while the file is written, so the new
-        // file is never held in memory beside the old one: a batch at a
-        // time, on every core, as the writer comes to them (in the order of
-        // `names`, the file's).
-        std::vector<StoredValues> batch;
-        std::size_t batchStart = 0;
+        // Sections are re-encrypted while the file is written (`names` is in
+        // the file's order), so the new file is never held in memory beside
+        // the old one.
+        std::vector<const SessionSettings*> inFileOrder;
+        for (const auto& record : records) inFileOrder.push_back(&*record);
+        EncodingAhead encoding(std::move(inFileOrder), newPassword.empty() ? nullptr : &CipherFor(newPassword));
         Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
             const auto found = position.find(FoldedKey(section));
             if (found == position.end()) return;
-            const std::size_t at = found->second;
-            if (at < batchStart || at >= batchStart + batch.size()) {
-                batchStart = at;
-                batch.assign(std::min(kRekeyBatch, names.size() - at), StoredValues());
-                ParallelFor(batch.size(), [&](std::size_t i) { batch[i] = EncodeWith(*records[at + i], cipher); }, 16);
-            }
-            StoredValues& values = batch[at - batchStart];
+            StoredValues values = encoding.Take(found->second);
             out.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
         });
     } catch (...) {
@@ -435,23 +454,23 @@ SettingsManager::SavedSessions SettingsManager::SaveSessions(const std::vector<S
                            u"\" is a name the program keeps its own settings under. Choose another name.");
         }
     }
-    // Encoded before the file is locked, on every core: protecting or
-    // encrypting thousands of values takes longer than the write.
-    const BlowfishCipher* cipher = password.empty() ? nullptr : &CipherFor(password);
-    std::vector<StoredValues> encoded(sessions.size());
-    ParallelFor(sessions.size(), [&](std::size_t i) { encoded[i] = EncodeWith(sessions[i].settings, cipher); });
-
     SavedSessions saved;
-    Modify([&](IniDocument& document) {
+    ConfigFileLock lock(path_);
+    try {
+        RefreshDocument();
+        RefuseIfUnwritable();
+        IniDocument& document = document_;
         if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
-        std::unordered_set<std::u16string> seen;
+        std::unordered_map<std::u16string, const SessionSettings*> byName;
         for (const SessionToSave& session : sessions) {
             const std::u16string_view name = session.settings.name;
-            if (!seen.insert(FoldedKey(TrimIniBlanks(name))).second) {
+            if (!byName.emplace(FoldedKey(TrimIniBlanks(name)), &session.settings).second) {
                 throw AppError(u"The import holds \"" + std::u16string(name) + u"\" twice. Nothing was imported.");
             }
             if (!document.HasSection(name)) {
                 saved.added.emplace_back(name);
+                // The section's place; its values come as the file is written.
+                document.Set(name, u"host", u"");
                 continue;
             }
             if (!session.replaceStored) {
@@ -463,10 +482,33 @@ SettingsManager::SavedSessions SettingsManager::SaveSessions(const std::vector<S
             saved.replaced.push_back(std::move(old));
         }
         document.Set(kMarkerSection, kMarkerKey, MarkerFor(password));
-        for (std::size_t i = 0; i < sessions.size(); ++i) {
-            for (auto& [key, value] : encoded[i]) document.SetTaking(sessions[i].settings.name, key, std::move(value));
+
+        // Protecting or encrypting thousands of values takes as long as the
+        // write: done on every core while the file is written, in the order
+        // the writer comes to the sessions.
+        std::vector<const SessionSettings*> inFileOrder;
+        std::unordered_map<std::u16string, std::size_t> position;
+        for (const std::u16string& name : document.SectionNames()) {
+            std::u16string folded = FoldedKey(name);
+            const auto found = byName.find(folded);
+            if (found == byName.end()) continue;
+            position.emplace(std::move(folded), inFileOrder.size());
+            inFileOrder.push_back(found->second);
         }
-    });
+        EncodingAhead encoding(std::move(inFileOrder), password.empty() ? nullptr : &CipherFor(password));
+        Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
+            const auto found = position.find(FoldedKey(section));
+            if (found == position.end()) return;
+            StoredValues values = encoding.Take(found->second);
+            out.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+        });
+    } catch (...) {
+        loaded_ = false;  // drop the unwritten change
+        throw;
+    }
+    // The written values are not kept here: read the file afresh if this
+    // store is used again.
+    loaded_ = false;
     return saved;
 }
 

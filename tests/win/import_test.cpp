@@ -277,6 +277,19 @@ TEST(StoreBatch, SavesManyInOneWriteAndUndoesToTheSameBytes) {
         EXPECT_EQ(store.Settings().host, SampleSession(u"a").host);
         ASSERT_TRUE(store.LoadSession(u"D", password));
         EXPECT_EQ(store.Settings().password, SampleSession(u"D").password);
+        if (!password.empty()) {
+            // Encryption gives the same digits each time: the one write holds
+            // exactly what saving the sessions one by one writes.
+            const std::vector<std::uint8_t> batch = ReadBytes(folder.ConfigPath());
+            WriteBytes(folder.ConfigPath(), before);
+            for (const SettingsManager::SessionToSave& session : sessions) {
+                SettingsManager one;
+                one.Settings() = session.settings;
+                one.SaveSession(session.settings.name, password);
+            }
+            EXPECT_EQ(ReadBytes(folder.ConfigPath()), batch);
+            WriteBytes(folder.ConfigPath(), batch);
+        }
 
         // A name taken meanwhile that was not to be replaced: nothing is written.
         const std::vector<std::uint8_t> after = ReadBytes(folder.ConfigPath());
