@@ -123,7 +123,7 @@ TfrmCard& DashboardView::AdoptCard(std::unique_ptr<TfrmCard> card) {
     order_.push_back(&adopted);
     // A new card shows even when it does not match the search: the user
     // just made it.
-    flowIndex_[&adopted] = static_cast<int>(flow_.size()) + 1;
+    if (!flowIndexStale_) flowIndex_[&adopted] = static_cast<int>(flow_.size()) + 1;
     flow_.push_back(&adopted);
     appliedQuery_.clear();  // the flow now holds a card the search did not choose
     return adopted;
@@ -159,9 +159,21 @@ std::vector<std::u16string> DashboardView::SessionsInPreview() const {
 }
 
 void DashboardView::RebuildFlowIndex() {
-    flowIndex_.clear();
-    for (std::size_t i = 0; i < flow_.size(); ++i) flowIndex_[flow_[i]] = static_cast<int>(i) + 1;
+    // Made again when a card's place is next asked for: a keystroke of the
+    // search changes the flow of thousands of cards and asks for none.
+    flowIndexStale_ = true;
     focus_ = std::clamp(focus_, 0, static_cast<int>(flow_.size()));
+}
+
+int DashboardView::FlowIndexOf(const TfrmCard& card) const {
+    if (flowIndexStale_) {
+        flowIndex_.clear();
+        flowIndex_.reserve(flow_.size());
+        for (std::size_t i = 0; i < flow_.size(); ++i) flowIndex_.emplace(flow_[i], static_cast<int>(i) + 1);
+        flowIndexStale_ = false;
+    }
+    const auto found = flowIndex_.find(&card);
+    return found == flowIndex_.end() ? -1 : found->second;
 }
 
 void DashboardView::SetSearchText(std::u16string text) {
@@ -456,8 +468,8 @@ Rect DashboardView::ItemRect(int index) const {
 }
 
 Rect DashboardView::CardBounds(const TfrmCard& card) const {
-    const auto found = flowIndex_.find(&card);
-    return found == flowIndex_.end() ? Rect{} : ItemRect(found->second);
+    const int index = FlowIndexOf(card);
+    return index < 0 ? Rect{} : ItemRect(index);
 }
 
 void DashboardView::InvalidateCard(const TfrmCard& card) {

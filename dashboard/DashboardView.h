@@ -167,6 +167,7 @@ private:
     void SetHover(Hit hit);
     void ApplySearch();
     void RebuildFlowIndex();
+    int FlowIndexOf(const TfrmCard& card) const;  // -1 when the card is not in the flow
     void ScrollIntoView(int index);
     void InvalidateItem(int index);
     bool OnKey(UINT key);
@@ -181,7 +182,10 @@ private:
     WPARAM lastCardId_ = 0;
     std::vector<TfrmCard*> order_;                  // the cards on the dashboard, in flow order
     std::vector<TfrmCard*> flow_;                   // of those, the ones the search leaves
-    std::unordered_map<const TfrmCard*, int> flowIndex_;
+    // A card's place in flow_ (from 1), made when first asked for after a
+    // change of the flow.
+    mutable std::unordered_map<const TfrmCard*, int> flowIndex_;
+    mutable bool flowIndexStale_ = false;
     FlowArrangement arrangement_;
     int scrollY_ = 0;
     DrawnScrollBar scrollBar_;
