@@ -28,6 +28,10 @@ step() {
   local begin
   begin=$(date +%s)
   "$@" >"$logs/$name.txt" 2>"$logs/$name.err" || echo "$name failed (exit $?), see $logs/$name.err" >&2
+  # The prefix's Wine server ends with the step: one left from a step
+  # without a display cannot make windows on the next step's display.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   echo "   $(($(date +%s) - begin)) s" >&2
 }
 
