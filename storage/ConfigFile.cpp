@@ -43,21 +43,10 @@ struct ReadFailure {
     DWORD error = ERROR_READ_FAULT;
 };
 
-bool ReadExactly(HANDLE file, void* buffer, std::uint64_t size) {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        const DWORD want = size > kMaxIoChunk ? kMaxIoChunk : static_cast<DWORD>(size);
-        DWORD got = 0;
-        if (!::ReadFile(file, bytes, want, &got, nullptr) || got == 0) return false;
-        bytes += got;
-        size -= got;
-    }
-    return true;
-}
-
-// Reads at a byte offset without moving the file's position, so that two
-// threads can read one handle.
-bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint64_t size) {
+// Reads at a byte offset, not at the file's position, so that two threads
+// can read one handle. Throws ReadFailure when the file ends first or the
+// system refuses.
+void ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint64_t size) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     while (size > 0) {
         const DWORD want = size > kMaxIoChunk ? kMaxIoChunk : static_cast<DWORD>(size);
@@ -65,21 +54,17 @@ bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::uint64_t size)
         at.Offset = static_cast<DWORD>(offset);
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD got = 0;
-        if (!::ReadFile(file, bytes, want, &got, &at) || got == 0) return false;
+        if (!::ReadFile(file, bytes, want, &got, &at) || got == 0) throw ReadFailure{::GetLastError()};
         bytes += got;
         offset += got;
         size -= got;
     }
-    return true;
 }
 
 // A file with characters beyond ASCII, read again from after its mark.
 std::u16string DecodeNonAsciiText(HANDLE file, const DetectedEncoding& detected, std::uint64_t rest) {
-    LARGE_INTEGER offset{};
-    offset.QuadPart = static_cast<LONGLONG>(detected.markSize);
-    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{::GetLastError()};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rest));
-    if (!ReadExactly(file, bytes.data(), rest)) throw ReadFailure{::GetLastError()};
+    ReadAt(file, detected.markSize, bytes.data(), rest);
     TextEncoding encoding = detected.encoding;
     if (encoding == TextEncoding::Ansi) encoding = EncodingWithoutMark(bytes.data(), bytes.size());
     switch (encoding) {
@@ -95,30 +80,25 @@ std::u16string DecodeNonAsciiText(HANDLE file, const DetectedEncoding& detected,
 std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     std::uint8_t head[3] = {};
     const std::uint64_t headSize = size < 3 ? size : 3;
-    if (!ReadExactly(file, head, headSize)) throw ReadFailure{::GetLastError()};
+    ReadAt(file, 0, head, headSize);
     const DetectedEncoding detected = DetectTextEncoding(head, static_cast<std::size_t>(headSize));
-    LARGE_INTEGER offset{};
-    offset.QuadPart = static_cast<LONGLONG>(detected.markSize);
-    if (!::SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) throw ReadFailure{::GetLastError()};
     const std::uint64_t rest = size - detected.markSize;
 
     if (detected.encoding == TextEncoding::Utf16LE) {
-        // Read straight into the text, the file held in memory once; in two
-        // halves at once, which takes the copying from the system's cache on
-        // two cores.
+        // Read straight into the text, the file held in memory once; a large
+        // one in two halves at once, which takes the copying from the
+        // system's cache on two cores.
         std::u16string text(static_cast<std::size_t>(rest / 2), u'\0');
-        const std::size_t half = text.size() / 2;
+        const std::size_t half = text.size() >= kSplitAbove ? text.size() / 2 : text.size();
         const std::size_t firsts[2] = {0, half};
         const std::size_t counts[2] = {half, text.size() - half};
         ParallelFor(
-            2,
+            counts[1] > 0 ? 2 : 1,
             [&](std::size_t i) {
-                if (!ReadAt(file, detected.markSize + firsts[i] * sizeof(char16_t), text.data() + firsts[i],
-                            counts[i] * sizeof(char16_t))) {
-                    throw ReadFailure{::GetLastError()};
-                }
+                ReadAt(file, detected.markSize + firsts[i] * sizeof(char16_t), text.data() + firsts[i],
+                       counts[i] * sizeof(char16_t));
             },
-            text.size() >= kSplitAbove ? 1 : 2);
+            1);
         return text;
     }
     // Most files are ASCII: read them a chunk at a time straight into the
@@ -127,7 +107,7 @@ std::u16string DecodeFileText(HANDLE file, std::uint64_t size) {
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk)));
     for (std::uint64_t done = 0; done < rest;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rest - done, chunk.size()));
-        if (!ReadExactly(file, chunk.data(), want)) throw ReadFailure{::GetLastError()};
+        ReadAt(file, detected.markSize + done, chunk.data(), want);
         if (WidenAsciiPrefix(chunk.data(), want, text.data() + done) != want) {
             text.clear();
             text.shrink_to_fit();
@@ -158,9 +138,7 @@ std::optional<std::vector<std::u16string>> SelectRangeLines(HANDLE file, std::ui
     std::uint64_t offset = kUtf16MarkBytes + first * sizeof(char16_t);
     for (std::uint64_t rest = count; rest > 0;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kReadChunk));
-        if (!ReadAt(file, offset, buffer.get() + carried, want * sizeof(char16_t))) {
-            throw ReadFailure{::GetLastError()};
-        }
+        ReadAt(file, offset, buffer.get() + carried, want * sizeof(char16_t));
         offset += want * sizeof(char16_t);
         rest -= want;
         const std::u16string_view piece(buffer.get(), carried + want);
@@ -188,9 +166,7 @@ std::optional<std::uint64_t> SecondHalfStart(HANDLE file, std::uint64_t characte
     const std::uint64_t middle = characters / 2;
     const std::size_t look = static_cast<std::size_t>(std::min<std::uint64_t>(characters - middle, kReadChunk));
     std::u16string window(look, u'\0');
-    if (!ReadAt(file, kUtf16MarkBytes + middle * sizeof(char16_t), window.data(), look * sizeof(char16_t))) {
-        throw ReadFailure{::GetLastError()};
-    }
+    ReadAt(file, kUtf16MarkBytes + middle * sizeof(char16_t), window.data(), look * sizeof(char16_t));
     const std::size_t end = window.find_first_of(u"\r\n");
     if (end == std::u16string::npos) return std::nullopt;
     return middle + end + 1;
@@ -202,7 +178,8 @@ std::optional<std::uint64_t> SecondHalfStart(HANDLE file, std::uint64_t characte
 std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uint64_t size,
                                                            const IniLineSelection& selection) {
     std::uint8_t head[kUtf16MarkBytes] = {};
-    if (size < kUtf16MarkBytes || !ReadAt(file, 0, head, kUtf16MarkBytes)) return std::nullopt;
+    if (size < kUtf16MarkBytes) return std::nullopt;
+    ReadAt(file, 0, head, kUtf16MarkBytes);
     if (DetectTextEncoding(head, kUtf16MarkBytes).encoding != TextEncoding::Utf16LE) return std::nullopt;
     // An odd last byte is dropped as a whole read drops it.
     const std::uint64_t characters = (size - kUtf16MarkBytes) / 2;
@@ -277,8 +254,6 @@ ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* sele
             if (auto kept = SelectFileLines(file.Get(), fileSize, *selection)) {
                 return {IniDocument::ParseBlocks(*std::move(kept)), ReadOutcome::Read, stamp, 0, true};
             }
-            LARGE_INTEGER start{};
-            if (!::SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) throw ReadFailure{::GetLastError()};
         }
         return {IniDocument::Parse(DecodeFileText(file.Get(), fileSize)), ReadOutcome::Read, stamp, 0};
     } catch (const ReadFailure& failure) {

@@ -41,7 +41,7 @@ const IniLineSelection& CardLines() {
 // Sessions encoded at once while a write of the file goes on: enough to
 // keep every core busy, few enough that the new texts of the whole file are
 // never held at once.
-constexpr std::size_t kRekeyBatch = 256;
+constexpr std::size_t kEncodingBatch = 256;
 
 // A session's values as the file stores them: under the keyed cipher when
 // the file has a master password (cipher given), else as typed with the
@@ -66,20 +66,40 @@ StoredValues EncodeWith(const SessionSettings& settings, const BlowfishCipher* c
 // given, which must be the file's.
 class EncodingAhead {
 public:
-    EncodingAhead(std::vector<const SessionSettings*> inFileOrder, const BlowfishCipher* cipher)
-        : sessions_(std::move(inFileOrder)), cipher_(cipher) {}
+    // Each section to be written with a session's values, and that session,
+    // in the file's order.
+    using Section = std::pair<std::u16string_view, const SessionSettings*>;
 
+    EncodingAhead(const std::vector<Section>& inFileOrder, const BlowfishCipher* cipher) : cipher_(cipher) {
+        sessions_.reserve(inFileOrder.size());
+        position_.reserve(inFileOrder.size());
+        for (const auto& [name, settings] : inFileOrder) {
+            position_.emplace(FoldedKey(name), sessions_.size());
+            sessions_.push_back(settings);
+        }
+    }
+
+    // As the write's SectionRewrite: a named section's values, nothing for
+    // any other.
+    void Fill(std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
+        const auto found = position_.find(FoldedKey(section));
+        if (found == position_.end()) return;
+        StoredValues values = Take(found->second);
+        out.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    }
+
+private:
     StoredValues Take(std::size_t at) {
         if (at < start_ || at >= start_ + batch_.size()) {
             start_ = at;
-            batch_.assign(std::min(kRekeyBatch, sessions_.size() - at), StoredValues());
+            batch_.assign(std::min(kEncodingBatch, sessions_.size() - at), StoredValues());
             ParallelFor(batch_.size(), [&](std::size_t i) { batch_[i] = EncodeWith(*sessions_[at + i], cipher_); }, 16);
         }
         return std::move(batch_[at - start_]);
     }
 
-private:
-    const std::vector<const SessionSettings*> sessions_;
+    std::vector<const SessionSettings*> sessions_;
+    std::unordered_map<std::u16string, std::size_t> position_;  // by folded section name
     const BlowfishCipher* const cipher_;
     std::vector<StoredValues> batch_;
     std::size_t start_ = 0;
@@ -409,9 +429,6 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record; })) {
         throw AppError(u"The configuration file does not open with the old password. Nothing was changed.");
     }
-    std::unordered_map<std::u16string, std::size_t> position;
-    position.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) position.emplace(FoldedKey(names[i]), i);
     if (names.empty()) {
         // The marker comes with the first saved session; a save that cannot
         // be made is said now, not when the password has been taken.
@@ -424,15 +441,10 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
         // Sections are re-encrypted while the file is written (`names` is in
         // the file's order), so the new file is never held in memory beside
         // the old one.
-        std::vector<const SessionSettings*> inFileOrder;
-        for (const auto& record : records) inFileOrder.push_back(&*record);
-        EncodingAhead encoding(std::move(inFileOrder), newPassword.empty() ? nullptr : &CipherFor(newPassword));
-        Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
-            const auto found = position.find(FoldedKey(section));
-            if (found == position.end()) return;
-            StoredValues values = encoding.Take(found->second);
-            out.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-        });
+        std::vector<EncodingAhead::Section> inFileOrder;
+        for (std::size_t i = 0; i < names.size(); ++i) inFileOrder.emplace_back(names[i], &*records[i]);
+        EncodingAhead encoding(inFileOrder, newPassword.empty() ? nullptr : &CipherFor(newPassword));
+        Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) { encoding.Fill(section, out); });
     } catch (...) {
         loaded_ = false;
         throw;
@@ -486,22 +498,14 @@ SettingsManager::SavedSessions SettingsManager::SaveSessions(const std::vector<S
         // Protecting or encrypting thousands of values takes as long as the
         // write: done on every core while the file is written, in the order
         // the writer comes to the sessions.
-        std::vector<const SessionSettings*> inFileOrder;
-        std::unordered_map<std::u16string, std::size_t> position;
-        for (const std::u16string& name : document.SectionNames()) {
-            std::u16string folded = FoldedKey(name);
-            const auto found = byName.find(folded);
-            if (found == byName.end()) continue;
-            position.emplace(std::move(folded), inFileOrder.size());
-            inFileOrder.push_back(found->second);
+        const std::vector<std::u16string> names = document.SectionNames();
+        std::vector<EncodingAhead::Section> inFileOrder;
+        for (const std::u16string& name : names) {
+            const auto found = byName.find(FoldedKey(name));
+            if (found != byName.end()) inFileOrder.emplace_back(name, found->second);
         }
-        EncodingAhead encoding(std::move(inFileOrder), password.empty() ? nullptr : &CipherFor(password));
-        Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) {
-            const auto found = position.find(FoldedKey(section));
-            if (found == position.end()) return;
-            StoredValues values = encoding.Take(found->second);
-            out.assign(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
-        });
+        EncodingAhead encoding(inFileOrder, password.empty() ? nullptr : &CipherFor(password));
+        Commit([&](std::u16string_view section, std::vector<IniDocument::Assignment>& out) { encoding.Fill(section, out); });
     } catch (...) {
         loaded_ = false;  // drop the unwritten change
         throw;
