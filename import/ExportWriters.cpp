@@ -90,10 +90,10 @@ private:
     std::u16string text_;
 };
 
-// A repeater session in UltraVNC's form: the host "ID:<number>" and the
-// repeater as the proxy. UltraVNC's viewer connects through the repeater
-// that way; a viewer without repeater support (TigerVNC) reads host "ID"
-// and fails to connect. The session's direct host text is not written: the
+// A repeater session in the form .vnc files of repeater-aware viewers use:
+// the host "ID:<number>" and the repeater as the proxy, which our import
+// reads back. A viewer without repeater support reads host "ID" and fails
+// to connect. The session's direct host text is not written: the
 // form has no place for it beside the ID.
 void AddRepeater(Lines& lines, const SessionSettings& session) {
     const bool prefixed = AsciiLower(session.idNumber).starts_with(u"id:");

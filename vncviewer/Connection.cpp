@@ -45,8 +45,8 @@ std::string NoGreetingText(const std::string& endpoint, bool closed) {
     return "The server " + endpoint +
            (closed ? " closed the connection without a VNC greeting."
                    : " sent no VNC greeting within " + std::to_string(kHandshakeTimeoutMs / 1000) + " s.") +
-           " A server that wraps VNC in SSL/TLS from the first byte (x11vnc -ssl with VeNCrypt turned off, VNC "
-           "behind stunnel) waits for the viewer to start TLS; this viewer starts TLS only through VeNCrypt.";
+           " A server that wraps VNC in SSL/TLS from the first byte (a TLS tunnel in front of the server, or SSL "
+           "without VeNCrypt) waits for the viewer to start TLS; this viewer starts TLS only through VeNCrypt.";
 }
 
 std::string SocketErrorText(int error) {
