@@ -123,8 +123,10 @@ TfrmCard& DashboardView::AdoptCard(std::unique_ptr<TfrmCard> card) {
     order_.push_back(&adopted);
     // A new card shows even when it does not match the search: the user
     // just made it.
+    // Kept up as it goes: a card adopted is then painted or invalidated,
+    // and a rebuilt index for each of thousands would cost the square.
+    if (!flowIndexStale_) flowIndex_[&adopted] = static_cast<int>(flow_.size()) + 1;
     flow_.push_back(&adopted);
-    flowIndexStale_ = true;  // thousands come one after another at the start
     appliedQuery_.clear();  // the flow now holds a card the search did not choose
     return adopted;
 }
