@@ -45,6 +45,11 @@ constexpr std::u16string_view kLockedFileNotice =
 }  // namespace
 
 TMainForm::TMainForm() : titleBar_(*this, L"ZeltoVNC  Manager", kTitleBarHeight, kCaptionButtonWidth, kMenuButton) {
+    // One store for the whole start: the file is read once, keeping only
+    // what the cards show, while the window and its controls are made.
+    SettingsManager store(SettingsManager::ReadScope::Cards);
+    store.ReadAhead();
+
     // The form and its controls.
     CreateForm(nullptr, u"ZeltoVNC  Manager", kClientSize, FontSpec{L"Tahoma", 11, false},
                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0);
@@ -52,14 +57,17 @@ TMainForm::TMainForm() : titleBar_(*this, L"ZeltoVNC  Manager", kTitleBarHeight,
     FitClientAroundTitleBar();
     BuildControls();
 
-    // One store for the whole start: the file is read once, keeping only
-    // what the cards show.
-    SettingsManager store(SettingsManager::ReadScope::Cards);
-    ApplyStoredStyle(store.ReadTheme());
-    ShowUnreadableFileNotice(store);
+    // Styled, and the master password asked for, while the file is still
+    // being read: a large file is in by the time the password is typed.
+    const SettingsManager::FirstLook first = store.LookFirst();
+    ApplyStoredStyle(first.theme);
     SetSplitViewOpened(false);  // the side panel is closed at every start
+    if (first.encrypted) AskForMasterPassword(store);
+    // From here the whole read is in, and what it says holds.
+    ShowUnreadableFileNotice(store);
+    if (const std::u16string theme = store.ReadTheme(); theme != first.theme) ApplyStoredStyle(theme);
     if (store.IsEncrypted()) {
-        AskForMasterPassword(store);
+        if (!first.encrypted) AskForMasterPassword(store);  // encrypted by another copy meanwhile
         // Without the password no session can be shown: say why the
         // dashboard is empty.
         if (MasterPassword.empty()) Dashboard().SetNotice(std::u16string(kLockedFileNotice));
@@ -196,6 +204,7 @@ void TMainForm::ShowUnreadableFileNotice(SettingsManager& store) {
 void TMainForm::AskForMasterPassword(SettingsManager& store) {
     TPasswordDialog dialog(Hwnd(), pmEnter);
     if (dialog.ShowModal() != ModalResult::Ok) return;  // go on without sessions
+    if (!store.IsEncrypted()) return;  // made plain by another copy while the prompt was up
     MasterPassword = dialog.NewPassword();
     if (!store.CheckPassword(MasterPassword)) {
         MasterPassword.clear();

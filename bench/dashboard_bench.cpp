@@ -3,7 +3,7 @@
 // scroll step. Each run is a process of its own; bench/run_dashboard_bench.sh
 // runs them all next to an empty window started the same way.
 //
-//   dashboard_bench <folder> <sessions> <plain|encrypted> generate|dashboard|empty
+//   dashboard_bench <folder> <sessions> <plain|encrypted> generate|dashboard|empty [typed]
 
 #include <windows.h>
 #include <psapi.h>
@@ -98,7 +98,7 @@ int EmptyWindow() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
-        std::fputs("usage: dashboard_bench <folder> <sessions> <plain|encrypted> generate|dashboard|empty\n", stderr);
+        std::fputs("usage: dashboard_bench <folder> <sessions> <plain|encrypted> generate|dashboard|empty [typed]\n", stderr);
         return 2;
     }
     SetConfigFolderForTesting(argv[1]);
@@ -114,10 +114,17 @@ int wmain(int argc, wchar_t** argv) {
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
     StyleManager::Instance().TrySetStyle(u"Windows10 Blue");
-    // The start-up prompt of an encrypted file: answered at once.
-    Form::SetModalHookForTesting([](Form& form) {
+    // The start-up prompt of an encrypted file: answered at once, or after
+    // a second as a person types ("typed").
+    const bool typed = argc > 5 && std::wstring(argv[5]) == L"typed";
+    double prompted = 0;
+    double answered = 0;
+    Form::SetModalHookForTesting([&](Form& form) {
         if (auto* prompt = dynamic_cast<TPasswordDialog*>(&form)) {
+            prompted = SecondsSinceProcessStart();
+            if (typed) ::Sleep(1000);
             prompt->EditNewPass->SetText(kBenchPassword);
+            answered = SecondsSinceProcessStart();
             prompt->ButtonOK->Click();
         }
     });
@@ -135,6 +142,10 @@ int wmain(int argc, wchar_t** argv) {
     // made), then its first paint.
     std::printf("          start: %.3f s to the main window, %.3f s making it with its cards, %.3f s to paint it\n",
                 ready, made - ready, seconds - made);
+    if (answered > 0) {
+        std::printf("          the password prompt after %.3f s; from the password to the painted dashboard %.3f s\n",
+                    prompted, seconds - answered);
+    }
 
     // Scrolling: the cost of one painted step down the dashboard.
     DashboardView& view = form.Dashboard();

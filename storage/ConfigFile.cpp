@@ -34,6 +34,7 @@ constexpr std::size_t kReadChunk = 1u << 20;  // bytes (or characters of a UTF-1
 constexpr std::size_t kLongestCarriedLine = 8 * kReadChunk;
 constexpr std::uint64_t kSplitAbove = 4 * kReadChunk;  // characters; smaller files are read by one thread
 constexpr std::size_t kUtf16MarkBytes = 2;
+constexpr std::size_t kEndPiece = 64u << 10;  // characters ReadConfigEnds reads at each end
 constexpr std::size_t kWriteChunk = 4u << 20;  // characters a write gathers
 // Longer than the largest re-key of a file takes.
 constexpr DWORD kLockWaitMilliseconds = 30000;
@@ -260,6 +261,39 @@ ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* sele
         return unreadable(failure.error != ERROR_SUCCESS ? failure.error : ERROR_READ_FAULT);
     } catch (const std::bad_alloc&) {
         return unreadable(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+std::optional<ConfigEnds> ReadConfigEnds(const std::wstring& path) {
+    const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return std::nullopt;
+    const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
+    if (bytes < kUtf16MarkBytes + 2 * kEndPiece * sizeof(char16_t)) return std::nullopt;
+    const std::uint64_t characters = (bytes - kUtf16MarkBytes) / 2;
+    try {
+        std::uint8_t head[kUtf16MarkBytes] = {};
+        ReadAt(file.Get(), 0, head, kUtf16MarkBytes);
+        if (DetectTextEncoding(head, kUtf16MarkBytes).encoding != TextEncoding::Utf16LE) return std::nullopt;
+        std::u16string first(kEndPiece, u'\0');
+        std::u16string last(kEndPiece, u'\0');
+        ReadAt(file.Get(), kUtf16MarkBytes, first.data(), kEndPiece * sizeof(char16_t));
+        ReadAt(file.Get(), kUtf16MarkBytes + (characters - kEndPiece) * sizeof(char16_t), last.data(),
+               kEndPiece * sizeof(char16_t));
+        // Whole lines only: the first piece up to its last line end, the last
+        // from its first. Entries before the last piece's first header then
+        // belong to no section.
+        const std::size_t firstEnd = first.find_last_of(u"\r\n");
+        first.resize(firstEnd == std::u16string::npos ? 0 : firstEnd + 1);
+        const std::size_t lastStart = last.find_first_of(u"\r\n");
+        last.erase(0, lastStart == std::u16string::npos ? last.size() : lastStart + 1);
+        return ConfigEnds{IniDocument::Parse(std::move(first)), IniDocument::Parse(std::move(last))};
+    } catch (const ReadFailure&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
 }
 

@@ -42,6 +42,19 @@ struct ConfigRead {
 // never be written back.
 ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* selection = nullptr);
 
+// The first and the last piece of a file this program wrote (UTF-16), each
+// parsed on its own from whole lines: what the start looks at while the
+// whole file is still being read. The first piece's values are the file's
+// (the first of duplicates wins); a value in the last piece may be hidden by
+// one before it. The last piece's lines before its first section header are
+// left out, their section unknown. Nothing for a missing or unreadable file,
+// one in another encoding, or one smaller than two pieces.
+struct ConfigEnds {
+    IniDocument first;
+    IniDocument last;
+};
+std::optional<ConfigEnds> ReadConfigEnds(const std::wstring& path);
+
 // The stamp of the file at path now; nothing when it exists but cannot be
 // opened even to read its attributes.
 std::optional<FileStamp> CurrentFileStamp(const std::wstring& path);

@@ -156,9 +156,21 @@ SettingsManager::SettingsManager(ReadScope scope) : path_(ConfigFilePath()), sco
 
 SettingsManager::~SettingsManager() = default;
 
+void SettingsManager::ReadAhead() {
+    if (loaded_ || readingAhead_.valid()) return;
+    const IniLineSelection* selection = scope_ == ReadScope::Cards ? &CardLines() : nullptr;
+    readingAhead_ = std::async(std::launch::async, [path = path_, selection] { return ReadConfigFile(path, selection); });
+}
+
 IniDocument& SettingsManager::Document() {
     if (!loaded_) {
-        ConfigRead read = ReadConfigFile(path_, scope_ == ReadScope::Cards ? &CardLines() : nullptr);
+        // A read started ahead is taken as it is unless the whole file is
+        // wanted now and the read kept only the cards' lines.
+        std::optional<ConfigRead> ahead;
+        if (readingAhead_.valid()) ahead = readingAhead_.get();
+        if (ahead && ahead->partial && scope_ == ReadScope::Whole) ahead.reset();
+        ConfigRead read =
+            ahead ? std::move(*ahead) : ReadConfigFile(path_, scope_ == ReadScope::Cards ? &CardLines() : nullptr);
         document_ = std::move(read.document);
         partial_ = read.partial;
         unreadable_ = read.outcome == ReadOutcome::Unreadable;
@@ -230,6 +242,19 @@ void SettingsManager::Commit(const IniDocument::SectionRewrite& rewrite) {
     WriteConfigFileAtomically(path_, document_, rewrite);
     // Still under the lock: the file in place is the one just written.
     stamp_ = CurrentFileStamp(path_).value_or(FileStamp{true});
+}
+
+SettingsManager::FirstLook SettingsManager::LookFirst() {
+    if (!loaded_ && readingAhead_.valid()) {
+        if (const std::optional<ConfigEnds> ends = ReadConfigEnds(path_)) {
+            // The marker comes with the file's first session, near its start.
+            const std::optional<std::u16string_view> marker = ends->first.Get(kMarkerSection, kMarkerKey);
+            std::optional<std::u16string_view> theme = ends->first.Get(kThemeSection, kThemeKey);
+            if (!theme) theme = ends->last.Get(kThemeSection, kThemeKey);
+            if (marker && theme) return FirstLook{std::u16string(*theme), *marker != kMarkerText};
+        }
+    }
+    return FirstLook{ReadTheme(), IsEncrypted()};
 }
 
 std::u16string SettingsManager::ReadTheme() {

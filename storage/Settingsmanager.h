@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ public:
     SettingsManager(const SettingsManager&) = delete;
     SettingsManager& operator=(const SettingsManager&) = delete;
 
+    // Starts the first read on a thread of its own, so that it goes on
+    // while the caller makes its windows; the first call that needs the
+    // file waits for it. Only before that first call.
+    void ReadAhead();
+
     // Why the file could not be read, as the system says it, or nothing when
     // it was read or is missing. The store refuses every write over a file it
     // could not read.
@@ -48,6 +54,18 @@ public:
     // the file again until the program is restarted (the text says why).
     // An empty text lifts the refusal.
     static void RefuseWritesForThisRun(std::u16string reason);
+
+    // What a start needs before its sessions: the style, and whether to ask
+    // for the master password. While a read started ahead goes on, taken
+    // from the file's first and last pieces when they tell both; otherwise
+    // from the whole read. The style from the last piece is a likely one (an
+    // earlier section of the name would win): the start compares it with the
+    // whole read's.
+    struct FirstLook {
+        std::u16string theme;
+        bool encrypted = false;
+    };
+    FirstLook LookFirst();
 
     std::u16string ReadTheme();
     void WriteTheme(std::u16string_view theme);
@@ -179,6 +197,7 @@ private:
     std::wstring path_;
     IniDocument document_;
     ReadScope scope_;
+    std::future<ConfigRead> readingAhead_;
     bool loaded_ = false;
     bool partial_ = false;  // document_ holds only the lines ReadScope::Cards selects
     bool unreadable_ = false;

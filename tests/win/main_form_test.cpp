@@ -694,6 +694,57 @@ TEST_F(MainWindowTest, AnEncryptedFileAsksForItsPasswordAtStart) {
     EXPECT_TRUE(ui.shownErrors.empty());  // no message for a wrong password
 }
 
+// A large encrypted file is styled and asked for its password from its two
+// ends while the rest is read. The style found at the end is only a likely
+// one: an earlier style section wins once the whole file is in.
+TEST_F(MainWindowTest, ALargeEncryptedFileTakesTheStyleTheWholeFileSaysAfterThePrompt) {
+    // Every encrypted value takes 2048 digits: ten sessions put the middle
+    // far from both ends. The style goes after `styleAfter` sessions.
+    const std::vector<std::u16string> names = {u"S1", u"S2", u"S3", u"S4", u"S5",
+                                               u"S6", u"S7", u"S8", u"S9", u"S10"};
+    const auto make = [&](std::size_t styleAfter, std::u16string_view style) {
+        ::DeleteFileW(folder.ConfigPath().c_str());
+        for (std::size_t i = 0; i <= names.size(); ++i) {
+            if (i == styleAfter) SettingsManager().WriteTheme(style);
+            if (i == names.size()) break;
+            SettingsManager store;
+            store.Settings() = SampleSession(names[i]);
+            store.SaveSession(names[i], u"pw");
+        }
+        return ReadBytes(folder.ConfigPath());
+    };
+    const std::vector<std::uint8_t> atTheEnd = make(names.size(), u"Windows10 SlateGray");
+    const std::vector<std::uint8_t> inTheMiddle = make(4, u"Glossy");
+    std::vector<std::uint8_t> inTheMiddleAndAtTheEnd = inTheMiddle;
+    const std::vector<std::uint8_t> more = Utf16LEFile(u"[Theme]\r\ntheme=Windows10 SlateGray\r\n");
+    inTheMiddleAndAtTheEnd.insert(inTheMiddleAndAtTheEnd.end(), more.begin() + 2, more.end());  // no second mark
+
+    struct Case {
+        const std::vector<std::uint8_t>& file;
+        std::u16string_view atThePrompt;  // the style the prompt shows in
+        std::u16string_view style;        // the one the window keeps
+    };
+    const Case cases[] = {{atTheEnd, u"Windows10 SlateGray", u"Windows10 SlateGray"},
+                          {inTheMiddle, u"Glossy", u"Glossy"},  // neither end tells: the whole read first
+                          {inTheMiddleAndAtTheEnd, u"Windows10 SlateGray", u"Glossy"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Utf16ToUtf8(c.style));
+        WriteBytes(folder.ConfigPath(), c.file);
+        StyleManager::Instance().SetStyle(u"Windows10 Blue");
+        std::u16string styleAtThePrompt;
+        DialogScript script({[&](Form& dialog) {
+            styleAtThePrompt = StyleManager::Instance().ActiveName();
+            TypePassword(u"pw")(dialog);
+        }});
+        TMainForm form;
+        EXPECT_EQ(script.Played(), 1u);
+        EXPECT_EQ(styleAtThePrompt, c.atThePrompt);
+        EXPECT_EQ(form.MasterPassword, u"pw");
+        EXPECT_EQ(StyleManager::Instance().ActiveName(), c.style);
+        EXPECT_EQ(CardNames(form), names);
+    }
+}
+
 TEST_F(MainWindowTest, AfterACancelledPromptNothingDamagesTheEncryptedSessions) {
     {
         SettingsManager store;

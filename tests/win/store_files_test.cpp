@@ -8,6 +8,7 @@
 #include "WinTestSupport.h"
 #include "common/AppError.h"
 #include "storage/BackgroundFileWriter.h"
+#include "storage/ConfigFile.h"
 #include "storage/ConfigLocation.h"
 #include "common/UniqueHandle.h"
 #include "common/WinString.h"
@@ -325,4 +326,55 @@ TEST(BackgroundFileWriterTest, WritesInOrderAndReportsARefusedWrite) {
     for (int i = 0; i < 10; ++i) refused.Put(std::u16string(1000, u'x'));  // more than may wait
     EXPECT_FALSE(refused.Finish());
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// The start's look at the file's two ends: only whole lines count, and the
+// last piece's lines before a header belong to no section.
+TEST(StoreFiles, TheEndsOfAFileReadOnlyWholeLines) {
+    TempConfigFolder folder;
+    const std::wstring path = folder.ConfigPath();
+    constexpr std::size_t kPiece = 64u << 10;  // characters at each end
+    const std::u16string head = u"[ZeltoViewer]\r\ne=marker\r\n[Big]\r\nuser=";
+    // A text of `size` characters: `before` ends a long value, `tail` is the
+    // file's last piece.
+    const auto file = [&](std::u16string_view before, std::u16string_view tail) {
+        std::u16string text = head;
+        text.append(2 * kPiece - head.size() - before.size(), u'a');
+        text += before;
+        std::u16string last(tail);
+        last.append(kPiece - last.size() - 2, u'b');
+        return text + last + u"\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::u16string before;
+        std::u16string tail;
+        std::optional<std::u16string> theme;
+    };
+    const Case cases[] = {
+        {"a header cut off its line", u"", u"[theme]\r\ntheme=Glossy\r\nz=", std::nullopt},
+        {"a header on a line of its own", u"\r\n", u"x\r\n[theme]\r\ntheme=Glossy\r\nz=", u"Glossy"},
+        {"a line end split in two", u"\r", u"\n[theme]\r\ntheme=Glossy\r\nz=", u"Glossy"},
+        {"an entry before any header", u"\r\n", u"x\r\ntheme=Glossy\r\n[other]\r\nz=", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, Utf16LEFile(file(c.before, c.tail)));
+        const std::optional<ConfigEnds> ends = ReadConfigEnds(path);
+        ASSERT_TRUE(ends) << c.what;
+        EXPECT_EQ(ends->first.Get(u"ZeltoViewer", u"e"), std::optional<std::u16string_view>(u"marker")) << c.what;
+        // The long value runs past the first piece: it is not read as cut.
+        EXPECT_FALSE(ends->first.Get(u"Big", u"user")) << c.what;
+        const std::optional<std::u16string_view> theme = ends->last.Get(u"theme", u"theme");
+        EXPECT_EQ(theme ? std::optional<std::u16string>(*theme) : std::nullopt, c.theme) << c.what;
+    }
+
+    // Nothing from a file too small for two pieces, or one in another encoding.
+    WriteBytes(path, Utf16LEFile(u"[theme]\r\ntheme=Glossy\r\n"));
+    EXPECT_FALSE(ReadConfigEnds(path));
+    std::string utf8 = "[theme]\r\ntheme=Glossy\r\n";
+    utf8.append(4 * kPiece, 'a');
+    WriteBytes(path, std::vector<std::uint8_t>(utf8.begin(), utf8.end()));
+    EXPECT_FALSE(ReadConfigEnds(path));
+    ::DeleteFileW(path.c_str());
+    EXPECT_FALSE(ReadConfigEnds(path));
 }
