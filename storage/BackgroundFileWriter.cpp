@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::size_t kMostWaiting = 2;
+constexpr unsigned long long kFlushEvery = 64ull << 20;  // bytes
 
 }  // namespace
 
@@ -47,7 +48,13 @@ void BackgroundFileWriter::Run() {
         writing_ = true;
         changed_.notify_all();  // room for the next chunk
         hold.unlock();
-        const bool written = WriteAll(file_, chunk.data(), chunk.size() * sizeof(char16_t));
+        const std::size_t bytes = chunk.size() * sizeof(char16_t);
+        bool written = WriteAll(file_, chunk.data(), bytes);
+        unflushed_ += bytes;
+        if (written && unflushed_ >= kFlushEvery) {
+            written = ::FlushFileBuffers(file_) != FALSE;
+            unflushed_ = 0;
+        }
         const unsigned long error = written ? 0 : ::GetLastError();
         chunk = std::u16string();  // freed outside the lock
         hold.lock();

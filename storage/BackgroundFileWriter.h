@@ -10,6 +10,10 @@
 // next chunk is made while the last one goes to the file. At most two
 // chunks wait; Put blocks beyond that, so memory stays bounded. After a
 // failed write the rest is dropped and Finish says so.
+//
+// What is written goes to the disk as the writing goes on (the thread
+// flushes the file after every 64 MB): the flush a caller makes at the end
+// then waits for the last part only, not for the whole file.
 class BackgroundFileWriter {
 public:
     explicit BackgroundFileWriter(void* file);  // a HANDLE open for writing
@@ -33,5 +37,6 @@ private:
     bool closing_ = false;
     bool failed_ = false;
     unsigned long error_ = 0;
+    unsigned long long unflushed_ = 0;  // bytes written since the last flush; the thread's own
     std::thread thread_;  // started last, once the members above exist
 };
