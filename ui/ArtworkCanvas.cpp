@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/Handles.h"
+
 namespace artwork {
 
 namespace {
@@ -71,19 +73,20 @@ void AddRoundRect(Gdiplus::GraphicsPath& path, float left, float top, float widt
 void LayOver(HDC dc, const Picture& picture, const RECT& bounds) {
     const int width = picture.area.right - picture.area.left;
     const int height = picture.area.bottom - picture.area.top;
-    if (width <= 0 || height <= 0) return;
-    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppPARGB,
-                           reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(picture.pixels.data())));
-    Gdiplus::Graphics target(dc);
-    if (bitmap.GetLastStatus() != Gdiplus::Ok || target.GetLastStatus() != Gdiplus::Ok) return;
-    target.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    target.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    target.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    target.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-    target.DrawImage(&bitmap,
-                     Gdiplus::Rect(bounds.left + picture.area.left, bounds.top + picture.area.top, width, height), 0, 0,
-                     width, height, Gdiplus::UnitPixel);
-    target.Flush(Gdiplus::FlushIntentionSync);
+    if (!dc || width <= 0 || height <= 0) return;
+    // GDI's blend of premultiplied pixels makes the sum a GDI+ graphics would
+    // (source plus what shows through), without the graphics object per
+    // picture: a dashboard lays dozens over every paint.
+    std::uint32_t* bits = nullptr;
+    const UniqueBitmap bitmap = CreatePixelBitmap(width, height, &bits);
+    const UniqueDc source(::CreateCompatibleDC(dc));
+    if (!bitmap || !bits || !source) return;
+    std::copy(picture.pixels.begin(), picture.pixels.end(), bits);
+    const HGDIOBJ previous = ::SelectObject(source.Get(), bitmap.Get());
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::AlphaBlend(dc, bounds.left + picture.area.left, bounds.top + picture.area.top, width, height, source.Get(), 0, 0,
+                 width, height, blend);
+    ::SelectObject(source.Get(), previous);
 }
 
 Canvas::Canvas(const RECT& area, PointF origin, float scale)
