@@ -1,9 +1,11 @@
 #include "storage/Settingsmanager.h"
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/AppError.h"
 #include "common/ParallelFor.h"
@@ -158,8 +160,25 @@ SettingsManager::~SettingsManager() = default;
 
 void SettingsManager::ReadAhead() {
     if (loaded_ || readingAhead_.valid()) return;
-    const IniLineSelection* selection = scope_ == ReadScope::Cards ? &CardLines() : nullptr;
-    readingAhead_ = std::async(std::launch::async, [path = path_, selection] { return ReadConfigFile(path, selection); });
+    const bool forCards = scope_ == ReadScope::Cards;
+    const IniLineSelection* selection = forCards ? &CardLines() : nullptr;
+    readingAhead_ = std::async(std::launch::async, [path = path_, selection, forCards] {
+        ReadAheadResult ahead{ReadConfigFile(path, selection), {}, {}};
+        const IniDocument& document = ahead.read.document;
+        const bool plain = document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) == kMarkerText;
+        if (forCards && plain && ahead.read.outcome == ReadOutcome::Read) {
+            for (std::u16string& name : document.SectionNames()) {
+                if (!IsReservedSectionName(name)) ahead.cardNames.push_back(std::move(name));
+            }
+            // One after the other: copying plain texts on two threads at once
+            // only has them wait for each other's heap.
+            ahead.cards.reserve(ahead.cardNames.size());
+            for (const std::u16string& name : ahead.cardNames) {
+                ahead.cards.emplace_back(CardValues(document.Entries(name), name, nullptr));
+            }
+        }
+        return ahead;
+    });
 }
 
 IniDocument& SettingsManager::Document() {
@@ -167,8 +186,16 @@ IniDocument& SettingsManager::Document() {
         // A read started ahead is taken as it is unless the whole file is
         // wanted now and the read kept only the cards' lines.
         std::optional<ConfigRead> ahead;
-        if (readingAhead_.valid()) ahead = readingAhead_.get();
-        if (ahead && ahead->partial && scope_ == ReadScope::Whole) ahead.reset();
+        cardNamesAhead_.clear();
+        cardsAhead_.clear();
+        if (readingAhead_.valid()) {
+            ReadAheadResult result = readingAhead_.get();
+            if (!result.read.partial || scope_ == ReadScope::Cards) {
+                ahead = std::move(result.read);
+                cardNamesAhead_ = std::move(result.cardNames);
+                cardsAhead_ = std::move(result.cards);
+            }
+        }
         ConfigRead read =
             ahead ? std::move(*ahead) : ReadConfigFile(path_, scope_ == ReadScope::Cards ? &CardLines() : nullptr);
         document_ = std::move(read.document);
@@ -323,6 +350,11 @@ bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view pas
 
 std::vector<std::optional<SessionSettings>> SettingsManager::LoadCards(const std::vector<std::u16string>& names,
                                                                        std::u16string_view password) {
+    Document();
+    if (password.empty() && !cardNamesAhead_.empty() && names == cardNamesAhead_) {
+        cardNamesAhead_.clear();
+        return std::exchange(cardsAhead_, {});
+    }
     return ReadMany(names, password, CardValues);
 }
 

@@ -41,7 +41,9 @@ public:
 
     // Starts the first read on a thread of its own, so that it goes on
     // while the caller makes its windows; the first call that needs the
-    // file waits for it. Only before that first call.
+    // file waits for it. Only before that first call. A file without a
+    // master password read for the cards has its cards made there too:
+    // LoadCards without a password then hands them over.
     void ReadAhead();
 
     // Why the file could not be read, as the system says it, or nothing when
@@ -197,7 +199,16 @@ private:
     std::wstring path_;
     IniDocument document_;
     ReadScope scope_;
-    std::future<ConfigRead> readingAhead_;
+    // What a read started ahead hands over: the read and, for a plain file
+    // read for the cards, its sessions' cards in file order.
+    struct ReadAheadResult {
+        ConfigRead read;
+        std::vector<std::u16string> cardNames;
+        std::vector<std::optional<SessionSettings>> cards;
+    };
+    std::future<ReadAheadResult> readingAhead_;
+    std::vector<std::u16string> cardNamesAhead_;  // of document_ as read ahead
+    std::vector<std::optional<SessionSettings>> cardsAhead_;
     bool loaded_ = false;
     bool partial_ = false;  // document_ holds only the lines ReadScope::Cards selects
     bool unreadable_ = false;
