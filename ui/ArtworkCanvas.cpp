@@ -84,7 +84,7 @@ void LayOver(HDC dc, const Picture& picture, const RECT& bounds) {
     std::copy(picture.pixels.begin(), picture.pixels.end(), bits);
     const HGDIOBJ previous = ::SelectObject(source.Get(), bitmap.Get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::AlphaBlend(dc, bounds.left + picture.area.left, bounds.top + picture.area.top, width, height, source.Get(), 0, 0,
+    ::GdiAlphaBlend(dc, bounds.left + picture.area.left, bounds.top + picture.area.top, width, height, source.Get(), 0, 0,
                  width, height, blend);
     ::SelectObject(source.Get(), previous);
 }
