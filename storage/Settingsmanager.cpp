@@ -1,11 +1,9 @@
 #include "storage/Settingsmanager.h"
 
 #include <algorithm>
-#include <future>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 
 #include "common/AppError.h"
 #include "common/ParallelFor.h"
@@ -160,25 +158,8 @@ SettingsManager::~SettingsManager() = default;
 
 void SettingsManager::ReadAhead() {
     if (loaded_ || readingAhead_.valid()) return;
-    const bool forCards = scope_ == ReadScope::Cards;
-    const IniLineSelection* selection = forCards ? &CardLines() : nullptr;
-    readingAhead_ = std::async(std::launch::async, [path = path_, selection, forCards] {
-        ReadAheadResult ahead{ReadConfigFile(path, selection), {}, {}};
-        const IniDocument& document = ahead.read.document;
-        const bool plain = document.Get(kMarkerSection, kMarkerKey).value_or(kMarkerText) == kMarkerText;
-        if (forCards && plain && ahead.read.outcome == ReadOutcome::Read) {
-            for (std::u16string& name : document.SectionNames()) {
-                if (!IsReservedSectionName(name)) ahead.cardNames.push_back(std::move(name));
-            }
-            // One after the other: copying plain texts on two threads at once
-            // only has them wait for each other's heap.
-            ahead.cards.reserve(ahead.cardNames.size());
-            for (const std::u16string& name : ahead.cardNames) {
-                ahead.cards.emplace_back(CardValues(document.Entries(name), name, nullptr));
-            }
-        }
-        return ahead;
-    });
+    const IniLineSelection* selection = scope_ == ReadScope::Cards ? &CardLines() : nullptr;
+    readingAhead_ = std::async(std::launch::async, [path = path_, selection] { return ReadConfigFile(path, selection); });
 }
 
 IniDocument& SettingsManager::Document() {
@@ -186,16 +167,8 @@ IniDocument& SettingsManager::Document() {
         // A read started ahead is taken as it is unless the whole file is
         // wanted now and the read kept only the cards' lines.
         std::optional<ConfigRead> ahead;
-        cardNamesAhead_.clear();
-        cardsAhead_.clear();
-        if (readingAhead_.valid()) {
-            ReadAheadResult result = readingAhead_.get();
-            if (!result.read.partial || scope_ == ReadScope::Cards) {
-                ahead = std::move(result.read);
-                cardNamesAhead_ = std::move(result.cardNames);
-                cardsAhead_ = std::move(result.cards);
-            }
-        }
+        if (readingAhead_.valid()) ahead = readingAhead_.get();
+        if (ahead && ahead->partial && scope_ == ReadScope::Whole) ahead.reset();
         ConfigRead read =
             ahead ? std::move(*ahead) : ReadConfigFile(path_, scope_ == ReadScope::Cards ? &CardLines() : nullptr);
         document_ = std::move(read.document);
@@ -313,13 +286,19 @@ bool SettingsManager::Opens(std::u16string_view password, const BlowfishCipher*&
 
 template <typename Read>
 std::vector<std::optional<SessionSettings>> SettingsManager::ReadMany(const std::vector<std::u16string>& names,
-                                                                      std::u16string_view password, Read&& read) {
+                                                                      std::u16string_view password, PlainWork plainWork,
+                                                                      Read&& read) {
     std::vector<std::optional<SessionSettings>> sessions(names.size());
     const BlowfishCipher* cipher = nullptr;
     if (!Opens(password, cipher)) return sessions;
     const IniDocument& document = Document();
     // Thousands of decryptions, or of unprotected passwords: on every core.
-    ParallelFor(names.size(), [&](std::size_t i) { sessions[i] = read(document.Entries(names[i]), names[i], cipher); });
+    // Plain texts only copied go faster on one: two threads copying at once
+    // only wait for each other's heap.
+    const bool oneThread = !cipher && plainWork == PlainWork::Copies;
+    ParallelFor(
+        names.size(), [&](std::size_t i) { sessions[i] = read(document.Entries(names[i]), names[i], cipher); },
+        oneThread ? names.size() + 1 : 64);
     return sessions;
 }
 
@@ -350,12 +329,7 @@ bool SettingsManager::LoadCard(std::u16string_view name, std::u16string_view pas
 
 std::vector<std::optional<SessionSettings>> SettingsManager::LoadCards(const std::vector<std::u16string>& names,
                                                                        std::u16string_view password) {
-    Document();
-    if (password.empty() && !cardNamesAhead_.empty() && names == cardNamesAhead_) {
-        cardNamesAhead_.clear();
-        return std::exchange(cardsAhead_, {});
-    }
-    return ReadMany(names, password, CardValues);
+    return ReadMany(names, password, PlainWork::Copies, CardValues);
 }
 
 StoredValues SettingsManager::EncodeForFile(const SessionSettings& settings, std::u16string_view password) {
@@ -479,7 +453,7 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     if (!FileOpensWith(oldPassword)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
     const std::vector<std::u16string> names = ReadSections();
     const std::vector<std::optional<SessionSettings>> records =
-        ReadMany(names, oldPassword, [](const IniDocument::SectionEntries& entries, std::u16string_view name,
+        ReadMany(names, oldPassword, PlainWork::Unprotects, [](const IniDocument::SectionEntries& entries, std::u16string_view name,
                                         const BlowfishCipher* cipher) {
             return DecodedValues(entries, name, cipher, [](std::u16string_view) { return true; });
         });

@@ -41,9 +41,7 @@ public:
 
     // Starts the first read on a thread of its own, so that it goes on
     // while the caller makes its windows; the first call that needs the
-    // file waits for it. Only before that first call. A file without a
-    // master password read for the cards has its cards made there too:
-    // LoadCards without a password then hands them over.
+    // file waits for it. Only before that first call.
     void ReadAhead();
 
     // Why the file could not be read, as the system says it, or nothing when
@@ -187,10 +185,12 @@ private:
     // plain), and the cipher its texts are read with (none for a plain file).
     bool Opens(std::u16string_view password, const BlowfishCipher*& cipher);
     // read(entries, name, cipher) of each name, on every core; nothing for
-    // any name when the file does not open with the password.
+    // any name when the file does not open with the password. A plain
+    // file's reads run on one thread unless they unprotect passwords.
+    enum class PlainWork { Copies, Unprotects };
     template <typename Read>
     std::vector<std::optional<SessionSettings>> ReadMany(const std::vector<std::u16string>& names,
-                                                        std::u16string_view password, Read&& read);
+                                                        std::u16string_view password, PlainWork plainWork, Read&& read);
     std::u16string StoredMarker();
     std::u16string MarkerFor(std::u16string_view password);
     StoredValues EncodeForFile(const SessionSettings& settings, std::u16string_view password);
@@ -199,16 +199,7 @@ private:
     std::wstring path_;
     IniDocument document_;
     ReadScope scope_;
-    // What a read started ahead hands over: the read and, for a plain file
-    // read for the cards, its sessions' cards in file order.
-    struct ReadAheadResult {
-        ConfigRead read;
-        std::vector<std::u16string> cardNames;
-        std::vector<std::optional<SessionSettings>> cards;
-    };
-    std::future<ReadAheadResult> readingAhead_;
-    std::vector<std::u16string> cardNamesAhead_;  // of document_ as read ahead
-    std::vector<std::optional<SessionSettings>> cardsAhead_;
+    std::future<ConfigRead> readingAhead_;
     bool loaded_ = false;
     bool partial_ = false;  // document_ holds only the lines ReadScope::Cards selects
     bool unreadable_ = false;
