@@ -173,15 +173,21 @@ std::optional<std::uint64_t> SecondHalfStart(HANDLE file, std::uint64_t characte
     return middle + end + 1;
 }
 
+// Whether the file starts with the mark of UTF-16, the encoding this
+// program writes.
+bool StartsAsUtf16(HANDLE file, std::uint64_t size) {
+    std::uint8_t head[kUtf16MarkBytes] = {};
+    if (size < kUtf16MarkBytes) return false;
+    ReadAt(file, 0, head, kUtf16MarkBytes);
+    return DetectTextEncoding(head, kUtf16MarkBytes).encoding == TextEncoding::Utf16LE;
+}
+
 // The lines of a UTF-16 file the selection keeps, read in two halves at
 // once; nothing when the file is in another encoding (it is then read
 // whole).
 std::optional<std::vector<std::u16string>> SelectFileLines(HANDLE file, std::uint64_t size,
                                                            const IniLineSelection& selection) {
-    std::uint8_t head[kUtf16MarkBytes] = {};
-    if (size < kUtf16MarkBytes) return std::nullopt;
-    ReadAt(file, 0, head, kUtf16MarkBytes);
-    if (DetectTextEncoding(head, kUtf16MarkBytes).encoding != TextEncoding::Utf16LE) return std::nullopt;
+    if (!StartsAsUtf16(file, size)) return std::nullopt;
     // An odd last byte is dropped as a whole read drops it.
     const std::uint64_t characters = (size - kUtf16MarkBytes) / 2;
     std::uint64_t split = characters;
@@ -274,9 +280,7 @@ std::optional<ConfigEnds> ReadConfigEnds(const std::wstring& path) {
     if (bytes < kUtf16MarkBytes + 2 * kEndPiece * sizeof(char16_t)) return std::nullopt;
     const std::uint64_t characters = (bytes - kUtf16MarkBytes) / 2;
     try {
-        std::uint8_t head[kUtf16MarkBytes] = {};
-        ReadAt(file.Get(), 0, head, kUtf16MarkBytes);
-        if (DetectTextEncoding(head, kUtf16MarkBytes).encoding != TextEncoding::Utf16LE) return std::nullopt;
+        if (!StartsAsUtf16(file.Get(), bytes)) return std::nullopt;
         std::u16string first(kEndPiece, u'\0');
         std::u16string last(kEndPiece, u'\0');
         ReadAt(file.Get(), kUtf16MarkBytes, first.data(), kEndPiece * sizeof(char16_t));
