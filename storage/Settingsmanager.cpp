@@ -453,10 +453,10 @@ bool SettingsManager::ChangePassword(std::u16string_view newPassword, std::u16st
     if (!FileOpensWith(oldPassword)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
     const std::vector<std::u16string> names = ReadSections();
     const std::vector<std::optional<SessionSettings>> records =
-        ReadMany(names, oldPassword, PlainWork::Unprotects, [](const IniDocument::SectionEntries& entries, std::u16string_view name,
-                                        const BlowfishCipher* cipher) {
-            return DecodedValues(entries, name, cipher, [](std::u16string_view) { return true; });
-        });
+        ReadMany(names, oldPassword, PlainWork::Unprotects,
+                 [](const IniDocument::SectionEntries& entries, std::u16string_view name, const BlowfishCipher* cipher) {
+                     return DecodedValues(entries, name, cipher, [](std::u16string_view) { return true; });
+                 });
     if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record; })) {
         throw AppError(u"The configuration file does not open with the old password. Nothing was changed.");
     }

@@ -82,11 +82,10 @@ void LayOver(HDC dc, const Picture& picture, const RECT& bounds) {
     const UniqueDc source(::CreateCompatibleDC(dc));
     if (!bitmap || !bits || !source) return;
     std::copy(picture.pixels.begin(), picture.pixels.end(), bits);
-    const HGDIOBJ previous = ::SelectObject(source.Get(), bitmap.Get());
+    const SelectInDc selected(source.Get(), bitmap.Get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::GdiAlphaBlend(dc, bounds.left + picture.area.left, bounds.top + picture.area.top, width, height, source.Get(), 0, 0,
-                 width, height, blend);
-    ::SelectObject(source.Get(), previous);
+    ::GdiAlphaBlend(dc, bounds.left + picture.area.left, bounds.top + picture.area.top, width, height, source.Get(), 0,
+                    0, width, height, blend);
 }
 
 Canvas::Canvas(const RECT& area, PointF origin, float scale)
