@@ -12,16 +12,18 @@ build_native
 build_windows
 
 start_xvfb
-# One Wine server for the whole run. Its system processes start with this
-# first command, away from CTest's output pipes, which they would otherwise
-# hold open until CTest's time-out.
-wineserver -p >/dev/null 2>&1 || true
-wine cmd /c exit >/dev/null 2>&1 || true
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   stop_xvfb
 }
 trap cleanup EXIT
+# One Wine server for the whole run. Its system processes start with this
+# first command, and its desktop is held from here to the end, away from
+# CTest's output pipes, which they would otherwise hold open until CTest's
+# time-out.
+wineserver -p >/dev/null 2>&1 || true
+wine cmd /c exit >/dev/null 2>&1 || true
+hold_wine_desktop
 
 # One CTest run over both trees, so that it ends with one summary line.
 cat > "$ZELTO_BUILD/CTestTestfile.cmake" <<CTEST

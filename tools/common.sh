@@ -57,6 +57,20 @@ prepare_wine_prefix() {
   fi
 }
 
+# Keeps Wine's desktop up until the Wine server ends, so that no test starts
+# a desktop process that would hold on to the test's output (see
+# tests/win/hold_desktop.cpp). Needs the Windows build and a display.
+hold_wine_desktop() {
+  local ready=$ZELTO_BUILD/win/hold_desktop.ready
+  rm -f "$ready"
+  wine "$ZELTO_BUILD/win/tests/win/hold_desktop.exe" "$(winepath -w "$ready")" </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 300); do
+    [ -e "$ready" ] && return 0
+    sleep 0.1
+  done
+  echo "warning: Wine's desktop did not come up; a test may wait on it to its time-out" >&2
+}
+
 # Starts Xvfb on a free display and exports DISPLAY; ZELTO_XVFB_PID names it.
 start_xvfb() {
   local display
