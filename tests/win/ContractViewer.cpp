@@ -252,6 +252,14 @@ bool WaitForProcessExit(unsigned long pid, std::chrono::milliseconds limit) {
     return WaitRunningMessages(process.Get(), limit);
 }
 
+void EndStartedViewers(const ContractViewerSetup& log) {
+    for (const ContractEvent& start : log.Events("start")) {
+        if (WaitForProcessExit(start.pid, std::chrono::milliseconds(100))) continue;
+        UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid));
+        if (process) ::TerminateProcess(process.Get(), 1);
+    }
+}
+
 HWND FindViewerWindow(const std::wstring& className) {
     if (const HWND topLevel = ::FindWindowW(className.c_str(), nullptr)) return topLevel;
     ClassSearch search{&className};

@@ -112,6 +112,10 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // Waits for a process the test did not start (one the manager started),
 // running this thread's messages meanwhile. True if it ended (or is gone).
 bool WaitForProcessExit(unsigned long pid, std::chrono::milliseconds limit);
+// Ends every viewer that logged its start in `log` and still runs after a
+// moment's grace. A viewer left running keeps the test program's standard
+// error (Wine hands it on), so CTest would wait for it to its time-out.
+void EndStartedViewers(const ContractViewerSetup& log);
 
 // The window of that class, top-level or a child anywhere; null if none.
 HWND FindViewerWindow(const std::wstring& className);

@@ -55,12 +55,7 @@ struct HostingTest : ::testing::Test {
     void TearDown() override {
         SetPopupMenuChooserForTesting(nullptr);
         // Every viewer a test started ends with it.
-        for (const ContractEvent& start : viewers.Events("start")) {
-            if (!WaitForProcessExit(start.pid, 100ms)) {
-                UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid));
-                if (process) ::TerminateProcess(process.Get(), 1);
-            }
-        }
+        EndStartedViewers(viewers);
     }
 
     static void Save(std::u16string_view name, const SessionSettings& settings, std::u16string_view password = u"") {
@@ -598,6 +593,7 @@ TEST_F(HostingTest, ClosingTheProgramWithASessionInItsTabAndOneInItsCardClosesBo
                    }();
             EXPECT_TRUE(WaitForProcessExit(pid, 3000ms)) << "round " << round;
         }
+        EndStartedViewers(log);  // the fixture's log does not name this round's viewers
     }
 }
 

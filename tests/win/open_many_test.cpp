@@ -48,12 +48,7 @@ struct OpenManyTest : ::testing::Test {
         SetQuestionAnswerForTesting(nullptr);
         SetPopupMenuChooserForTesting(nullptr);
         if (!viewers) return;
-        for (const ContractEvent& start : viewers->Events("start")) {
-            if (!WaitForProcessExit(start.pid, 100ms)) {
-                UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid));
-                if (process) ::TerminateProcess(process.Get(), 1);
-            }
-        }
+        EndStartedViewers(*viewers);
     }
 
     // `count` sessions "Many 01".. on many.lan, and one "Other" the search leaves out.

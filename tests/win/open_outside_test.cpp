@@ -55,12 +55,7 @@ struct OpenOutsideTest : ::testing::Test {
     void TearDown() override {
         SetPopupMenuChooserForTesting(nullptr);
         SetQuestionAnswerForTesting(nullptr);
-        for (const ContractEvent& start : viewers.Events("start")) {
-            if (!WaitForProcessExit(start.pid, 100ms)) {
-                UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid));
-                if (process) ::TerminateProcess(process.Get(), 1);
-            }
-        }
+        EndStartedViewers(viewers);
         ::CoUninitialize();
     }
 

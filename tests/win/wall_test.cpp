@@ -58,12 +58,7 @@ struct WallTest : ::testing::Test {
         SetPopupMenuChooserForTesting(nullptr);
         if (form) form->FormClose();
         form.reset();
-        for (const ContractEvent& start : viewers.Events("start")) {
-            if (!WaitForProcessExit(start.pid, 100ms)) {
-                UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid));
-                if (process) ::TerminateProcess(process.Get(), 1);
-            }
-        }
+        EndStartedViewers(viewers);
     }
 
     // Opens the session from its card; back once its viewer has the keyboard.
