@@ -47,6 +47,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -395,12 +396,15 @@ void Run(const std::string& line) {
         return Reply(ExitText());
     }
     if (command == "certificate") {
-        // The dialog may be found before its controls have their texts.
+        // The dialog may be found while it still makes its controls: the
+        // texts count once it shows and they read the same twice running.
         HWND dialog = nullptr;
         std::wstring texts;
-        for (int attempt = 0; attempt < 100 && texts.empty(); ++attempt) {
+        std::wstring previous;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            previous = std::exchange(texts, std::wstring());
             dialog = FindCertificateDialog();
-            if (dialog) {
+            if (dialog && ::IsWindowVisible(dialog)) {
                 ::EnumChildWindows(
                     dialog,
                     [](HWND child, LPARAM parameter) -> BOOL {
@@ -412,7 +416,8 @@ void Run(const std::string& line) {
                     },
                     reinterpret_cast<LPARAM>(&texts));
             }
-            if (texts.empty()) Pump(100);
+            if (!texts.empty() && texts == previous) break;
+            Pump(100);
         }
         if (!dialog) return Reply("none");
         for (wchar_t& c : texts) {
