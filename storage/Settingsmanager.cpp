@@ -292,13 +292,15 @@ std::vector<std::optional<SessionSettings>> SettingsManager::ReadMany(const std:
     const BlowfishCipher* cipher = nullptr;
     if (!Opens(password, cipher)) return sessions;
     const IniDocument& document = Document();
+    const auto readOne = [&](std::size_t i) { sessions[i] = read(document.Entries(names[i]), names[i], cipher); };
+    // Plain texts only copied go faster on one thread: two threads copying
+    // at once only wait for each other's heap.
+    if (!cipher && plainWork == PlainWork::Copies) {
+        for (std::size_t i = 0; i < names.size(); ++i) readOne(i);
+        return sessions;
+    }
     // Thousands of decryptions, or of unprotected passwords: on every core.
-    // Plain texts only copied go faster on one: two threads copying at once
-    // only wait for each other's heap.
-    const bool oneThread = !cipher && plainWork == PlainWork::Copies;
-    ParallelFor(
-        names.size(), [&](std::size_t i) { sessions[i] = read(document.Entries(names[i]), names[i], cipher); },
-        oneThread ? names.size() + 1 : 64);
+    ParallelFor(names.size(), readOne);
     return sessions;
 }
 
