@@ -46,6 +46,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     GdiPlusSession gdiPlus;
     StartUiDispatcher();
+    int exitCode = 0;
     try {
         StyleManager::Instance().TrySetStyle(u"Windows10 Blue");
         // Listening from before the window is made: names handed over while
@@ -79,7 +80,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         }
         RunMessageLoop();
     } catch (const StartupAbandoned&) {
-        // A wrong master password: end without a word.
+        exitCode = kAbandonedExitCode;  // each wrong password was said at its try
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
@@ -87,5 +88,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     StopUiDispatcher();
     if (comStarted) ::OleUninitialize();
-    return 0;
+    return exitCode;
 }

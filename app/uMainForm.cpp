@@ -202,13 +202,18 @@ void TMainForm::ShowUnreadableFileNotice(SettingsManager& store) {
 }
 
 void TMainForm::AskForMasterPassword(SettingsManager& store) {
-    TPasswordDialog dialog(Hwnd(), pmEnter);
-    if (dialog.ShowModal() != ModalResult::Ok) return;  // go on without sessions
-    if (!store.IsEncrypted()) return;  // made plain by another copy while the prompt was up
-    MasterPassword = dialog.NewPassword();
-    if (!store.CheckPassword(MasterPassword)) {
-        MasterPassword.clear();
-        throw StartupAbandoned{};
+    for (int attempt = 1;; ++attempt) {
+        TPasswordDialog dialog(Hwnd(), pmEnter);
+        if (dialog.ShowModal() != ModalResult::Ok) return;  // go on without sessions
+        if (!store.IsEncrypted()) return;  // made plain by another copy while the prompt was up
+        if (store.CheckPassword(dialog.NewPassword())) {
+            MasterPassword = dialog.NewPassword();
+            return;
+        }
+        // A typing slip must not end the program without a word; a guess
+        // after guess ends it, with nothing written.
+        ShowMessage(Hwnd(), u"Incorrect password");
+        if (attempt == kMasterPasswordTries) throw StartupAbandoned{};
     }
 }
 

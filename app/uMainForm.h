@@ -38,9 +38,12 @@ class SettingsManager;
 // session: nothing was encrypted, the password comes with the first save.
 inline constexpr std::u16string_view kPasswordForLaterSessions = u"The password will apply to the sessions you save.";
 
-// Thrown by the main window's construction when start-up is to end without a
-// message (a wrong master password at the prompt).
+// Thrown by the main window's construction when start-up is to end: the
+// master password was wrong at every try. The program ends with
+// kAbandonedExitCode, having written nothing.
 struct StartupAbandoned {};
+inline constexpr int kMasterPasswordTries = 3;
+inline constexpr int kAbandonedExitCode = 2;
 
 // The main window: a title bar of its own with the menu button, the side
 // panel with the password button and the style chooser, and the page

@@ -736,8 +736,9 @@ def wall(paths):
 
 def master_password(paths):
     """A master password set in the side panel encrypts the file; the next
-    start asks for it: the right one shows the cards, a wrong one ends the
-    program and leaves the file as it was."""
+    start asks for it: the right one shows the cards, a wrong one is said and
+    asked again, and the third ends the program with a non-zero exit code,
+    leaving the file as it was."""
     with Journey("master_password", paths) as j:
         j.write_config("[Alpha]\nhost=127.0.0.1:5901\n[Beta]\nhost=127.0.0.1:5902\nuser=beta-user\n")
         j.install(viewer=None)
@@ -790,10 +791,27 @@ def master_password(paths):
 
         digest = j.config_digest()
         program = start_at_prompt()
-        j.type("wrong " + secret)
-        j.key("Return")
-        j.wait(lambda: program.poll() is not None, 20, "program end after a wrong password")
-        check(j.main_window() is None, "a main window is left after the wrong password")
+
+        def incorrect_box(tree):
+            return next((w for w in tree.find(cls="#32770") if w.text == "ZeltoVNC Manager"), None)
+
+        # Each wrong password is said and asked again; the third ends the program.
+        for attempt in range(1, 4):
+            j.type(f"wrong {attempt} " + secret)
+            j.key("Return")
+            box = j.wait(lambda: incorrect_box(j.probe()), 15, f"'Incorrect password' after wrong password {attempt}")
+            check(j.probe().one(cls="Static", text="Incorrect password", root=box.hwnd) is not None,
+                  "the message after a wrong password does not say 'Incorrect password'")
+            j.screenshot(f"incorrect-password-{attempt}")
+            check(program.poll() is None, f"the program ended before the message of wrong password {attempt}")
+            j.key("Return")
+            if attempt < 3:
+                j.wait(lambda: dialog(j.probe()) and not incorrect_box(j.probe()), 15,
+                       f"the prompt again after wrong password {attempt}")
+                time.sleep(0.3)
+        j.wait(lambda: program.poll() is not None, 20, "program end after three wrong passwords")
+        check(program.returncode != 0, f"the program ended with exit code {program.returncode} after three wrong passwords")
+        check(j.main_window() is None, "a main window is left after the wrong passwords")
         check(j.config_digest() == digest, "config.ini changed after a wrong password")
 
 

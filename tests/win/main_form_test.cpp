@@ -25,6 +25,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uAddCard.h"
 #include "dashboard/uFrmCard.h"
+#include "storage/ConfigFile.h"
 #include "storage/ConfigLocation.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/IniDocument.h"
@@ -589,7 +590,8 @@ TEST_F(MainWindowTest, SettingAPasswordWhereAFileTakesTheFoldersPlaceSaysSoAndKe
         form.btnPasword().Click();
         EXPECT_EQ(script.Played(), 1u);
     }
-    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Unable to write to " + ToU16(blocker + L"\\config.ini")});
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Unable to write to " + ToU16(blocker + L"\\config.ini") +
+                                                          u": " + WindowsErrorText(ERROR_PATH_NOT_FOUND) + u"."});
     EXPECT_TRUE(form.MasterPassword.empty());
     EXPECT_EQ(ReadBytes(blocker), (std::vector<std::uint8_t>{'x'}));
 }
@@ -682,16 +684,25 @@ TEST_F(MainWindowTest, AnEncryptedFileAsksForItsPasswordAtStart) {
         EXPECT_EQ(form.MasterPassword, u"pw");
         EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Secret"});
     }
+    EXPECT_TRUE(ui.shownErrors.empty());
     {
-        DialogScript script({TypePassword(u"wrong")});
-        EXPECT_THROW(TMainForm form, StartupAbandoned);
+        // A slip is said and asked again.
+        DialogScript script({TypePassword(u"wrong"), TypePassword(u"pw")});
+        TMainForm form;
+        EXPECT_EQ(script.Played(), 2u);
+        EXPECT_EQ(form.MasterPassword, u"pw");
+        EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Secret"});
     }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"Incorrect password"});
+    ui.shownErrors.clear();
     {
-        DialogScript script({TypePassword(u"")});  // OK with nothing typed
+        // Three wrong tries end the start; OK with nothing typed is one.
+        DialogScript script({TypePassword(u"wrong"), TypePassword(u""), TypePassword(u"PW"), TypePassword(u"pw")});
         EXPECT_THROW(TMainForm form, StartupAbandoned);
+        EXPECT_EQ(script.Played(), 3u);
     }
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>(3, u"Incorrect password"));
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
-    EXPECT_TRUE(ui.shownErrors.empty());  // no message for a wrong password
 }
 
 // A large encrypted file is styled and asked for its password from its two
