@@ -5,7 +5,9 @@
 // Only VNC rows give sessions; the others are listed with why.
 
 #include <optional>
+#include <string>
 
+#include "common/Utf.h"
 #include "import/ImportParsers.h"
 #include "import/ImportText.h"
 #include "import/SessionAddress.h"
@@ -13,10 +15,26 @@
 
 namespace {
 
+// A session table has a handful of columns, and a row per session. A file
+// of nothing but separators would otherwise become millions of empty fields
+// (a 60 MB one held 2 GB): fields past these bounds are not kept.
+constexpr std::size_t kMostFieldsInARow = 64;
+constexpr std::size_t kMostFieldsInAll = 1'000'000;
+
 struct CsvRow {
     std::vector<std::u16string> fields;
     int line = 0;
     bool unclosedQuote = false;
+    bool tooManyFields = false;  // fields past kMostFieldsInARow were dropped
+
+    void EndField(std::u16string& field) {
+        if (fields.size() < kMostFieldsInARow) {
+            fields.push_back(std::move(field));
+        } else {
+            tooManyFields = true;
+        }
+        field.clear();
+    }
 };
 
 // Reads one row from `position`, which it moves past the row's line end.
@@ -46,13 +64,12 @@ CsvRow ReadRow(std::u16string_view text, std::size_t& position, int& line) {
             quoted = true;
             fieldStarted = true;
         } else if (c == u';') {
-            row.fields.push_back(std::move(field));
-            field.clear();
+            row.EndField(field);
             fieldStarted = false;
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && position < text.size() && text[position] == u'\n') ++position;
             ++line;
-            row.fields.push_back(std::move(field));
+            row.EndField(field);
             return row;
         } else {
             field += c;
@@ -60,7 +77,7 @@ CsvRow ReadRow(std::u16string_view text, std::size_t& position, int& line) {
         }
     }
     row.unclosedQuote = quoted;
-    row.fields.push_back(std::move(field));
+    row.EndField(field);
     ++line;
     return row;
 }
@@ -97,12 +114,16 @@ Columns FindColumns(const CsvRow& header) {
 
 std::u16string_view Field(const CsvRow& row, const std::optional<std::size_t>& column) {
     if (!column || *column >= row.fields.size()) return {};
-    return TrimBlanks(row.fields[*column]);
+    return CellFromSpreadsheetText(TrimBlanks(row.fields[*column]));
 }
 
 void MapRow(const CsvRow& row, const Columns& columns, ImportResult& result) {
     if (row.unclosedQuote) {
         result.skipped.push_back({row.line, u"a quoted field is not closed before the end of the file"});
+        return;
+    }
+    if (row.tooManyFields) {
+        result.skipped.push_back({row.line, u"the row has more than " + AsciiToUtf16(std::to_string(kMostFieldsInARow)) + u" fields"});
         return;
     }
     if (*columns.hostname >= row.fields.size()) {
@@ -151,7 +172,8 @@ void MapRow(const CsvRow& row, const Columns& columns, ImportResult& result) {
         session.understood.push_back(u"user name");
     }
     if (columns.password && *columns.password < row.fields.size() && !row.fields[*columns.password].empty()) {
-        session.settings.password = row.fields[*columns.password];  // as written, blanks included
+        // As written, blanks included.
+        session.settings.password = std::u16string(CellFromSpreadsheetText(row.fields[*columns.password]));
         session.understood.push_back(u"password");
     }
     if (!Field(row, columns.description).empty()) {
@@ -179,8 +201,14 @@ ImportResult ParseSessionCsv(std::u16string_view text) {
     if (!columns.unused.empty()) {
         result.skipped.push_back({header.line, u"columns not used by the program: " + JoinNotes(columns.unused)});
     }
+    std::size_t fieldsRead = header.fields.size();
     while (position < text.size()) {
         const CsvRow row = ReadRow(text, position, line);
+        fieldsRead += row.fields.size();
+        if (fieldsRead > kMostFieldsInAll) {
+            result.skipped.push_back({row.line, u"the table has more than 1 000 000 fields: this row and the rest are not read"});
+            break;
+        }
         if (IsEmptyRow(row)) continue;
         MapRow(row, columns, result);
     }

@@ -169,7 +169,7 @@ SessionTable SessionTableBytes(const std::vector<SessionSettings>& sessions, boo
         for (std::u16string_view field : {std::u16string_view(session.name), std::u16string_view(host),
                                           std::u16string_view(port), std::u16string_view(u"VNC"),
                                           std::u16string_view(session.user), password}) {
-            text += TableField(field);
+            text += TableField(SpreadsheetTextCell(field));
             text += u';';
         }
         text += u"\r\n";  // the Description stays empty: the program keeps none

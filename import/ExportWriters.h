@@ -25,7 +25,8 @@ struct SessionTable {
 };
 
 // The header row "Name;Hostname;Port;Protocol;Username;Password;Description"
-// and a row per direct session, in order. Fields holding ';', '"' or a line
-// break are quoted, inner quotes doubled. Without passwords the Password
-// column stays empty.
+// and a row per direct session, in order. A field that a spreadsheet would
+// run as a formula gets its text mark (SpreadsheetTextCell); fields holding
+// ';', '"' or a line break are quoted, inner quotes doubled. Without
+// passwords the Password column stays empty.
 SessionTable SessionTableBytes(const std::vector<SessionSettings>& sessions, bool includePasswords);

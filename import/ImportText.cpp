@@ -73,3 +73,23 @@ std::u16string AsciiLower(std::u16string_view text) {
     }
     return lower;
 }
+
+namespace {
+
+constexpr char16_t kTextMark = u'\'';
+
+bool StartsLikeAFormula(std::u16string_view text) {
+    return !text.empty() && std::u16string_view(u"=+-@\t\r'").find(text.front()) != std::u16string_view::npos;
+}
+
+}  // namespace
+
+std::u16string SpreadsheetTextCell(std::u16string_view text) {
+    if (!StartsLikeAFormula(text)) return std::u16string(text);
+    return kTextMark + std::u16string(text);
+}
+
+std::u16string_view CellFromSpreadsheetText(std::u16string_view cell) {
+    if (cell.size() >= 2 && cell.front() == kTextMark && StartsLikeAFormula(cell.substr(1))) return cell.substr(1);
+    return cell;
+}

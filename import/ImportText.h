@@ -26,3 +26,11 @@ std::u16string_view TrimBlanks(std::u16string_view text);
 
 // ASCII letters folded to lower case: keys of the formats are ASCII.
 std::u16string AsciiLower(std::u16string_view text);
+
+// A session table is opened in spreadsheets, which run a cell that starts
+// with '=', '+', '-' or '@' (or a tab or CR) as a formula. Such a cell is
+// written with an apostrophe in front, the spreadsheets' mark of a text;
+// so is a cell that starts with an apostrophe, so that it reads back as it
+// was. Reading takes one leading apostrophe off where it marks such a text.
+std::u16string SpreadsheetTextCell(std::u16string_view text);
+std::u16string_view CellFromSpreadsheetText(std::u16string_view cell);

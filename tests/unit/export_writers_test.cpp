@@ -139,6 +139,40 @@ TEST(ExportSessionTable, QuotesFieldsThatWouldEndTheFieldOrTheRow) {
     EXPECT_EQ(result.sessions[0].settings.user, u"line\r\nbreak");
 }
 
+// A spreadsheet runs a cell that starts with =, +, - or @ as a formula:
+// such cells are written as text and read back as they were.
+TEST(ExportSessionTable, WritesCellsASpreadsheetWouldRunAsTextAndReadsThemBack) {
+    const struct {
+        std::u16string user;
+        std::string_view cell;
+    } cases[] = {
+        {u"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {u"+1", "'+1"},
+        {u"-2+3", "'-2+3"},
+        {u"@SUM(A1)", "'@SUM(A1)"},
+        {u"\tcmd", "'\tcmd"},
+        {u"'=kept", "''=kept"},  // an apostrophe of its own survives the round trip
+        {u"'plain", "''plain"},
+        {u"a=b", "a=b"},  // only the first character counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Text(c.user));
+        SessionSettings session = Session({u"=Name", u"h.example", c.user, u"-pw", u"", false, false});
+        const SessionTable table = SessionTableBytes({session}, true);
+        EXPECT_EQ(table.bytes.substr(62), "'=Name;h.example;5900;VNC;" + std::string(c.cell) + ";'-pw;\r\n");
+        const ImportResult result = ParseImportFile(u"t.csv", table.bytes);
+        ASSERT_EQ(result.sessions.size(), 1u);
+        EXPECT_EQ(result.sessions[0].settings.name, u"=Name");
+        EXPECT_EQ(result.sessions[0].settings.user, c.user);
+        EXPECT_EQ(result.sessions[0].settings.password, u"-pw");
+    }
+    // A hand-written cell that merely starts with an apostrophe keeps it.
+    const ImportResult handWritten = ParseSessionCsv(u"Name;Hostname;Username\n'Lab;lab.example;'o'brien\n");
+    ASSERT_EQ(handWritten.sessions.size(), 1u);
+    EXPECT_EQ(handWritten.sessions[0].settings.name, u"'Lab");
+    EXPECT_EQ(handWritten.sessions[0].settings.user, u"'o'brien");
+}
+
 TEST(ExportSessionTable, LeavesOutRepeaterSessionsAndSaysWhich) {
     SessionSettings viaRepeater = Session({u"Via repeater", u"", u"", u"", u"", false, false});
     viaRepeater.useRepeater = true;

@@ -188,7 +188,7 @@ TEST(Remmina, ReadsAVncConnectionWithoutItsPassword) {
     const std::string file =
         "[remmina]\nname=Lab \xC3\xA9 1\nprotocol=VNC\nserver=lab.example:5902\nusername=ops\n"
         "password=c2VjcmV0IGJ5IHJlbW1pbmE=\nviewonly=1\ndisableclipboard=0\nquality=9\ncolordepth=16\n"
-        "showcursor=0\ngroup=Lab\nwindow_width=640\n";
+        "showcursor=0\ngroup=Lab\nwindow_width=640\nssh_tunnel_enabled=0\n";
     const ImportResult result = ParseImportFile(u"lab.remmina", file);
     ASSERT_EQ(result.sessions.size(), 1u);
     const ImportedSession& session = result.sessions[0];
@@ -216,6 +216,8 @@ TEST(Remmina, OtherProtocolsAndBrokenFilesGiveNoSession) {
         {"[remmina]\nprotocol=VNC\n", u"names no server"},
         {"[remmina]\nprotocol=VNC\nserver=a b\n", u"blanks"},
         {"name=x\n", u"no [remmina] section"},
+        {"[remmina]\nprotocol=VNC\nserver=h\nssh_tunnel_enabled=1\n", u"SSH tunnel"},
+        {"[remmina]\nssh_enabled=true\nprotocol=VNC\nserver=h\n", u"SSH tunnel"},
     };
     for (const auto& c : cases) {
         const ImportResult result = ParseImportFile(u"x.remmina", c.file);
@@ -275,6 +277,25 @@ TEST(Csv, TenThousandRowsParse) {
     EXPECT_EQ(result.sessions[9999].settings.name, u"Host 9999");
     EXPECT_EQ(result.sessions[9999].settings.host, u"10.1.39.249");
     EXPECT_EQ(result.sessions[9999].line, 10001);
+}
+
+// A file of separators is no table: its fields are not all kept, and what
+// is left out is said.
+TEST(Csv, RowsAndTablesOfTooManyFieldsAreCutAndSaid) {
+    std::string wideRow = "Name;Hostname\nWide;wide.example" + std::string(5'000'000, ';') + "\nNext;next.example\n";
+    ImportResult result = ParseImportFile(u"wide.csv", wideRow);
+    ASSERT_EQ(result.sessions.size(), 1u);
+    EXPECT_EQ(result.sessions[0].settings.name, u"Next");
+    EXPECT_TRUE(SkipsLine(result, 2, u"more than 64 fields"));
+
+    // Rows of 64 fields: the 15 625th passes a million with the header's three.
+    std::string manyRows = "Name;Hostname;Protocol\n";
+    for (int i = 0; i < 20'000; ++i) manyRows += "A;a.example;RDP" + std::string(61, ';') + "\n";
+    result = ParseImportFile(u"long.csv", manyRows);
+    EXPECT_TRUE(result.sessions.empty());
+    ASSERT_EQ(result.skipped.size(), 15'625u);
+    EXPECT_TRUE(SkipsLine(result, 15'625, u"protocol RDP"));
+    EXPECT_TRUE(SkipsLine(result, 15'626, u"more than 1 000 000 fields"));
 }
 
 TEST(PlainList, ReadsAddressesAndNamedAddresses) {
