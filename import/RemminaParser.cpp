@@ -30,11 +30,13 @@ ImportResult ParseRemminaFile(std::u16string_view text) {
     ImportResult result;
     result.format = ImportFormat::Remmina;
     std::vector<KeyValueLine> lines = ReadKeyValueLines(text, result.skipped);
-    std::optional<KeyValueLine> protocol, server;
+    std::optional<KeyValueLine> protocol, server, sshTunnel;
     for (const KeyValueLine& line : lines) {
         if (line.section != u"remmina") continue;
         if (line.key == u"protocol") protocol = line;
         if (line.key == u"server") server = line;
+        // Older files say "ssh_enabled".
+        if ((line.key == u"ssh_tunnel_enabled" || line.key == u"ssh_enabled") && IsTrueValue(line.value)) sshTunnel = line;
     }
     if (!protocol) {
         result.skipped.push_back({0, u"no [remmina] section with a protocol"});
@@ -43,6 +45,13 @@ ImportResult ParseRemminaFile(std::u16string_view text) {
     const std::u16string kind = AsciiLower(protocol->value);
     if (kind != u"vnc" && kind != u"vnci") {
         result.skipped.push_back({protocol->line, u"protocol " + protocol->value + u": not a VNC session"});
+        return result;
+    }
+    if (sshTunnel) {
+        // Taken in as it stands, the session would reach the server directly
+        // and unencrypted, past the tunnel its owner put in front of it.
+        result.skipped.push_back({sshTunnel->line, u"reached through an SSH tunnel, which the program does not make: "
+                                                   u"as a direct session it would connect unencrypted"});
         return result;
     }
     if (!server || TrimBlanks(server->value).empty()) {
