@@ -12,7 +12,7 @@
 namespace {
 
 [[noreturn]] void Refuse(const std::wstring& path, unsigned long error) {
-    throw AppError(UnableToWriteMessage(path) + u": " + WindowsErrorText(error) + u".");
+    throw AppError(UnableToWriteMessage(path, error));
 }
 
 void WriteWhole(const std::wstring& path, const std::string& bytes) {

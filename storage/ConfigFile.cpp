@@ -235,6 +235,10 @@ std::u16string UnableToWriteMessage(const std::wstring& path) {
     return u"Unable to write to " + ToU16(path);
 }
 
+std::u16string UnableToWriteMessage(const std::wstring& path, unsigned long error) {
+    return UnableToWriteMessage(path) + u": " + WindowsErrorText(error) + u".";
+}
+
 ConfigRead ReadConfigFile(const std::wstring& path, const IniLineSelection* selection) {
     const ULONGLONG deadline = ::GetTickCount64() + kLockRetryMilliseconds;
     UniqueHandle file;
@@ -328,13 +332,14 @@ std::wstring ConfigFileLockName(const std::wstring& path) {
 
 ConfigFileLock::ConfigFileLock(const std::wstring& path) {
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, ConfigFileLockName(path).c_str());
-    if (!mutex) throw AppError(UnableToWriteMessage(path));
+    if (!mutex) throw AppError(UnableToWriteMessage(path, ::GetLastError()));
     const DWORD waited = ::WaitForSingleObject(mutex, kLockWaitMilliseconds);
     // An abandoned lock is ours: its holder died, and since every save
     // replaces the file in one step the file is whole.
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        const DWORD error = waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : ::GetLastError();
         ::CloseHandle(mutex);
-        throw AppError(UnableToWriteMessage(path));
+        throw AppError(UnableToWriteMessage(path, error));
     }
     mutex_ = mutex;
 }
@@ -397,9 +402,14 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
                                const IniDocument::SectionRewrite& rewrite) {
     const std::wstring temp = TempPathBeside(path);
     UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw AppError(UnableToWriteMessage(path));
+    if (!file) throw AppError(UnableToWriteMessage(path, ::GetLastError()));
 
     bool written = false;
+    DWORD error = ERROR_SUCCESS;  // why not, told with the refusal (a full disk, say)
+    const auto failedWith = [&](bool done) {
+        if (!done && error == ERROR_SUCCESS) error = ::GetLastError();
+        return done;
+    };
     try {
         char16_t mark;
         std::memcpy(&mark, kUtf16LEMark, sizeof mark);  // the mark's two bytes as the text's first unit
@@ -421,15 +431,15 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
                 },
                 rewrite);
             writer.Put(std::move(text));
-            written = writer.Finish();
+            written = failedWith(writer.Finish());
         }
-        written = written && ::FlushFileBuffers(file.Get());
+        written = written && failedWith(::FlushFileBuffers(file.Get()));
         file.Reset();
-        written = written && MoveIntoPlace(temp, path);
+        written = written && failedWith(MoveIntoPlace(temp, path));
     } catch (const std::bad_alloc&) {
         file.Reset();
         ::DeleteFileW(temp.c_str());
-        throw AppError(UnableToWriteMessage(path));  // no room for the new file's text
+        throw AppError(UnableToWriteMessage(path, ERROR_NOT_ENOUGH_MEMORY));  // no room for the new file's text
     } catch (...) {
         file.Reset();
         ::DeleteFileW(temp.c_str());
@@ -437,7 +447,7 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
     }
     if (!written) {
         ::DeleteFileW(temp.c_str());
-        throw AppError(UnableToWriteMessage(path));
+        throw AppError(UnableToWriteMessage(path, error));
     }
 }
 
@@ -447,7 +457,7 @@ void CheckWritableBeside(const std::wstring& path) {
     const std::wstring probe = TempPathBeside(path);
     UniqueHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file) throw AppError(UnableToWriteMessage(path));
+    if (!file) throw AppError(UnableToWriteMessage(path, ::GetLastError()));
 }
 
 void CreateFolderOf(const std::wstring& path) {

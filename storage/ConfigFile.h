@@ -94,7 +94,8 @@ std::u16string WindowsErrorText(unsigned long error);
 // the same folder, flushed, then moved over the old one in one step, so that
 // a reader never sees half a file and a failed or killed write leaves the
 // old file as it was. The new file is UTF-16LE with a byte-order mark.
-// Throws AppError "Unable to write to <path>" when the file system refuses.
+// Throws AppError "Unable to write to <path>: <reason>." when the file system
+// refuses.
 void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& document,
                                const IniDocument::SectionRewrite& rewrite = nullptr);
 
@@ -102,9 +103,12 @@ void WriteConfigFileAtomically(const std::wstring& path, const IniDocument& docu
 // show up at the first write.
 void CreateFolderOf(const std::wstring& path);
 
-// Throws AppError "Unable to write to <path>" when no file can be made
-// beside path (the folder is missing, or a file stands in its place); the
-// file at path stays as it is.
+// Throws AppError "Unable to write to <path>: <reason>." when no file can be
+// made beside path (the folder is missing, or a file stands in its place);
+// the file at path stays as it is.
 void CheckWritableBeside(const std::wstring& path);
 
+// "Unable to write to <path>", and with a Windows error its reason:
+// "Unable to write to <path>: There is not enough space on the disk."
 [[nodiscard]] std::u16string UnableToWriteMessage(const std::wstring& path);
+[[nodiscard]] std::u16string UnableToWriteMessage(const std::wstring& path, unsigned long error);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 
 #include "WinTestSupport.h"
@@ -11,6 +13,7 @@
 #include "storage/ConfigFile.h"
 #include "storage/ConfigLocation.h"
 #include "common/UniqueHandle.h"
+#include "common/Utf.h"
 #include "common/WinString.h"
 #include "storage/IniDocument.h"
 #include "storage/Settingsmanager.h"
@@ -41,7 +44,16 @@ std::vector<std::wstring> ProfileSectionNames(const std::wstring& path) {
 // The profile functions cache files; make them read the disk again.
 void FlushProfileCache(const std::wstring& path) { ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str()); }
 
-std::u16string_view ExpectedUnableToWrite() { return u"Unable to write to "; }
+// A refused write names the file and Windows' reason for it.
+std::u16string UnableToWrite(const std::wstring& path, DWORD reason) {
+    return u"Unable to write to " + ToU16(path) + u": " + WindowsErrorText(reason) + u".";
+}
+
+bool IsUnableToWriteWithOneOf(const std::u16string& message, const std::wstring& path,
+                              std::initializer_list<DWORD> reasons) {
+    return std::any_of(reasons.begin(), reasons.end(),
+                       [&](DWORD reason) { return message == UnableToWrite(path, reason); });
+}
 
 }  // namespace
 
@@ -230,7 +242,9 @@ TEST(StoreFiles, AFileHeldOpenByAnotherProgramFailsTheWriteAndStaysAsItWas) {
             Save(u"Other", SampleSession(u"other"));
             ADD_FAILURE() << "the save should fail";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Message(), std::u16string(ExpectedUnableToWrite()) + ToU16(folder.ConfigPath()));
+            EXPECT_TRUE(IsUnableToWriteWithOneOf(error.Message(), folder.ConfigPath(),
+                                                 {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}))
+                << Utf16ToUtf8(error.Message());
         }
     }
     EXPECT_EQ(ReadBytes(folder.ConfigPath()), before);
@@ -277,7 +291,7 @@ TEST(StoreFiles, APasswordSetBeforeAnySessionWritesNothingButNeedsAPlaceForTheFi
         message = error.Message();
     }
     SetConfigFolderForTesting(root.Folder());
-    EXPECT_EQ(message, std::u16string(ExpectedUnableToWrite()) + ToU16(blocker + L"\\config.ini"));
+    EXPECT_EQ(message, UnableToWrite(blocker + L"\\config.ini", ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(ReadBytes(blocker), (std::vector<std::uint8_t>{'x'}));
 }
 
@@ -294,7 +308,7 @@ TEST(StoreFiles, AFolderThatCannotBeCreatedFailsTheFirstWrite) {
             store.WriteTheme(u"Glossy");
             ADD_FAILURE() << "the write should fail";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.Message(), std::u16string(ExpectedUnableToWrite()) + ToU16(folder + L"\\config.ini"));
+            EXPECT_EQ(error.Message(), UnableToWrite(folder + L"\\config.ini", ERROR_PATH_NOT_FOUND));
         }
     } catch (...) {
         SetConfigFolderForTesting(root.Folder());
