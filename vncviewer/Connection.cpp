@@ -105,11 +105,20 @@ void Connection::Start() { thread_ = std::thread([this] { Run(); }); }
 
 void Connection::Stop() {
     stop_ = true;
-    {
-        std::lock_guard<std::mutex> lock(sendMutex_);
-        if (socket_ != INVALID_SOCKET) ::shutdown(socket_, SD_BOTH);
-    }
+    // Not under sendMutex_: a send to a server that reads nothing may hold
+    // it until the send's time-out, and closing is what ends that send.
+    CloseSocket();
     if (thread_.joinable()) thread_.join();
+}
+
+void Connection::CloseSocket() {
+    const SOCKET open = openSocket_.exchange(INVALID_SOCKET);
+    if (open == INVALID_SOCKET) return;
+    // A shutdown alone wakes no read blocked in another thread under Wine
+    // (it waited for the server to close, which a hung server never does);
+    // closing the socket does, there as on Windows.
+    ::shutdown(open, SD_BOTH);
+    ::closesocket(open);
 }
 
 void Connection::Post(UINT message) { ::PostMessageW(window_, message, 0, 0); }
@@ -132,7 +141,7 @@ void Connection::Run() {
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
             tls_.reset();
-            if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+            CloseSocket();
             socket_ = INVALID_SOCKET;
         }
         // VeNCrypt offered only what Windows' TLS cannot do (anonymous TLS)
@@ -176,7 +185,9 @@ bool Connection::ConnectSocket() {
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
             socket_ = s;
+            openSocket_ = s;
         }
+        if (stop_) break;  // Stop() came before the socket was there to close
         // Connect without blocking, so that the wait has a limit.
         u_long nonBlocking = 1;
         ::ioctlsocket(s, FIONBIO, &nonBlocking);
@@ -194,7 +205,7 @@ bool Connection::ConnectSocket() {
         }
         if (!connected) {
             std::lock_guard<std::mutex> lock(sendMutex_);
-            ::closesocket(s);
+            CloseSocket();
             socket_ = INVALID_SOCKET;
             continue;
         }
@@ -235,8 +246,8 @@ void Connection::Receive() {
     bool heardAnything = false;
     while (!stop_) {
         // During the handshake reads wait in short steps, for its time-out.
-        // Once the session runs they simply block: Stop() shuts the socket
-        // down to end them, and a wait before every read would cost far more
+        // Once the session runs they simply block: Stop() closes the socket
+        // to end them, and a wait before every read would cost far more
         // than the read (under Wine a round trip to its server each, and a
         // frame arrives in many reads).
         if (!running) {

@@ -65,7 +65,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void Start();
-    // Ends the connection and waits for the network thread.
+    // Ends the connection at once, whatever the server does (the socket is
+    // closed under any read or send), and waits for the network thread.
     void Stop();
 
     // UI thread: client messages (dropped unless connected).
@@ -123,6 +124,7 @@ private:
 
     void Run();
     bool ConnectSocket();
+    void CloseSocket();
     void Receive();
     // VeNCrypt: TLS over the socket, the server's certificate checked; false
     // when the connection failed (the status says why).
@@ -145,6 +147,9 @@ private:
 
     std::mutex sendMutex_;
     SOCKET socket_ = INVALID_SOCKET;  // changed under sendMutex_ only
+    // The socket until it is closed, by Stop() or by the network thread,
+    // whichever comes first (CloseSocket).
+    std::atomic<SOCKET> openSocket_{INVALID_SOCKET};
     std::unique_ptr<TlsStream> tls_;  // over socket_ once VeNCrypt started it; changed under sendMutex_ only
     bool withoutVeNCrypt_ = false;     // the second try, VeNCrypt having nothing usable
     std::string veNCryptRefusal_;       // what the first try's VeNCrypt offered
