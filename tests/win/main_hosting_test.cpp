@@ -275,7 +275,7 @@ TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) 
     form.Show();
     Card(u"Host A").RelativePanel2Click();
     ContractBehaviour hangs;
-    hangs.hangOnCloseMs = 8000;  // far longer than a close request may take
+    hangs.hangOnCloseMs = 60000;  // far longer than a close request may take
     viewers.SetBehaviour(hangs);
     form.Pages().SelectByUser(0);
     Card(u"Host B").RelativePanel2Click();
@@ -286,14 +286,16 @@ TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) 
     EXPECT_FALSE(form.VCLStylesCB().Enabled());
     form.VCLStylesCBMouseLeave();
 
-    bool endedWithoutWaiting = false;
-    form.SetHungViewerExitForTesting([&] { endedWithoutWaiting = true; });
+    form.SetHungViewerExitForTesting([] {});
     form.FormClose();
     EXPECT_EQ(viewers.Events("close").size(), 2u);
-    EXPECT_TRUE(endedWithoutWaiting);  // B did not answer in time
+    // Both are gone when the program ends: B, hung in its close for a
+    // minute, was ended rather than left running.
     const std::vector<unsigned long> pids = Started();
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(WaitForProcessExit(pids[0], 5000ms));
+    EXPECT_TRUE(WaitForProcessExit(pids[1], 10000ms)) << "the hung viewer outlived the program";
+    EXPECT_TRUE(viewers.Events("exit", pids[1]).empty()) << "it ended before its hang was over";
 }
 
 TEST_F(HostingTest, ASessionThatDoesNotLoadOrAViewerThatComesTooLateLeavesNothingOpen) {
