@@ -606,7 +606,18 @@ void Connection::QueueCutText(std::u16string text) {
     Post(kMsgCutText);
 }
 
-void Connection::OnBell() { Post(kMsgBell); }
+void Connection::OnBell() {
+    // One message until the window has taken it: a flood of bells costs the
+    // window one message, not one each.
+    if (bellPosted_) return;
+    bellPosted_ = true;
+    Post(kMsgBell);
+}
+
+void Connection::TakeBell() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    bellPosted_ = false;
+}
 
 void Connection::OnDesktopSizeAnswer(int status) {
     if (desktopSizeAnswers_.size() < 16) desktopSizeAnswers_.push_back(status);

@@ -93,6 +93,8 @@ public:
     // since the last call, if any.
     std::optional<std::size_t> TakeTooLongCutText();
     std::optional<rfb::CursorShape> TakeCursor();
+    // The window handles the bell message: the next bell posts another.
+    void TakeBell();
     // True once the first update after the handshake is drawn, or the
     // connection failed; waits at most `milliseconds` for that.
     bool WaitUntilSettled(DWORD milliseconds);
@@ -161,6 +163,7 @@ private:
     LinkStatus status_;
     rfb::Rect damage_;
     bool damagePosted_ = false;
+    bool bellPosted_ = false;
     bool firstUpdateSeen_ = false;
     std::vector<std::u16string> cutTexts_;  // Windows text, CR LF line ends
     std::optional<std::size_t> tooLongCutText_;

@@ -902,6 +902,43 @@ def hang(server, client, gone):
     server.watch_close(client, 5)
 
 
+def picture_colour(host):
+    """The colour of the viewer's picture at (10, 10), by its snapshot."""
+    shot = host.snapshot()
+    if not shot:
+        return None
+    return subprocess.run(["convert", str(shot), "-format", "%[pixel:p{10,10}]", "info:"],
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def test_bell_flood_holds_no_picture():
+    """2 MB of bells, then a red picture: the bells are read and dropped in
+    bulk, and the picture after them shows (it took more than 90 s)."""
+    sent = {}
+
+    def flood(server, client):
+        client.sendall(bytes([2]) * (2 << 20))
+        client.sendall(struct.pack(">BxH", 0, 1) + server.picture(server.WIDTH, server.HEIGHT, (0x10, 0x10, 0xE0, 0)))
+        sent["at"] = time.monotonic()
+        server.watch_close(client, 60)
+
+    server = HostileServer(lambda client: flood(server, client))
+    snaps = WORK / "snaps-bells"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -encoding Raw", "vnc_bell_flood")
+        check(server.greeted.wait(15), "the viewer did not connect")
+        check(wait_for(lambda: "at" in sent, 30), "the server could not send its bells")
+        red = wait_for(lambda: picture_colour(host) == "srgb(224,16,16)", 30, step=0.05)
+        FIGURES.append(f"2 MB of bells: the picture after them shown {time.monotonic() - sent['at']:.2f} s after it was sent")
+        check(red, f"the picture after the bells did not show: {picture_colour(host)}")
+        check(host("alive") == "alive", "the viewer ended")
+    finally:
+        host.close()
+        server.close()
+
+
 def test_close_while_server_stopped():
     """Closing the viewer while its Xvnc is stopped (SIGSTOP) ends the
     viewer at once; once the server runs again its log shows the connection
@@ -1081,6 +1118,7 @@ TESTS = [
     ("contract_and_embedding", test_contract_commands_and_embedding),
     ("close_hung_server", close_test(hang)),
     ("close_stopped_xvnc", test_close_while_server_stopped),
+    ("bell_flood", test_bell_flood_holds_no_picture),
 ]
 
 
