@@ -123,6 +123,14 @@ void Connection::CloseSocket() {
 
 void Connection::Post(UINT message) { ::PostMessageW(window_, message, 0, 0); }
 
+void Connection::PostStatus() {
+    // One message until the window has read the status: a burst of changes
+    // (sixty desktop resizes, say) costs the window one look at the newest.
+    if (statusPosted_) return;
+    statusPosted_ = true;
+    Post(kMsgStatus);
+}
+
 void Connection::Run() {
     ComApartment com(COINIT_MULTITHREADED);
     for (;;) {
@@ -157,7 +165,7 @@ void Connection::Run() {
         status_.state = LinkState::Failed;
         status_.failure = FailureKind::Network;
         if (status_.message.empty()) status_.message = "The connection ended.";
-        Post(kMsgStatus);
+        PostStatus();
     }
     ::SetEvent(settled_);
 }
@@ -271,7 +279,7 @@ void Connection::Receive() {
                     status_.failure = FailureKind::Network;
                     status_.message = heardAnything ? "The server " + Endpoint(settings_.address) + " did not answer."
                                                     : NoGreetingText(Endpoint(settings_.address), false);
-                    Post(kMsgStatus);
+                    PostStatus();
                     ::SetEvent(settled_);
                     return;
                 }
@@ -432,7 +440,7 @@ void Connection::Fail(const std::string& message, FailureKind failure) {
     status_.state = LinkState::Failed;
     status_.failure = failure;
     status_.message = message;
-    Post(kMsgStatus);
+    PostStatus();
     ::SetEvent(settled_);
 }
 
@@ -510,6 +518,7 @@ std::vector<int> Connection::TakeDesktopSizeAnswers() {
 
 LinkStatus Connection::Status() {
     std::lock_guard<std::mutex> lock(engineMutex_);
+    statusPosted_ = false;
     return status_;
 }
 
@@ -552,7 +561,7 @@ rfb::PixelBuffer Connection::ResizeFramebuffer(int width, int height) {
     damage_ = rfb::Rect{};
     status_.width = width;
     status_.height = height;
-    if (status_.state == LinkState::Connected) Post(kMsgStatus);
+    if (status_.state == LinkState::Connected) PostStatus();
     return framebuffer_ ? framebuffer_->View() : rfb::PixelBuffer();
 }
 
@@ -567,13 +576,13 @@ void Connection::OnConnected(const rfb::ServerInfo& info) {
     status_.desktopName = info.name;
     status_.width = info.width;
     status_.height = info.height;
-    Post(kMsgStatus);
+    PostStatus();
 }
 
 void Connection::OnScreensChanged(const std::vector<rfb::Screen>& screens) {
     if (status_.screens == screens) return;
     status_.screens = screens;
-    Post(kMsgStatus);
+    PostStatus();
 }
 
 void Connection::OnDamage(const rfb::Rect& rect) { damage_ = Union(damage_, rect); }
@@ -582,7 +591,7 @@ void Connection::OnUpdateEnd() {
     if (!firstUpdateSeen_) {
         firstUpdateSeen_ = true;
         status_.pictureArrived = true;
-        Post(kMsgStatus);
+        PostStatus();
         ::SetEvent(settled_);
     }
     if (!damage_.Empty() && !damagePosted_) {

@@ -140,6 +140,8 @@ private:
     // `engineLock` held.
     bool SendHeldOutput(std::unique_lock<std::mutex>& engineLock);
     void Post(UINT message);
+    // kMsgStatus, unless one is still unread; with engineMutex_ held.
+    void PostStatus();
 
     HWND window_;
     ConnectionSettings settings_;
@@ -164,6 +166,7 @@ private:
     rfb::Rect damage_;
     bool damagePosted_ = false;
     bool bellPosted_ = false;
+    bool statusPosted_ = false;  // until Status() reads it
     bool firstUpdateSeen_ = false;
     std::vector<std::u16string> cutTexts_;  // Windows text, CR LF line ends
     std::optional<std::size_t> tooLongCutText_;

@@ -939,6 +939,45 @@ def test_bell_flood_holds_no_picture():
         server.close()
 
 
+def test_resize_flood():
+    """Sixty desktop resizes back and forth between 16384x4096 and 640x480,
+    the last one followed by a red picture: the window keeps answering (the
+    slowest answer is printed) and ends at the last size with the picture
+    after it."""
+    done = threading.Event()
+
+    def resize(width, height):
+        return struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, width, height, -223)
+
+    def flood(client):
+        threading.Thread(target=HostileServer.watch_close, args=(server, client, 60), daemon=True).start()
+        for i in range(60):
+            client.sendall(resize(16384, 4096) if i % 2 == 0 else resize(640, 480))
+        client.sendall(struct.pack(">BxH", 0, 1) + server.picture(640, 480, (0x10, 0x10, 0xE0, 0)))
+        done.set()
+        server.closed.wait(60)
+
+    server = HostileServer(flood)
+    snaps = WORK / "snaps-resizes"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -encoding Raw", "vnc_resize_flood")
+        check(server.greeted.wait(15), "the viewer did not connect")
+        slowest = 0.0
+        while not done.is_set() or slowest == 0.0:
+            started = time.monotonic()
+            host("aspect")  # sent to the viewer's window, which answers it
+            slowest = max(slowest, time.monotonic() - started)
+        check(wait_for(lambda: host("aspect") == "aspect 133", 20), f"not at the last size: {host('aspect')}")
+        red = wait_for(lambda: picture_colour(host) == "srgb(224,16,16)", 20, step=0.1)
+        check(red, f"the picture after the resizes did not show: {picture_colour(host)}")
+        FIGURES.append(f"60 resizes: slowest window answer {slowest:.2f} s")
+    finally:
+        host.close()
+        server.close()
+
+
 def test_close_while_server_stopped():
     """Closing the viewer while its Xvnc is stopped (SIGSTOP) ends the
     viewer at once; once the server runs again its log shows the connection
@@ -1119,6 +1158,7 @@ TESTS = [
     ("close_hung_server", close_test(hang)),
     ("close_stopped_xvnc", test_close_while_server_stopped),
     ("bell_flood", test_bell_flood_holds_no_picture),
+    ("resize_flood", test_resize_flood),
 ]
 
 
