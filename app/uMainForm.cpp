@@ -34,6 +34,9 @@ constexpr Rect kMenuButton{8, 3, 8 + 32, 3 + 31};  // HamburgerMenu, margins 8 l
 
 // A viewer that ends this soon after its start is reported on the dashboard.
 constexpr std::chrono::seconds kViewerEndedSoon{5};
+// At program end, after their close requests: how long the viewers get to
+// end by themselves before they are ended.
+constexpr std::chrono::milliseconds kViewerExitBound{2000};
 
 constexpr std::u16string_view kUnreadableAtStartRefusal =
     u"Nothing was written: the configuration file could not be read when the program started. Restart the program "
@@ -450,6 +453,16 @@ void TMainForm::FormResize() {
 void TMainForm::FormClose() {
     TabSheetList& open = TabSheetList::Instance();
     open.CloseAll();
+    // No viewer outlives the program: every one it started, in a tab, in a
+    // tab already closed or still starting, has ended or is ended now.
+    std::vector<HANDLE> viewers;
+    for (const auto& sheet : tabSheets_) viewers.push_back(sheet->ViewerProcess());
+    if (pendingViewers_) {
+        pendingViewers_->CloseAll();
+        const std::vector<HANDLE> starting = pendingViewers_->Processes();
+        viewers.insert(viewers.end(), starting.begin(), starting.end());
+    }
+    EndViewerProcesses(viewers, kViewerExitBound);
     if (!open.AnyViewerLeftInside()) return;
     // A viewer that hangs keeps its window in ours, and destroying ours would
     // wait for it: the program ends here instead.

@@ -59,6 +59,14 @@ public:
     }
     void Skip(std::size_t count) { Bytes(count); }
 
+    // Reads past every byte equal to `value` at hand, without waiting for
+    // more; how many there were.
+    std::size_t SkipRun(std::uint8_t value) {
+        const std::size_t start = position_;
+        while (position_ < size_ && data_[position_] == value) ++position_;
+        return position_ - start;
+    }
+
 private:
     const std::uint8_t* data_;
     std::size_t size_;

@@ -373,7 +373,10 @@ void ClientSession::ReadMessage(ByteReader& in) {
             in.Skip(count * 6);
             break;
         }
-        case 2: listener_.OnBell(); break;
+        case 2:  // Bell: a burst at hand is read and told once (the window rings at most once a second)
+            in.SkipRun(2);
+            listener_.OnBell();
+            break;
         case kMessageEndOfContinuousUpdates: flow_.OnEndOfContinuousUpdates(output_, Desktop()); break;
         case kMessageFence: awaitsSend_ = flow_.OnFence(output_, ReadFence(in)); break;
         case 3: {  // ServerCutText

@@ -76,6 +76,7 @@ public:
     virtual void OnDamage(const Rect&) {}
     // A whole framebuffer update has been drawn.
     virtual void OnUpdateEnd() {}
+    // The bell rang: once for a run of Bell messages that arrived together.
     virtual void OnBell() {}
     virtual void OnCutText(std::string_view /*latin1*/) {}
     // A clipboard text from the server longer than SessionOptions::maxCutText

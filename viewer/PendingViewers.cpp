@@ -70,16 +70,24 @@ PendingViewers::PendingViewers(ViewerSearch search)
     : patience_(search.pause * std::max(1, search.attempts)),
       window_(std::make_unique<PendingViewersWindow>([this] { LookOnce(); })) {}
 
-PendingViewers::~PendingViewers() {
+PendingViewers::~PendingViewers() { CloseAll(); }
+
+void PendingViewers::CloseAll() {
     // A viewer whose window never came has no tab to close it from: it
     // ends with the program rather than show up on its own later.
-    for (Pending& pending : pending_) {
+    for (const Pending& pending : pending_) {
         if (const HWND window = FindViewerWindowOf(pending.viewer.className, pending.viewer.process.id)) {
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         } else {
             ::TerminateProcess(pending.viewer.process.handle.Get(), 1);
         }
     }
+}
+
+std::vector<HANDLE> PendingViewers::Processes() const {
+    std::vector<HANDLE> processes;
+    for (const Pending& pending : pending_) processes.push_back(pending.viewer.process.handle.Get());
+    return processes;
 }
 
 void PendingViewers::Add(StartedViewer started) {

@@ -31,6 +31,12 @@ public:
     PendingViewers(const PendingViewers&) = delete;
     PendingViewers& operator=(const PendingViewers&) = delete;
 
+    // Program end: a viewer whose window is there is asked to close, the
+    // others are ended (they never came into a tab); the entries stay, with
+    // their process handles for the caller to wait for.
+    void CloseAll();
+    std::vector<HANDLE> Processes() const;
+
     // Takes a viewer that was started (one whose start failed is ignored).
     void Add(StartedViewer started);
     bool Contains(const std::u16string& sessionName) const;

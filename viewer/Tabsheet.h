@@ -157,6 +157,8 @@ public:
     // card's preview (after the program-end close: a viewer that did not answer).
     // Destroying a host with a viewer inside waits for the viewer's thread.
     bool ViewerLeftInside() const;
+    // The viewer process this tab started (null when it was not started here).
+    HANDLE ViewerProcess() const { return process_.handle.Get(); }
 
     std::function<void()> onClosed;
 

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/SessionSettings.h"
 #include "viewer/Tabsheet.h"
@@ -40,6 +42,12 @@ StartedViewer StartSessionViewer(const SessionSettings& settings, const std::u16
 // Finds the started viewer's window (looking with `search`), embeds it in a
 // new tab of `pages` and registers the tab as the session's.
 ViewerLaunch EmbedStartedViewer(StartedViewer started, PageControl& pages, const ViewerSearch& search);
+
+// Program end: waits for the viewer processes, all together and at most
+// `bound`, then ends those still running (a viewer hung in its close, or
+// one still waiting for its server), so that none outlives the program.
+// Null handles are skipped.
+void EndViewerProcesses(const std::vector<HANDLE>& processes, std::chrono::milliseconds bound);
 
 // Opens a session: starts the viewer with the session's command line, finds
 // the window of the process it started, embeds it in a new tab of `pages`

@@ -105,14 +105,31 @@ void Connection::Start() { thread_ = std::thread([this] { Run(); }); }
 
 void Connection::Stop() {
     stop_ = true;
-    {
-        std::lock_guard<std::mutex> lock(sendMutex_);
-        if (socket_ != INVALID_SOCKET) ::shutdown(socket_, SD_BOTH);
-    }
+    // Not under sendMutex_: a send to a server that reads nothing may hold
+    // it until the send's time-out, and closing is what ends that send.
+    CloseSocket();
     if (thread_.joinable()) thread_.join();
 }
 
+void Connection::CloseSocket() {
+    const SOCKET open = openSocket_.exchange(INVALID_SOCKET);
+    if (open == INVALID_SOCKET) return;
+    // A shutdown alone wakes no read blocked in another thread under Wine
+    // (it waited for the server to close, which a hung server never does);
+    // closing the socket does, there as on Windows.
+    ::shutdown(open, SD_BOTH);
+    ::closesocket(open);
+}
+
 void Connection::Post(UINT message) { ::PostMessageW(window_, message, 0, 0); }
+
+void Connection::PostStatus() {
+    // One message until the window has read the status: a burst of changes
+    // (sixty desktop resizes, say) costs the window one look at the newest.
+    if (statusPosted_) return;
+    statusPosted_ = true;
+    Post(kMsgStatus);
+}
 
 void Connection::Run() {
     ComApartment com(COINIT_MULTITHREADED);
@@ -132,7 +149,7 @@ void Connection::Run() {
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
             tls_.reset();
-            if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+            CloseSocket();
             socket_ = INVALID_SOCKET;
         }
         // VeNCrypt offered only what Windows' TLS cannot do (anonymous TLS)
@@ -148,7 +165,7 @@ void Connection::Run() {
         status_.state = LinkState::Failed;
         status_.failure = FailureKind::Network;
         if (status_.message.empty()) status_.message = "The connection ended.";
-        Post(kMsgStatus);
+        PostStatus();
     }
     ::SetEvent(settled_);
 }
@@ -176,7 +193,9 @@ bool Connection::ConnectSocket() {
         {
             std::lock_guard<std::mutex> lock(sendMutex_);
             socket_ = s;
+            openSocket_ = s;
         }
+        if (stop_) break;  // Stop() came before the socket was there to close
         // Connect without blocking, so that the wait has a limit.
         u_long nonBlocking = 1;
         ::ioctlsocket(s, FIONBIO, &nonBlocking);
@@ -194,7 +213,7 @@ bool Connection::ConnectSocket() {
         }
         if (!connected) {
             std::lock_guard<std::mutex> lock(sendMutex_);
-            ::closesocket(s);
+            CloseSocket();
             socket_ = INVALID_SOCKET;
             continue;
         }
@@ -235,8 +254,8 @@ void Connection::Receive() {
     bool heardAnything = false;
     while (!stop_) {
         // During the handshake reads wait in short steps, for its time-out.
-        // Once the session runs they simply block: Stop() shuts the socket
-        // down to end them, and a wait before every read would cost far more
+        // Once the session runs they simply block: Stop() closes the socket
+        // to end them, and a wait before every read would cost far more
         // than the read (under Wine a round trip to its server each, and a
         // frame arrives in many reads).
         if (!running) {
@@ -260,7 +279,7 @@ void Connection::Receive() {
                     status_.failure = FailureKind::Network;
                     status_.message = heardAnything ? "The server " + Endpoint(settings_.address) + " did not answer."
                                                     : NoGreetingText(Endpoint(settings_.address), false);
-                    Post(kMsgStatus);
+                    PostStatus();
                     ::SetEvent(settled_);
                     return;
                 }
@@ -421,7 +440,7 @@ void Connection::Fail(const std::string& message, FailureKind failure) {
     status_.state = LinkState::Failed;
     status_.failure = failure;
     status_.message = message;
-    Post(kMsgStatus);
+    PostStatus();
     ::SetEvent(settled_);
 }
 
@@ -499,6 +518,7 @@ std::vector<int> Connection::TakeDesktopSizeAnswers() {
 
 LinkStatus Connection::Status() {
     std::lock_guard<std::mutex> lock(engineMutex_);
+    statusPosted_ = false;
     return status_;
 }
 
@@ -541,7 +561,7 @@ rfb::PixelBuffer Connection::ResizeFramebuffer(int width, int height) {
     damage_ = rfb::Rect{};
     status_.width = width;
     status_.height = height;
-    if (status_.state == LinkState::Connected) Post(kMsgStatus);
+    if (status_.state == LinkState::Connected) PostStatus();
     return framebuffer_ ? framebuffer_->View() : rfb::PixelBuffer();
 }
 
@@ -556,13 +576,13 @@ void Connection::OnConnected(const rfb::ServerInfo& info) {
     status_.desktopName = info.name;
     status_.width = info.width;
     status_.height = info.height;
-    Post(kMsgStatus);
+    PostStatus();
 }
 
 void Connection::OnScreensChanged(const std::vector<rfb::Screen>& screens) {
     if (status_.screens == screens) return;
     status_.screens = screens;
-    Post(kMsgStatus);
+    PostStatus();
 }
 
 void Connection::OnDamage(const rfb::Rect& rect) { damage_ = Union(damage_, rect); }
@@ -571,7 +591,7 @@ void Connection::OnUpdateEnd() {
     if (!firstUpdateSeen_) {
         firstUpdateSeen_ = true;
         status_.pictureArrived = true;
-        Post(kMsgStatus);
+        PostStatus();
         ::SetEvent(settled_);
     }
     if (!damage_.Empty() && !damagePosted_) {
@@ -595,7 +615,18 @@ void Connection::QueueCutText(std::u16string text) {
     Post(kMsgCutText);
 }
 
-void Connection::OnBell() { Post(kMsgBell); }
+void Connection::OnBell() {
+    // One message until the window has taken it: a flood of bells costs the
+    // window one message, not one each.
+    if (bellPosted_) return;
+    bellPosted_ = true;
+    Post(kMsgBell);
+}
+
+void Connection::TakeBell() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    bellPosted_ = false;
+}
 
 void Connection::OnDesktopSizeAnswer(int status) {
     if (desktopSizeAnswers_.size() < 16) desktopSizeAnswers_.push_back(status);

@@ -65,7 +65,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void Start();
-    // Ends the connection and waits for the network thread.
+    // Ends the connection at once, whatever the server does (the socket is
+    // closed under any read or send), and waits for the network thread.
     void Stop();
 
     // UI thread: client messages (dropped unless connected).
@@ -92,6 +93,8 @@ public:
     // since the last call, if any.
     std::optional<std::size_t> TakeTooLongCutText();
     std::optional<rfb::CursorShape> TakeCursor();
+    // The window handles the bell message: the next bell posts another.
+    void TakeBell();
     // True once the first update after the handshake is drawn, or the
     // connection failed; waits at most `milliseconds` for that.
     bool WaitUntilSettled(DWORD milliseconds);
@@ -123,6 +126,7 @@ private:
 
     void Run();
     bool ConnectSocket();
+    void CloseSocket();
     void Receive();
     // VeNCrypt: TLS over the socket, the server's certificate checked; false
     // when the connection failed (the status says why).
@@ -136,6 +140,8 @@ private:
     // `engineLock` held.
     bool SendHeldOutput(std::unique_lock<std::mutex>& engineLock);
     void Post(UINT message);
+    // kMsgStatus, unless one is still unread; with engineMutex_ held.
+    void PostStatus();
 
     HWND window_;
     ConnectionSettings settings_;
@@ -145,6 +151,9 @@ private:
 
     std::mutex sendMutex_;
     SOCKET socket_ = INVALID_SOCKET;  // changed under sendMutex_ only
+    // The socket until it is closed, by Stop() or by the network thread,
+    // whichever comes first (CloseSocket).
+    std::atomic<SOCKET> openSocket_{INVALID_SOCKET};
     std::unique_ptr<TlsStream> tls_;  // over socket_ once VeNCrypt started it; changed under sendMutex_ only
     bool withoutVeNCrypt_ = false;     // the second try, VeNCrypt having nothing usable
     std::string veNCryptRefusal_;       // what the first try's VeNCrypt offered
@@ -156,6 +165,8 @@ private:
     LinkStatus status_;
     rfb::Rect damage_;
     bool damagePosted_ = false;
+    bool bellPosted_ = false;
+    bool statusPosted_ = false;  // until Status() reads it
     bool firstUpdateSeen_ = false;
     std::vector<std::u16string> cutTexts_;  // Windows text, CR LF line ends
     std::optional<std::size_t> tooLongCutText_;

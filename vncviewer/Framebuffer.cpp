@@ -1,7 +1,5 @@
 #include "vncviewer/Framebuffer.h"
 
-#include <cstring>
-
 namespace viewer {
 
 std::shared_ptr<DibFramebuffer> DibFramebuffer::Create(int width, int height) {
@@ -14,8 +12,9 @@ std::shared_ptr<DibFramebuffer> DibFramebuffer::Create(int width, int height) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    // The section's memory comes zeroed and is committed as it is first
+    // written: a desktop of 16384 x 4096 costs nothing before it is drawn.
     if (!bitmap || !bits) return nullptr;
-    std::memset(bits, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     return std::shared_ptr<DibFramebuffer>(
         new DibFramebuffer(std::move(bitmap), static_cast<std::uint32_t*>(bits), width, height));
 }

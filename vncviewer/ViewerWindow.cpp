@@ -329,6 +329,7 @@ void ViewerWindow::OnFirstStatus() {
 }
 
 void ViewerWindow::OnBell() {
+    if (connection_) connection_->TakeBell();
     if (!bell_.Admit(std::chrono::steady_clock::now())) return;
     // Embedded, the window to flash is the host's: its caption and its
     // taskbar button are what the user sees.

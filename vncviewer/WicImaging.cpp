@@ -20,10 +20,10 @@ std::wstring HresultText(const wchar_t* what, HRESULT hr) {
 
 }  // namespace
 
-WicJpegDecoder::WicJpegDecoder() : factory_(MakeFactory()) {}
-
 bool WicJpegDecoder::Decode(const std::uint8_t* data, std::size_t size, rfb::PixelBuffer& target, const rfb::Rect& area) {
-    if (!factory_ || size == 0 || size > 0x7fffffff || !target.Contains(area)) return false;
+    if (size == 0 || size > 0x7fffffff || !target.Contains(area)) return false;
+    if (!factory_) factory_ = MakeFactory();
+    if (!factory_) return false;
     ComRef<IWICStream> stream;
     if (FAILED(factory_->CreateStream(stream.Out()))) return false;
     if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)))) return false;

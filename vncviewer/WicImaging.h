@@ -14,10 +14,11 @@
 
 namespace viewer {
 
-// Decodes JPEG with WIC. Made and used on one thread that has COM.
+// Decodes JPEG with WIC. Made and used on one thread that has COM. The
+// imaging component is loaded at the first picture, not before the viewer
+// connects: loading it cost the start of every connection.
 class WicJpegDecoder final : public rfb::JpegDecoder {
 public:
-    WicJpegDecoder();
     bool Decode(const std::uint8_t* data, std::size_t size, rfb::PixelBuffer& target, const rfb::Rect& area) override;
 
 private:

@@ -153,6 +153,33 @@ TEST(RfbMessages, AnUnknownMessageEndsTheSession) {
     EXPECT_EQ(connected.listener.bells, 0);
 }
 
+TEST(RfbMessages, ABurstOfBellsIsToldOnceAndThePictureAfterItIsDrawn) {
+    // A server floods the bell, then draws: the burst is read in bulk and
+    // told once per run at hand, and the picture after it is not held up.
+    const struct {
+        const char* name;
+        std::size_t bells;
+        std::size_t piece;  // how the bytes arrive (0: all at once)
+        int maxTold;
+    } cases[] = {
+        {"one bell", 1, 0, 1},
+        {"20000 at once", 20000, 0, 1},
+        {"2 MB in 256 KB reads", 2 << 20, 256 << 10, 9},
+        {"a byte at a time", 50, 1, 50},
+    };
+    for (const auto& c : cases) {
+        rfb_test::ConnectedSession connected(2, 1);
+        Bytes burst;
+        for (std::size_t i = 0; i < c.bells; ++i) burst.U8(2);
+        burst.UpdateHeader(1).RectHeader(1, 0, 1, 1, enc::kRaw).Pixel(0x00ABCDEF).U8(2);
+        connected.Feed(burst, c.piece);
+        EXPECT_GE(connected.listener.bells, 2) << c.name << ": the burst and the bell after the picture";
+        EXPECT_LE(connected.listener.bells, c.maxTold + 1) << c.name;
+        EXPECT_EQ(connected.listener.updates, 1) << c.name;
+        EXPECT_EQ(connected.listener.At(1, 0), 0x00ABCDEFu) << c.name;
+    }
+}
+
 TEST(RfbMessages, EachUpdateEndsWithARequestForTheNext) {
     rfb_test::ConnectedSession connected(6, 5);
     connected.Feed(Bytes().UpdateHeader(0));

@@ -25,6 +25,7 @@ import pathlib
 import queue
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -803,6 +804,210 @@ class ScriptedServer:
         self.listener.close()
 
 
+class HostileServer:
+    """An RFB 3.8 server without security and a 64x48 desktop that draws one
+    grey picture on the first request, then misbehaves by `script(client)`:
+    holds the connection without a word, floods bells, resizes without end.
+    `closed` is set once it sees the viewer close the connection."""
+
+    WIDTH, HEIGHT = 64, 48
+
+    def __init__(self, script):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.listener.settimeout(20)
+        self.port = self.listener.getsockname()[1]
+        self.script = script
+        self.greeted = threading.Event()
+        self.closed = threading.Event()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    @staticmethod
+    def picture(width, height, bgrx):
+        return struct.pack(">HHHHi", 0, 0, width, height, 0) + bytes(bgrx) * (width * height)
+
+    def _serve(self):
+        try:
+            client, _ = self.listener.accept()
+        except OSError:
+            return
+        client.settimeout(20)
+        try:
+            client.sendall(b"RFB 003.008\n")
+            client.recv(12)
+            client.sendall(bytes([1, 1]))
+            client.recv(1)
+            client.sendall(struct.pack(">I", 0))
+            client.recv(1)
+            name = b"hostile"
+            client.sendall(struct.pack(">HHBBBBHHHBBB3xI", self.WIDTH, self.HEIGHT, 32, 24, 0, 1, 255, 255, 255,
+                                       16, 8, 0, len(name)) + name)
+            time.sleep(0.5)  # SetPixelFormat, SetEncodings and the first request
+            client.sendall(struct.pack(">BxH", 0, 1) + self.picture(self.WIDTH, self.HEIGHT, (0x80, 0x80, 0x80, 0)))
+            self.greeted.set()
+            self.script(client)
+        except OSError:
+            pass
+        finally:
+            client.close()
+
+    def watch_close(self, client, seconds):
+        """Reads what the viewer sends until it closes the connection."""
+        client.settimeout(seconds)
+        try:
+            while client.recv(65536):
+                pass
+            self.closed.set()
+        except ConnectionResetError:
+            self.closed.set()
+        except OSError:
+            pass
+
+    def close(self):
+        self.listener.close()
+
+
+def close_test(script):
+    """Closing the viewer while its server misbehaves ends the connection and
+    the process at once: the host sees the process gone (it waits 10 s at
+    most where it used to take a minute), and the server, looking once the
+    viewer is gone, finds the socket closed."""
+    def run():
+        gone = threading.Event()
+        server = HostileServer(lambda client: script(server, client, gone))
+        host = Host(WORK)
+        try:
+            host.start_viewer(f"127.0.0.1::{server.port}", "vnc_close_hostile")
+            check(server.greeted.wait(15), "the viewer did not connect")
+            check(wait_for(lambda: host("aspect") == "aspect 133", 10), "no picture")
+            started = time.monotonic()
+            reply = host("close", timeout=30)
+            host.started = False
+            FIGURES.append(f"{script.__name__}: closed in {time.monotonic() - started:.2f} s")
+            check(reply.startswith("exited"), f"the viewer still runs 10 s after WM_CLOSE: {reply}")
+            gone.set()
+            check(wait_for(server.closed.is_set, 10), "the server found the connection still open")
+        finally:
+            gone.set()
+            host.close()
+            server.close()
+    return run
+
+
+def hang(server, client, gone):
+    """A hung server: reads nothing, sends nothing and closes nothing until
+    the viewer is gone, then looks whether the connection was closed."""
+    gone.wait(60)
+    server.watch_close(client, 5)
+
+
+def picture_colour(host):
+    """The colour of the viewer's picture at (10, 10), by its snapshot."""
+    shot = host.snapshot()
+    if not shot:
+        return None
+    return subprocess.run(["convert", str(shot), "-format", "%[pixel:p{10,10}]", "info:"],
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def test_bell_flood_holds_no_picture():
+    """2 MB of bells, then a red picture: the bells are read and dropped in
+    bulk, and the picture after them shows (it took more than 90 s)."""
+    sent = {}
+
+    def flood(server, client):
+        client.sendall(bytes([2]) * (2 << 20))
+        client.sendall(struct.pack(">BxH", 0, 1) + server.picture(server.WIDTH, server.HEIGHT, (0x10, 0x10, 0xE0, 0)))
+        sent["at"] = time.monotonic()
+        server.watch_close(client, 60)
+
+    server = HostileServer(lambda client: flood(server, client))
+    snaps = WORK / "snaps-bells"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -encoding Raw", "vnc_bell_flood")
+        check(server.greeted.wait(15), "the viewer did not connect")
+        check(wait_for(lambda: "at" in sent, 30), "the server could not send its bells")
+        red = wait_for(lambda: picture_colour(host) == "srgb(224,16,16)", 30, step=0.05)
+        FIGURES.append(f"2 MB of bells: the picture after them shown {time.monotonic() - sent['at']:.2f} s after it was sent")
+        check(red, f"the picture after the bells did not show: {picture_colour(host)}")
+        check(host("alive") == "alive", "the viewer ended")
+    finally:
+        host.close()
+        server.close()
+
+
+def test_resize_flood():
+    """Sixty desktop resizes back and forth between 16384x4096 and 640x480,
+    the last one followed by a red picture: the window keeps answering (the
+    slowest answer is printed) and ends at the last size with the picture
+    after it."""
+    done = threading.Event()
+
+    def resize(width, height):
+        return struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, width, height, -223)
+
+    def flood(client):
+        threading.Thread(target=HostileServer.watch_close, args=(server, client, 60), daemon=True).start()
+        for i in range(60):
+            client.sendall(resize(16384, 4096) if i % 2 == 0 else resize(640, 480))
+        client.sendall(struct.pack(">BxH", 0, 1) + server.picture(640, 480, (0x10, 0x10, 0xE0, 0)))
+        done.set()
+        server.closed.wait(60)
+
+    server = HostileServer(flood)
+    snaps = WORK / "snaps-resizes"
+    snaps.mkdir(exist_ok=True)
+    host = Host(snaps)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -encoding Raw", "vnc_resize_flood")
+        check(server.greeted.wait(15), "the viewer did not connect")
+        slowest = 0.0
+        while not done.is_set() or slowest == 0.0:
+            started = time.monotonic()
+            host("aspect")  # sent to the viewer's window, which answers it
+            slowest = max(slowest, time.monotonic() - started)
+        check(wait_for(lambda: host("aspect") == "aspect 133", 20), f"not at the last size: {host('aspect')}")
+        red = wait_for(lambda: picture_colour(host) == "srgb(224,16,16)", 20, step=0.1)
+        check(red, f"the picture after the resizes did not show: {picture_colour(host)}")
+        FIGURES.append(f"60 resizes: slowest window answer {slowest:.2f} s")
+    finally:
+        host.close()
+        server.close()
+
+
+def test_close_while_server_stopped():
+    """Closing the viewer while its Xvnc is stopped (SIGSTOP) ends the
+    viewer at once; once the server runs again its log shows the connection
+    gone."""
+    server_log = WORK / "stopped-xvnc.log"
+    server = start_xvnc(log_path=server_log)
+    host = Host(WORK)
+    stopped = False
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_close_stopped")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 15), "not connected")
+        check(host("embed 800 600") == "ok", "embed")
+        os.kill(server.process.pid, signal.SIGSTOP)
+        stopped = True
+        started = time.monotonic()
+        reply = host("close", timeout=30)
+        host.started = False
+        FIGURES.append(f"stopped Xvnc: closed in {time.monotonic() - started:.2f} s")
+        check(reply.startswith("exited"), f"the viewer still runs 10 s after WM_CLOSE: {reply}")
+        os.kill(server.process.pid, signal.SIGCONT)
+        stopped = False
+        check(wait_for(lambda: "Connections: closed" in server_log.read_text(errors="replace"), 10),
+              "Xvnc did not see the connection closed")
+    finally:
+        if stopped:
+            os.kill(server.process.pid, signal.SIGCONT)
+        host.close()
+        PROCESSES.stop(server.process)
+
+
 def test_screens_and_screen_choice():
     server = ScriptedServer()
     snaps = WORK / "snaps-screens"
@@ -950,6 +1155,10 @@ TESTS = [
     ("screens", test_screens_and_screen_choice),
     ("garbage_and_plugin", test_garbage_and_refused_plugin),
     ("contract_and_embedding", test_contract_commands_and_embedding),
+    ("close_hung_server", close_test(hang)),
+    ("close_stopped_xvnc", test_close_while_server_stopped),
+    ("bell_flood", test_bell_flood_holds_no_picture),
+    ("resize_flood", test_resize_flood),
 ]
 
 

@@ -275,7 +275,7 @@ TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) 
     form.Show();
     Card(u"Host A").RelativePanel2Click();
     ContractBehaviour hangs;
-    hangs.hangOnCloseMs = 8000;  // far longer than a close request may take
+    hangs.hangOnCloseMs = 60000;  // far longer than a close request may take
     viewers.SetBehaviour(hangs);
     form.Pages().SelectByUser(0);
     Card(u"Host B").RelativePanel2Click();
@@ -286,14 +286,47 @@ TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) 
     EXPECT_FALSE(form.VCLStylesCB().Enabled());
     form.VCLStylesCBMouseLeave();
 
-    bool endedWithoutWaiting = false;
-    form.SetHungViewerExitForTesting([&] { endedWithoutWaiting = true; });
+    form.SetHungViewerExitForTesting([] {});
     form.FormClose();
     EXPECT_EQ(viewers.Events("close").size(), 2u);
-    EXPECT_TRUE(endedWithoutWaiting);  // B did not answer in time
+    // Both are gone when the program ends: B, hung in its close for a
+    // minute, was ended rather than left running.
     const std::vector<unsigned long> pids = Started();
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(WaitForProcessExit(pids[0], 5000ms));
+    EXPECT_TRUE(WaitForProcessExit(pids[1], 10000ms)) << "the hung viewer outlived the program";
+    EXPECT_TRUE(viewers.Events("exit", pids[1]).empty()) << "it ended before its hang was over";
+}
+
+TEST_F(HostingTest, ClosingTheProgramWithNineHungViewersEndsThemAllTogether) {
+    // Nine viewers whose servers hold them in their close for a minute: the
+    // program waits for them once, all together, and none outlives it.
+    std::vector<std::u16string> names;
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        names.push_back(std::u16string(u"Hostile ") + digit);
+        Save(names.back(), Direct(std::u16string(u"hostile") + digit + u".lan"));
+    }
+    ContractBehaviour hangs;
+    hangs.hangOnCloseMs = 60000;
+    viewers.SetBehaviour(hangs);
+    TMainForm form;
+    form.Show();
+    for (const std::u16string& name : names) {
+        form.Pages().SelectByUser(0);
+        Card(name).RelativePanel2Click();
+    }
+    const std::vector<unsigned long> pids = Started();
+    ASSERT_EQ(pids.size(), names.size());
+
+    form.SetHungViewerExitForTesting([] {});
+    const auto start = std::chrono::steady_clock::now();
+    form.FormClose();
+    std::printf("FormClose with nine viewers hung in their close returned after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start).count()));
+    EXPECT_EQ(viewers.Events("close").size(), names.size());
+    for (unsigned long pid : pids) EXPECT_TRUE(WaitForProcessExit(pid, 10000ms)) << "viewer " << pid << " outlived the program";
+    EXPECT_TRUE(viewers.Events("exit").empty()) << "a viewer's hang was over before it was ended";
 }
 
 TEST_F(HostingTest, ASessionThatDoesNotLoadOrAViewerThatComesTooLateLeavesNothingOpen) {
