@@ -173,6 +173,36 @@ TEST(VncFile, SaysWhatItCouldNotTake) {
     }
 }
 
+// A host, user or ID that a viewer would read as one of its options keeps
+// its session out of the import, with the reason on the preview's list.
+TEST(Import, SkipsSessionsWithValuesAViewerWouldTakeForOptions) {
+    const struct {
+        const char16_t* fileName;
+        std::string file;
+        int line;
+        std::u16string_view reason;
+    } cases[] = {
+        {u"hosts.txt", "good.example\n-proxy\n", 2, u"\"-proxy\": starts with \"-\""},
+        {u"hosts.txt", "good.example\nLab\t-viewOnly:1\n", 2, u"starts with \"-\""},
+        {u"a.vnc", "[connection]\nhost=good.example\nusername=-viewOnly\n", 2, u"user \"-viewOnly\": starts with \"-\""},
+        {u"a.vnc", "[connection]\nhost=ID:-1234\nproxyhost=rep.example\n", 2, u"ID \"-1234\": starts with \"-\""},
+        {u"a.remmina", "[remmina]\nprotocol=VNC\nserver=good.example\nusername= -x\n", 3, u"user \"-x\""},
+        {u"t.csv", "Name;Hostname;Port;Protocol;Username\nLab;good.example;;VNC;-nojpeg\n", 2, u"user \"-nojpeg\""},
+        {u"t.csv", "Name;Hostname;Port;Protocol;Username\nLab;-proxy;5900;VNC;ann\n", 2, u"starts with \"-\""},
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = ParseImportFile(c.fileName, c.file);
+        const std::string shown = c.file;
+        for (const ImportedSession& session : result.sessions) {
+            const SessionSettings& s = session.settings;
+            for (const std::u16string* value : {&s.host, &s.repeater, &s.idNumber, &s.user}) {
+                EXPECT_FALSE(TrimBlanks(*value).starts_with(u"-")) << shown;
+            }
+        }
+        EXPECT_TRUE(SkipsLine(result, c.line, c.reason)) << shown;
+    }
+}
+
 TEST(VncFile, RepeaterConnectionsKeepTheirIdAndRepeater) {
     const ImportResult result =
         ParseImportFile(u"r.vnc", "[connection]\nhost=ID:123456\nproxyhost=repeater.example\nproxyport=5901\n");
