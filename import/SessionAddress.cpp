@@ -40,6 +40,13 @@ std::u16string StoredAddress(std::u16string_view host, int port) {
     return ServerAddressText(ServerAddress{std::u16string(host), static_cast<std::uint16_t>(port)});
 }
 
+std::u16string WithSeparatePort(std::u16string_view hostText, int port) {
+    const std::u16string_view trimmed = TrimBlanks(hostText);
+    const std::optional<ServerAddress> read = ReadServerAddress(trimmed);
+    const bool hostAlone = read && (read->host == trimmed || u"[" + read->host + u"]" == trimmed);
+    return hostAlone ? StoredAddress(read->host, port) : std::u16string(hostText);
+}
+
 std::optional<std::u16string> AddressFromText(std::u16string_view text, std::u16string* problem) {
     const auto fail = [&](std::u16string why) -> std::optional<std::u16string> {
         if (problem) *problem = std::move(why);

@@ -18,6 +18,12 @@ std::u16string StoredAddress(std::u16string_view host, int port);
 // `problem` then says why.
 std::optional<std::u16string> AddressFromText(std::u16string_view text, std::u16string* problem = nullptr);
 
+// A host text with a port given beside it (a file's port key, a table's
+// Port column): the host and that port when the text names a host alone
+// ("host", "[v6]", a bare IPv6 address), else the text as it is, whose
+// own port counts.
+std::u16string WithSeparatePort(std::u16string_view hostText, int port);
+
 // A port given on its own ("5901"): the number, or nothing when it is not
 // one from 1 to 65535.
 std::optional<int> ParsePort(std::u16string_view text);

@@ -203,6 +203,33 @@ TEST(Import, SkipsSessionsWithValuesAViewerWouldTakeForOptions) {
     }
 }
 
+// A port key or column beside the host counts when the host names none of
+// its own, an IPv6 address without brackets too.
+TEST(Import, APortBesideTheHostCountsWhenTheHostNamesNone) {
+    const struct {
+        const char16_t* fileName;
+        std::string file;
+        std::u16string_view host;
+    } cases[] = {
+        {u"a.vnc", "[connection]\nhost=office.example\nport=22\n", u"office.example::22"},
+        {u"a.vnc", "[connection]\nhost=2001:db8::1\nport=5901\n", u"[2001:db8::1]:5901"},
+        {u"a.vnc", "[connection]\nhost=[2001:db8::1]\nport=5901\n", u"[2001:db8::1]:5901"},
+        {u"a.vnc", "[connection]\nhost=office.example:1\nport=22\n", u"office.example:5901"},  // its own display
+        {u"a.vnc", "[connection]\nhost=office.example::22\nport=5900\n", u"office.example::22"},
+        {u"t.csv", "Name;Hostname;Port;Protocol\nLab;2001:db8::7;22;VNC\n", u"[2001:db8::7]::22"},
+        {u"t.csv", "Name;Hostname;Port;Protocol\nLab;lab.example;5901;VNC\n", u"lab.example:5901"},
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = ParseImportFile(c.fileName, c.file);
+        ASSERT_EQ(result.sessions.size(), 1u) << c.file;
+        EXPECT_EQ(result.sessions[0].settings.host, c.host) << c.file;
+    }
+    const ImportResult relayed =
+        ParseImportFile(u"r.vnc", "[connection]\nhost=ID:7\nproxyhost=2001:db8::9\nproxyport=5500\n");
+    ASSERT_EQ(relayed.sessions.size(), 1u);
+    EXPECT_EQ(relayed.sessions[0].settings.repeater, u"[2001:db8::9]:5500");
+}
+
 TEST(VncFile, RepeaterConnectionsKeepTheirIdAndRepeater) {
     const ImportResult result =
         ParseImportFile(u"r.vnc", "[connection]\nhost=ID:123456\nproxyhost=repeater.example\nproxyport=5901\n");
