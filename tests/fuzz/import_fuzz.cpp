@@ -11,6 +11,7 @@
 #include "import/ImportParsers.h"
 #include "import/ImportPlan.h"
 #include "import/ImportText.h"
+#include "dashboard/SessionEditorFields.h"
 
 namespace {
 
