@@ -31,8 +31,13 @@ bool IsDottedTail(std::u16string_view text) {
 // address, and perhaps a zone after "%".
 bool IsIpv6Literal(std::u16string_view text) {
     if (const std::size_t zone = text.find(u'%'); zone != std::u16string_view::npos) {
+        // An interface's name or number.
         const std::u16string_view name = text.substr(zone + 1);
-        if (name.empty() || std::any_of(name.begin(), name.end(), IsBlank)) return false;
+        const auto inName = [](char16_t c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                   c == u'_' || c == u'-';
+        };
+        if (name.empty() || !std::all_of(name.begin(), name.end(), inName)) return false;
         text = text.substr(0, zone);
     }
     const std::size_t gap = text.find(u"::");
@@ -114,6 +119,8 @@ std::optional<ServerAddress> ReadServerAddress(std::u16string_view text, Address
         }
     }
     if (std::all_of(host.begin(), host.end(), IsBlank)) return fail(AddressFault::NoHost);
+    // No host holds a bracket: one would not read back.
+    if (host.find_first_of(u"[]") != std::u16string_view::npos) return fail(AddressFault::Brackets);
     // No host name starts with "-", and a viewer reads a word that does as an option.
     const auto first = std::find_if_not(host.begin(), host.end(), IsBlank);
     if (*first == u'-') return fail(AddressFault::OptionLike);

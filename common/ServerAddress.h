@@ -14,8 +14,8 @@
 //
 // N is decimal digits only (at most six); a port is from 1 to 65535, and
 // ":0" is display 0. The host is taken as written (blanks included); it must
-// hold more than blanks and must not start with "-", which a viewer would
-// read as one of its options.
+// hold more than blanks, no bracket, and must not start with "-", which a
+// viewer would read as one of its options.
 
 #include <cstdint>
 #include <optional>

@@ -78,6 +78,9 @@ const AddressCase kCases[] = {
     {u"[::1", AddressFault::Brackets, u""},
     {u"[::1]5901", AddressFault::Brackets, u""},
     {u"[::1]x:5901", AddressFault::Brackets, u""},
+    {u"[[::1]]", AddressFault::Brackets, u""},
+    {u"a]b", AddressFault::Brackets, u""},
+    {u"fe80::1%3]", AddressFault::Port, u""},  // a name and no port: no zone holds "]"
     // Ports that are none.
     {u"host:", AddressFault::Port, u""},
     {u"host::", AddressFault::Port, u""},
