@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "common/ServerAddress.h"
+
 namespace {
 
 constexpr std::u16string_view kImportOption = u"--import";
@@ -109,12 +111,7 @@ bool IsIpv6Address(std::u16string_view address) {
 
 }  // namespace
 
-std::u16string VncLink::Server() const {
-    std::u16string port16;
-    for (char c : std::to_string(port)) port16.push_back(static_cast<char16_t>(c));
-    const bool ipv6 = host.find(u':') != std::u16string::npos;
-    return (ipv6 ? u"[" + host + u"]" : host) + u":" + port16;
-}
+std::u16string VncLink::Server() const { return ServerAddressText(ServerAddress{host, port}, true); }
 
 bool IsVncLink(std::u16string_view text) {
     return text.size() >= 4 && Lower(text[0]) == u'v' && Lower(text[1]) == u'n' && Lower(text[2]) == u'c' &&

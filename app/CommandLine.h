@@ -16,8 +16,9 @@
 // command line, or another copy of it handing one over).
 inline constexpr std::size_t kLongestLaunchText = 1024;
 
-// Where a vnc:// link leads. `server` is what the viewer is given as the
-// session's host text: "host:port", an IPv6 address in brackets.
+// Where a vnc:// link leads: its port is a port, never a display. Server()
+// is the session's host text that means it (see ServerAddressText), the
+// port always written: "host:5901", "host::22", "[::1]:5900".
 struct VncLink {
     std::u16string host;  // without brackets
     std::uint16_t port = 5900;

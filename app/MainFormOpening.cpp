@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/uMainForm.h"
+#include "common/ServerAddress.h"
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
 #include "dashboard/DashboardView.h"
@@ -23,12 +24,6 @@ namespace {
 
 // More sessions than this are opened only after the user said yes.
 constexpr std::size_t kOpenWithoutAsking = 10;
-
-// The host of a link's server text ("host:port", "[address]:port").
-std::u16string HostOfServer(const std::u16string& server) {
-    if (!server.empty() && server.front() == u'[') return server.substr(1, server.find(u']') - 1);
-    return server.substr(0, server.rfind(u':'));
-}
 
 }  // namespace
 
@@ -153,7 +148,8 @@ void TMainForm::SaveUnstoredSession(const std::u16string& name) {
     SessionSettings copy = unstored->second;
     // The server's name is the first suggestion; the user may change it.
     SettingsManager store;
-    const std::u16string host = HostOfServer(copy.host);
+    const std::optional<ServerAddress> server = ReadServerAddress(copy.host);
+    const std::u16string host = server ? server->host : copy.host;
     copy.name = store.StoredSessionName(host) ? CopyName(host, [&](std::u16string_view candidate) {
         return store.StoredSessionName(candidate).has_value();
     })

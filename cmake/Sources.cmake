@@ -7,6 +7,7 @@ set(ZELTO_PORTABLE_SOURCES
   app/CommandLine.cpp
   app/ShortcutName.cpp
   common/AppError.cpp
+  common/ServerAddress.cpp
   common/Utf.cpp
   dashboard/SessionEditorFields.cpp
   dashboard/SessionFilter.cpp
@@ -14,7 +15,6 @@ set(ZELTO_PORTABLE_SOURCES
   dashboard/WallLayout.cpp
   reach/AliveStatus.cpp
   reach/Greeting.cpp
-  reach/HostPort.cpp
   reach/PollThread.cpp
   storage/CaseFold.cpp
   storage/EncryptedValue.cpp

@@ -74,70 +74,14 @@ std::optional<std::u16string> SessionNameProblem(std::u16string_view name) {
     return std::nullopt;
 }
 
-namespace {
-
-constexpr std::u16string_view kPortProblem = u"The port must be a number from 1 to 65535.";
-constexpr std::u16string_view kBracketProblem =
-    u"Write an IPv6 address in brackets, the port after them: [2001:db8::1]:5901.";
-
-std::u16string NoHostProblem(AddressKind kind) {
-    return kind == AddressKind::Server ? u"Enter the name or address of the server."
-                                       : u"Enter the name or address of the repeater.";
-}
-
-// The text after ":" (literal false: below 100 a display number, counted
-// from port 5900) or after "::" (always the port), read as the viewer reads
-// it: up to six decimal digits.
-bool PortUsable(std::u16string_view digits, bool literal) {
-    if (digits.empty() || digits.size() > 6) return false;
-    unsigned value = 0;
-    for (char16_t c : digits) {
-        if (c < u'0' || c > u'9') return false;
-        value = value * 10 + static_cast<unsigned>(c - u'0');
-    }
-    if (value > 65535) return false;
-    return !literal || value >= 1;  // ":0" is display 0, port 5900; "::0" is port 0
-}
-
-}  // namespace
-
-std::optional<std::u16string> AddressProblem(std::u16string_view address, AddressKind kind) {
-    if (address.empty()) return NoHostProblem(kind);
-    std::u16string_view host = address;
-    std::optional<std::u16string_view> port;
-    bool literal = false;
-    if (address.front() == u'[') {
-        const std::size_t close = address.find(u']');
-        if (close == std::u16string_view::npos) return std::u16string(kBracketProblem);
-        host = address.substr(1, close - 1);
-        std::u16string_view rest = address.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != u':') return std::u16string(kBracketProblem);
-            rest.remove_prefix(1);
-            literal = !rest.empty() && rest.front() == u':';
-            if (literal) rest.remove_prefix(1);
-            port = rest;
-        }
-    } else if (const std::size_t colon = address.find(u':'); colon != std::u16string_view::npos) {
-        host = address.substr(0, colon);
-        std::u16string_view rest = address.substr(colon + 1);
-        literal = !rest.empty() && rest.front() == u':';
-        if (literal) rest.remove_prefix(1);
-        // Any other colon, or "::" with nothing before it, is an IPv6
-        // address the viewer would take apart at its first colon.
-        if (rest.find(u':') != std::u16string_view::npos || (literal && host.empty())) {
-            return std::u16string(kBracketProblem);
-        }
-        port = rest;
-    }
-    // The viewer would take blanks for a host name; no server has one.
-    if (TrimIniBlanks(host).empty()) return NoHostProblem(kind);
-    if (port && !PortUsable(*port, literal)) return std::u16string(kPortProblem);
+std::optional<std::u16string> RepeaterIdProblem(std::u16string_view id) {
+    if (TrimIniBlanks(id).empty()) return u"Enter the ID the repeater knows the server by.";
+    if (ReadAsViewerOption(TrimIniBlanks(id))) return u"The ID cannot start with \"-\".";
     return std::nullopt;
 }
 
-std::optional<std::u16string> RepeaterIdProblem(std::u16string_view id) {
-    if (TrimIniBlanks(id).empty()) return u"Enter the ID the repeater knows the server by.";
+std::optional<std::u16string> UserNameProblem(std::u16string_view user) {
+    if (ReadAsViewerOption(TrimIniBlanks(user))) return u"The user name cannot start with \"-\".";
     return std::nullopt;
 }
 
@@ -154,6 +98,7 @@ EditorProblems FindEditorProblems(const EditorValues& values, bool nameLocked) {
     } else {
         problems.host = AddressProblem(values.hostPort, AddressKind::Server);
     }
+    problems.user = UserNameProblem(values.user);
     return problems;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ServerAddress.h"
 #include "storage/SessionSettings.h"
 
 // The notification text a new session starts with.
@@ -55,22 +56,16 @@ EditorValues EditorFromSettings(const SessionSettings& settings);
 // or nothing when it can. An empty name is one: a session needs a name.
 std::optional<std::u16string> SessionNameProblem(std::u16string_view name);
 
-// Which "host[:port]" text an address problem is about.
-enum class AddressKind { Server, Repeater };
-
-// Why the viewer could not connect to a "host[:port]" text, or nothing when
-// it can. Read as the viewer reads its server and its -proxy repeater (the
-// text as typed and stored, blanks included): "host" is port 5900,
-// "host:N" with N below 100 is display N (port 5900 + N) and a larger N the
-// port itself, "host::N" is always port N, an IPv6 address goes in brackets
-// ("[::1]", "[::1]:1", "[::1]::5901"). Refused: no host (or only blanks), a
-// port that is no decimal number or not from 1 to 65535, and an IPv6
-// address without its brackets.
-std::optional<std::u16string> AddressProblem(std::u16string_view text, AddressKind kind);
+// The server and the repeater are checked by AddressProblem (the one
+// reading of an address the viewer shares).
 
 // Why a repeater ID cannot be used, or nothing when it can: it must not be
-// empty.
+// empty, nor start with "-" (a viewer would read it as one of its options).
 std::optional<std::u16string> RepeaterIdProblem(std::u16string_view id);
+
+// Why a user name cannot be handed to the viewer, or nothing when it can:
+// it must not start with "-". An empty one is no user name.
+std::optional<std::u16string> UserNameProblem(std::u16string_view user);
 
 // What keeps the editor from saving, field by field. Only the fields of the
 // chosen connection kind are checked: the hidden ones are stored as typed.
@@ -79,8 +74,9 @@ struct EditorProblems {
     std::optional<std::u16string> host;
     std::optional<std::u16string> idNumber;
     std::optional<std::u16string> repeater;
+    std::optional<std::u16string> user;
 
-    bool Any() const { return name || host || idNumber || repeater; }
+    bool Any() const { return name || host || idNumber || repeater || user; }
     bool operator==(const EditorProblems&) const = default;
 };
 // nameLocked: a stored session's name, which comes from the file and cannot

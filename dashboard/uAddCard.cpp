@@ -141,6 +141,7 @@ void TAddCard::BuildControls() {
     User->placement = Row(kEditHeight);
     User->SetHint(u"Add a user naam if it's required by server.");
     User->SetCueBanner(u"Add a user naam if it's required by server.");
+    lblUserProblem = &AddProblemLabel();
 
     Password = &AddControl(ControlKind::PasswordEdit, Panel1);
     Password->placement = Row(kEditHeight, 24);
@@ -203,6 +204,7 @@ void TAddCard::BuildControls() {
     FollowTyping(*IDNumber, *lblIdProblem, [this] { return RepeaterIdProblem(IDNumber->Text()); });
     FollowTyping(*RepeaterPort, *lblRepeaterProblem,
                  [this] { return AddressProblem(RepeaterPort->Text(), AddressKind::Repeater); });
+    FollowTyping(*User, *lblUserProblem, [this] { return UserNameProblem(User->Text()); });
 }
 
 Control& TAddCard::AddProblemLabel() {
@@ -341,6 +343,7 @@ void TAddCard::SaveClick() {
         {HostPort, lblHostProblem, problems.host},
         {IDNumber, lblIdProblem, problems.idNumber},
         {RepeaterPort, lblRepeaterProblem, problems.repeater},
+        {User, lblUserProblem, problems.user},
     };
     Control* firstWrong = nullptr;
     for (const Checked& c : checked) {
@@ -401,7 +404,8 @@ LRESULT TAddCard::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             const LRESULT brush = Form::OnMessage(message, wParam, lParam);
             const HWND control = reinterpret_cast<HWND>(lParam);
             if (control == lblNameProblem->Hwnd() || control == lblHostProblem->Hwnd() ||
-                control == lblIdProblem->Hwnd() || control == lblRepeaterProblem->Hwnd()) {
+                control == lblIdProblem->Hwnd() || control == lblRepeaterProblem->Hwnd() ||
+                control == lblUserProblem->Hwnd()) {
                 ::SetTextColor(reinterpret_cast<HDC>(wParam), StyleManager::Instance().Active().errorText.Ref());
             }
             return brush;

@@ -72,6 +72,7 @@ public:
     Control* UseEncryption = nullptr;
     Control* Encryptions = nullptr;
     Control* User = nullptr;
+    Control* lblUserProblem = nullptr;
     Control* Password = nullptr;
     Control* Encoders = nullptr;
     Control* ViewOnly = nullptr;

@@ -149,9 +149,7 @@ void MapRow(const CsvRow& row, const Columns& columns, ImportResult& result) {
             result.skipped.push_back({row.line, u"port \"" + std::u16string(portText) + u"\" is no port number"});
             return;
         }
-        if (hostname.find(u':') == std::u16string_view::npos || hostname.front() == u'[') {
-            addressText = std::u16string(hostname) + u"::" + std::u16string(portText);
-        }
+        addressText = WithSeparatePort(hostname, *port);
     }
     std::u16string problem;
     const std::optional<std::u16string> address = AddressFromText(addressText, &problem);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ServerAddress.h"
 #include "common/Utf.h"
 #include "import/ImportText.h"
 #include "import/SessionAddress.h"
@@ -12,36 +13,19 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// An address as host and port, from its stored text: "host", "host:N" or
-// "host::N" (N the port here: the stored text is what AddressFromText
-// gives), "[v6]", "[v6]:N", "[v6]::N". The host of an IPv6 address keeps no
-// brackets.
+// An address as the import would store it, and the host and port it means.
 struct SplitAddress {
     std::u16string stored;  // as AddressFromText gives it
-    std::u16string host;
-    int port = 5900;
-    bool ipv6 = false;
+    ServerAddress address;
+    bool Ipv6() const { return address.host.find(u':') != std::u16string::npos; }
 };
 
 std::optional<SplitAddress> Split(std::u16string_view text) {
-    const std::optional<std::u16string> stored = AddressFromText(text);
+    std::optional<std::u16string> stored = AddressFromText(text);
     if (!stored) return std::nullopt;
-    SplitAddress address;
-    address.stored = *stored;
-    std::u16string_view rest = address.stored;
-    if (rest.front() == u'[') {
-        const std::size_t close = rest.find(u']');
-        address.host = rest.substr(1, close - 1);
-        address.ipv6 = true;
-        rest = rest.substr(close + 1);
-    } else {
-        const std::size_t colon = rest.find(u':');
-        address.host = rest.substr(0, colon);
-        rest = colon == std::u16string_view::npos ? std::u16string_view() : rest.substr(colon);
-    }
-    while (!rest.empty() && rest.front() == u':') rest.remove_prefix(1);
-    if (const std::optional<int> port = ParsePort(rest)) address.port = *port;
-    return address;
+    std::optional<ServerAddress> address = ReadServerAddress(*stored);
+    if (!address) return std::nullopt;
+    return SplitAddress{std::move(*stored), std::move(*address)};
 }
 
 std::u16string Number(int value) { return AsciiToUtf16(std::to_string(value)); }
@@ -99,8 +83,8 @@ void AddRepeater(Lines& lines, const SessionSettings& session) {
     const bool prefixed = AsciiLower(session.idNumber).starts_with(u"id:");
     lines.Add(u"host", prefixed ? session.idNumber : u"ID:" + session.idNumber);
     if (const std::optional<SplitAddress> repeater = Split(session.repeater)) {
-        lines.Add(u"proxyhost", repeater->host);
-        lines.Add(u"proxyport", Number(repeater->port));
+        lines.Add(u"proxyhost", repeater->address.host);
+        lines.Add(u"proxyport", Number(repeater->address.port));
     } else {
         lines.Add(u"proxyhost", session.repeater);  // the import says why it is no address
     }
@@ -112,10 +96,11 @@ void AddHost(Lines& lines, const SessionSettings& session) {
         lines.Add(u"host", session.host);  // the import says why it is no address
         return;
     }
-    // An IPv6 address keeps its port in the host value as well: the import,
-    // like other readers, takes a host with colons whole.
-    lines.Add(u"host", address->ipv6 ? address->stored : address->host);
-    lines.Add(u"port", Number(address->port));
+    // An IPv6 address keeps its port in the host value as well, written so
+    // that a single colon never stands before a display: the import, like
+    // other readers, takes a host with colons whole.
+    lines.Add(u"host", address->Ipv6() ? address->stored : address->address.host);
+    lines.Add(u"port", Number(address->address.port));
 }
 
 // A table field, quoted when it holds what would end it or the row.
@@ -162,8 +147,8 @@ SessionTable SessionTableBytes(const std::vector<SessionSettings>& sessions, boo
         std::u16string host = session.host;  // not an address: the import says why
         std::u16string port;
         if (const std::optional<SplitAddress> address = Split(session.host)) {
-            host = address->ipv6 ? u"[" + address->host + u"]" : address->host;
-            port = Number(address->port);
+            host = address->Ipv6() ? u"[" + address->address.host + u"]" : address->address.host;
+            port = Number(address->address.port);
         }
         const std::u16string_view password = includePasswords ? std::u16string_view(session.password) : u"";
         for (std::u16string_view field : {std::u16string_view(session.name), std::u16string_view(host),

@@ -1,7 +1,29 @@
 #include "import/ImportParsers.h"
+
+#include <algorithm>
+
+#include "common/ServerAddress.h"
 #include "import/ImportText.h"
 
 namespace {
+
+// A session whose user or repeater ID a viewer would read as one of its
+// options is no session: it is skipped with the reason. (Its host and
+// repeater were read as addresses, which refuse the same.)
+void SkipOptionLikeValues(ImportResult& result) {
+    std::erase_if(result.sessions, [&result](const ImportedSession& session) {
+        const SessionSettings& s = session.settings;
+        const std::u16string_view field = ReadAsViewerOption(TrimBlanks(s.user))                         ? u"user"
+                                          : s.useRepeater && ReadAsViewerOption(TrimBlanks(s.idNumber)) ? u"ID"
+                                                                                                        : u"";
+        if (field.empty()) return false;
+        const std::u16string& value = field == u"user" ? s.user : s.idNumber;
+        std::u16string reason(field);
+        reason.append(u" \"").append(value).append(u"\": starts with \"-\", which a viewer would take for an option");
+        result.skipped.push_back({session.line, std::move(reason)});
+        return true;
+    });
+}
 
 bool EndsWith(std::u16string_view fileName, std::u16string_view extension) {
     return fileName.size() >= extension.size() && AsciiLower(fileName.substr(fileName.size() - extension.size())) == extension;
@@ -32,11 +54,13 @@ ImportFormat DetectImportFormat(std::u16string_view fileName, std::u16string_vie
 
 ImportResult ParseImportFile(std::u16string_view fileName, std::string_view bytes) {
     const std::u16string text = DecodeImportBytes(bytes);
+    ImportResult result;
     switch (DetectImportFormat(fileName, text)) {
-        case ImportFormat::VncFile: return ParseVncFile(text);
-        case ImportFormat::Remmina: return ParseRemminaFile(text);
-        case ImportFormat::Csv: return ParseSessionCsv(text);
-        case ImportFormat::PlainList: break;
+        case ImportFormat::VncFile: result = ParseVncFile(text); break;
+        case ImportFormat::Remmina: result = ParseRemminaFile(text); break;
+        case ImportFormat::Csv: result = ParseSessionCsv(text); break;
+        case ImportFormat::PlainList: result = ParsePlainList(text); break;
     }
-    return ParsePlainList(text);
+    SkipOptionLikeValues(result);
+    return result;
 }

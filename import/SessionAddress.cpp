@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include "common/Utf.h"
-#include "dashboard/SessionEditorFields.h"
+#include "common/ServerAddress.h"
 #include "import/ImportText.h"
 
 namespace {
-
-constexpr int kBasePort = 5900;
 
 bool IsIpv6(std::u16string_view host) { return host.find(u':') != std::u16string_view::npos; }
 
@@ -40,16 +37,14 @@ std::optional<int> ParsePort(std::u16string_view text) {
 }
 
 std::u16string StoredAddress(std::u16string_view host, int port) {
-    std::u16string text;
-    if (IsIpv6(host)) {
-        text.append(1, u'[').append(host).append(1, u']');
-    } else {
-        text.assign(host);
-    }
-    if (port == kBasePort) return text;
-    text += port < 100 ? u"::" : u":";
-    text += AsciiToUtf16(std::to_string(port));
-    return text;
+    return ServerAddressText(ServerAddress{std::u16string(host), static_cast<std::uint16_t>(port)});
+}
+
+std::u16string WithSeparatePort(std::u16string_view hostText, int port) {
+    const std::u16string_view trimmed = TrimBlanks(hostText);
+    const std::optional<ServerAddress> read = ReadServerAddress(trimmed);
+    const bool hostAlone = read && (read->host == trimmed || u"[" + read->host + u"]" == trimmed);
+    return hostAlone ? StoredAddress(read->host, port) : std::u16string(hostText);
 }
 
 std::optional<std::u16string> AddressFromText(std::u16string_view text, std::u16string* problem) {
@@ -57,44 +52,23 @@ std::optional<std::u16string> AddressFromText(std::u16string_view text, std::u16
         if (problem) *problem = std::move(why);
         return std::nullopt;
     };
-    text = TrimBlanks(text);
-    std::u16string_view host;
-    std::u16string_view rest;  // after the host: "", ":N" or "::N"
-    if (!text.empty() && text.front() == u'[') {
-        const std::size_t close = text.find(u']');
-        if (close == std::u16string_view::npos) return fail(u"the IPv6 address has no closing bracket");
-        host = text.substr(1, close - 1);
-        rest = text.substr(close + 1);
-    } else if (std::count(text.begin(), text.end(), u':') >= 2 && text.find(u':') > 0 &&
-               text.find(u"::") == text.rfind(u':') - 1 &&
-               text.find(u':') == text.rfind(u':') - 1) {
-        // "host::port": the only colons are the pair before the port.
-        host = text.substr(0, text.find(u':'));
-        rest = text.substr(host.size());
-    } else if (std::count(text.begin(), text.end(), u':') >= 2) {
-        host = text;  // a bare IPv6 address
-    } else {
-        const std::size_t colon = text.find(u':');
-        host = text.substr(0, colon);
-        if (colon != std::u16string_view::npos) rest = text.substr(colon);
+    AddressFault fault = AddressFault::NoHost;
+    const std::optional<ServerAddress> address = ReadServerAddress(TrimBlanks(text), &fault);
+    if (!address) {
+        switch (fault) {
+            case AddressFault::NoHost: return fail(u"no host");
+            case AddressFault::OptionLike: return fail(u"starts with \"-\", which a viewer would take for an option");
+            case AddressFault::Brackets: return fail(u"colons that are neither a port nor an IPv6 address");
+            case AddressFault::Port: return fail(u"the port is no number from 1 to 65535");
+        }
+        return fail(u"no address");
     }
-    if (host.empty()) return fail(u"no host");
+    // Other programs' files are held to what a host name can be.
+    const std::u16string_view host = address->host;
     if (HasBlank(host)) return fail(u"blanks in the host name");
     const bool ipv6 = IsIpv6(host);
     if (!std::all_of(host.begin(), host.end(), [&](char16_t c) { return IsHostCharacter(c, ipv6); })) {
         return fail(u"characters a host name cannot hold");
     }
-    int port = kBasePort;
-    if (!rest.empty()) {
-        if (rest.front() != u':') return fail(u"text after the IPv6 address");
-        const bool explicitPort = rest.starts_with(u"::");
-        const std::optional<int> number = ParsePort(rest.substr(explicitPort ? 2 : 1));
-        if (!number) return fail(u"the port is no number from 1 to 65535");
-        port = (!explicitPort && *number < 100) ? kBasePort + *number : *number;
-        if (port > 65535) return fail(u"the port is no number from 1 to 65535");
-    }
-    std::u16string stored = StoredAddress(host, port);
-    // What is stored must be what the session editor would let the user type.
-    if (const std::optional<std::u16string> refused = AddressProblem(stored, AddressKind::Server)) return fail(*refused);
-    return stored;
+    return ServerAddressText(*address);
 }

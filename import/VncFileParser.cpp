@@ -82,7 +82,7 @@ void MapAddress(const VncValues& values, ImportedSession& session, std::vector<S
         settings.useRepeater = true;
         std::u16string repeater = values.proxyHost->value;
         if (values.proxyPort) {
-            if (const std::optional<int> port = ParsePort(values.proxyPort->value)) repeater = StoredAddress(repeater, *port);
+            if (const std::optional<int> port = ParsePort(values.proxyPort->value)) repeater = WithSeparatePort(repeater, *port);
         }
         std::u16string problem;
         if (const std::optional<std::u16string> address = AddressFromText(repeater, &problem)) {
@@ -96,7 +96,7 @@ void MapAddress(const VncValues& values, ImportedSession& session, std::vector<S
     }
     if (values.port) {
         if (const std::optional<int> port = ParsePort(values.port->value)) {
-            if (hostText.find(u':') == std::u16string::npos) hostText = StoredAddress(hostText, *port);
+            hostText = WithSeparatePort(hostText, *port);
         } else {
             session.skipped.push_back(u"port: \"" + values.port->value + u"\" is no port number");
         }

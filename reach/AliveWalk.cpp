@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/ServerAddress.h"
 #include "reach/Greeting.h"
-#include "reach/HostPort.h"
 #include "reach/WinSock.h"
 
 namespace {
@@ -47,11 +47,11 @@ struct Probe {
 };
 
 void StartProbe(Probe& probe, const AliveWalkLimits& limits) {
-    const HostPort hostPort = SplitHostPort(probe.target.hostText);
-    // An empty name would resolve to this machine, and port 0 reaches no
-    // server: neither names a server to ask.
-    if (hostPort.host.empty() || hostPort.port == 0) return;
-    const std::optional<Endpoint> server = ResolveEndpoint(hostPort.host, hostPort.port);
+    // A text that is no address names no server to ask (an empty name would
+    // resolve to this machine).
+    const std::optional<ServerAddress> target = ReadServerAddress(probe.target.hostText);
+    if (!target) return;
+    const std::optional<Endpoint> server = ResolveEndpoint(target->host, target->port);
     if (!server) return;
     probe.server = *server;
     const auto now = Clock::now();

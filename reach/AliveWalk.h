@@ -31,7 +31,7 @@ struct AliveWalkLimits {
 };
 
 struct AliveTarget {
-    std::u16string hostText;  // "host" or "host:port" (see SplitHostPort)
+    std::u16string hostText;  // an address text (see ReadServerAddress)
     std::size_t token = 0;    // the caller's, handed back with the answer
     // False once the server has greeted: the probe is the UDP echo alone,
     // and without its answer the walk answers GreetedBefore.

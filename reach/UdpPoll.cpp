@@ -1,6 +1,6 @@
 #include "reach/UdpPoll.h"
 
-#include "reach/HostPort.h"
+#include "common/ServerAddress.h"
 #include "reach/WinSock.h"
 
 namespace {
@@ -56,9 +56,10 @@ std::optional<std::string> EchoUdpClient::Echo(std::string_view message) noexcep
 
 bool TDMUdpPoll::IsAlive(const std::u16string& hostText) noexcept {
     try {
-        const HostPort target = SplitHostPort(hostText);
-        IdEchoUDP1.Host = target.host;
-        IdEchoUDP1.Port = target.port;
+        const std::optional<ServerAddress> target = ReadServerAddress(hostText);
+        if (!target) return false;
+        IdEchoUDP1.Host = target->host;
+        IdEchoUDP1.Port = target->port;
         const auto reply = IdEchoUDP1.Echo(kAliveCheckText);
         return reply && *reply == kAliveCheckText;
     } catch (...) {

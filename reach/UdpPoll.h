@@ -39,7 +39,7 @@ private:
 // overlap.
 class TDMUdpPoll {
 public:
-    // Probes a card's host text ("host" or "host:port", see SplitHostPort):
+    // Probes a card's host text (an address, see ReadServerAddress):
     // true exactly when the reply is the 16 bytes sent, same case, nothing
     // more. No reply, another reply and every error give false.
     bool IsAlive(const std::u16string& hostText) noexcept;

@@ -52,6 +52,7 @@ std::u16string ViewerClassName(std::u16string_view sessionName) {
 }
 
 std::u16string QuoteArgument(std::u16string_view value) {
+    if (value.empty()) return u"\"\"";
     if (value.find_first_of(u" \t\"") == std::u16string_view::npos) return std::u16string(value);
     std::u16string quoted;
     AppendQuoted(quoted, value);

@@ -21,8 +21,9 @@ std::u16string ViewerClassName(std::u16string_view sessionName);
 
 // One value as one command-line argument under the rules CommandLineToArgvW
 // and the Microsoft C runtime read. A value without blank (space, tab) and
-// without '"' is returned verbatim; so is an empty value (it then adds no
-// argument at all). Any other value is enclosed in double quotes, each
+// without '"' is returned verbatim. An empty value is "" (an empty word: a
+// viewer takes the word after an option as its value, and without it would
+// take the next option). Any other value is enclosed in double quotes, each
 // embedded '"' is preceded by a backslash, and backslashes are doubled where
 // they precede a quote: an embedded one, or the closing one.
 std::u16string QuoteArgument(std::u16string_view value);
@@ -41,8 +42,9 @@ std::u16string QuoteArgument(std::u16string_view value);
 //   " -dsmplugin <encryptionPlugin>" when useEncryption,
 //   " -JapKeyboard"         when alternativeKeybaord.
 // Every value goes through QuoteArgument, so values without blanks or quotes
-// appear verbatim and an empty value leaves its option's separating blank
-// alone ("-password  -nostatus"). The notification is always enclosed in
+// appear verbatim and an empty value is an empty word ("-password \"\"
+// -nostatus"). The host is written as it is stored: the viewer reads it as
+// every address is read (ReadServerAddress). The notification is always enclosed in
 // double quotes, with embedded quotes escaped as QuoteArgument does, so no
 // notification text can add options of its own. sessionName is used instead
 // of settings.name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ServerAddress.h"
 #include "common/Utf.h"
 
 namespace viewer {
@@ -54,8 +55,6 @@ Option OptionNamed(std::u16string_view word) {
     return Option::None;
 }
 
-bool IsOptionWord(std::u16string_view word) { return !word.empty() && word.front() == u'-'; }
-
 // Digits only, in range: the number; otherwise nothing.
 std::optional<unsigned> SmallNumber(std::u16string_view text, unsigned limit) {
     if (text.empty() || text.size() > 6) return std::nullopt;
@@ -79,23 +78,19 @@ bool RequiresOwnTls(const ViewerOptions& options) {
 ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
     ViewerOptions options;
     bool haveServer = false;
-    bool wantRepeaterId = false;
     std::size_t i = 0;
-    // The value of an option: the next word, unless that is one of the
-    // options (then the value was empty and the line skipped it).
+    // The value of an option: the next word, whatever it holds, so that no
+    // value (a password "-nojpeg") can become an option of its own.
     auto value = [&]() -> std::u16string {
-        if (i + 1 < words.size() && OptionNamed(words[i + 1]) == Option::None) return words[++i];
+        if (i + 1 < words.size()) return words[++i];
         return {};
     };
     for (; i < words.size(); ++i) {
         const std::u16string& word = words[i];
         const Option option = OptionNamed(word);
         if (option == Option::None) {
-            if (IsOptionWord(word)) continue;  // unknown option
-            if (wantRepeaterId) {
-                options.repeaterId = word;
-                wantRepeaterId = false;
-            } else if (!haveServer) {
+            if (ReadAsViewerOption(word)) continue;  // unknown option
+            if (!haveServer) {
                 options.server = word;
                 haveServer = true;
             }
@@ -105,7 +100,7 @@ ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
             case Option::Proxy:
                 options.useRepeater = true;
                 options.repeater = value();
-                wantRepeaterId = true;
+                options.repeaterId = value();
                 break;
             case Option::Password: options.password = value(); break;
             case Option::User: options.user = value(); break;
@@ -139,47 +134,9 @@ ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
 }
 
 std::optional<ServerAddress> ParseServerAddress(std::u16string_view text) {
-    std::u16string_view host = text;
-    std::u16string_view port;
-    bool literalPort = false;
-    if (!text.empty() && text.front() == u'[') {
-        const std::size_t close = text.find(u']');
-        if (close == std::u16string_view::npos) return std::nullopt;
-        host = text.substr(1, close - 1);
-        std::u16string_view rest = text.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != u':') return std::nullopt;
-            rest.remove_prefix(1);
-            if (!rest.empty() && rest.front() == u':') {
-                literalPort = true;
-                rest.remove_prefix(1);
-            }
-            port = rest;
-            if (port.empty()) return std::nullopt;
-        }
-    } else {
-        const std::size_t doubleColon = text.find(u"::");
-        const std::size_t colon = text.find(u':');
-        if (doubleColon != std::u16string_view::npos && doubleColon == colon) {
-            host = text.substr(0, colon);
-            port = text.substr(colon + 2);
-            literalPort = true;
-            if (port.empty()) return std::nullopt;
-        } else if (colon != std::u16string_view::npos) {
-            host = text.substr(0, colon);
-            port = text.substr(colon + 1);
-            if (port.empty()) return std::nullopt;
-        }
-    }
-    if (host.empty()) return std::nullopt;
-    ServerAddress address;
-    address.host = Utf16ToUtf8(host);
-    if (!port.empty()) {
-        const std::optional<unsigned> number = SmallNumber(port, 65535);
-        if (!number) return std::nullopt;
-        address.port = static_cast<std::uint16_t>((!literalPort && *number < 100) ? 5900 + *number : *number);
-    }
-    return address;
+    const std::optional<::ServerAddress> address = ReadServerAddress(text);
+    if (!address) return std::nullopt;
+    return ServerAddress{Utf16ToUtf8(address->host), address->port};
 }
 
 std::optional<std::array<std::uint8_t, kRepeaterIdSize>> RepeaterIdBlock(std::u16string_view id) {

@@ -5,17 +5,18 @@
 //
 // Words:
 //   server                 the first bare word: host, host:N, host::port, [v6]:N
-//   -proxy REPEATER ID     connect through a repeater; ID is the next bare word
+//   -proxy REPEATER ID     connect through a repeater (the two words after it)
 //   -password P  -user U  -encoding E  -dsmplugin NAME  -classname C  -InfoMsg T
 //   -quality N (0..9)  -nojpeg   (the JPEG level for Tight; lossless without JPEG)
 //   switches: -nostatus -directx -noborder -notoolbar -viewOnly -nocursorshape
 //             -noremotecursor -disableclipboard -JapKeyboard
 //             -resizeremote (the server's desktop takes the window's size)
 // Option names are matched without regard to letter case. An option that
-// takes a value and is followed by another option name (or by nothing) has
-// an empty value: "-password  -nostatus" is an empty password. Unknown
-// options are ignored (only the word itself), and so are bare words after
-// the server.
+// takes a value takes the next word, whatever it is: "-password -nojpeg" is
+// the password "-nojpeg", and an empty value is an empty word ("").
+// Only at the end of the line is the value missing, and then empty.
+// Unknown options are ignored (only the word itself), and so are bare words
+// after the server.
 
 #include <array>
 #include <cstdint>
@@ -59,11 +60,9 @@ ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words);
 // (VeNCrypt), required for the connection. Other plug-in names are refused.
 bool RequiresOwnTls(const ViewerOptions& options);
 
-// Where to connect. The port rule of VNC viewers: "host" is port 5900,
-// "host:N" with N below 100 is display N (port 5900 + N), "host:N" with a
-// larger N is port N, "host::N" is always port N; an IPv6 address goes in
-// brackets ("[::1]:1"). Returns nothing for an empty host or a port that is
-// no number from 0 to 65535.
+// Where to connect: the server's text read as the manager reads it (see
+// ReadServerAddress: "host:N" below 100 a display, "host::N" a port, an
+// IPv6 address with or without brackets); nothing when it is no address.
 struct ServerAddress {
     std::string host;  // UTF-8, for the resolver
     std::uint16_t port = 5900;

@@ -390,11 +390,11 @@ def contract_viewer(paths):
         j.screenshot("alpha-open")
         pid = events("window")[0][0]
         argv = [e[2].split(" ", 1)[1] if " " in e[2] else "" for e in events("argv", pid)]
-        expected = ["vncviewer.exe", "127.0.0.1:5999", "-password", "-nostatus", "-directx", "-noborder",
+        expected = ["vncviewer.exe", "127.0.0.1:5999", "-password", "", "-nostatus", "-directx", "-noborder",
                     "-notoolbar", "-classname", "vnc_Alpha", "-viewOnly", "-encoding", "Zrle"]
         check(argv == expected, f"the viewer's argv is {argv}, expected {expected}")
         cmdline = events("cmdline", pid)[0][2]
-        check("-password  -nostatus" in cmdline, f"an empty password should leave two blanks: {cmdline!r}")
+        check('-password "" -nostatus' in cmdline, f"an empty password should be an empty word: {cmdline!r}")
 
         chain = tree.ancestors(alpha)
         check(alpha.root == main.hwnd and chain and chain[-1].hwnd == main.hwnd,

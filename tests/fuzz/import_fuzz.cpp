@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/ServerAddress.h"
 #include "import/ImportParsers.h"
 #include "import/ImportPlan.h"
 #include "import/ImportText.h"
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ImportedSession& session : result.sessions) {
             const SessionSettings& s = session.settings;
             Require(s.useRepeater ? !s.repeater.empty() || !session.skipped.empty() : !s.host.empty());
-            if (!s.useRepeater) Require(!AddressProblem(s.host, AddressKind::Server).has_value());
+            if (!s.useRepeater) Require(ReadServerAddress(s.host).has_value());
+            // Nothing a viewer would read as one of its options.
+            for (const std::u16string* value : {&s.host, &s.repeater, &s.idNumber, &s.user}) {
+                Require(!ReadAsViewerOption(TrimBlanks(*value)));
+            }
             Require(s.encoder.size() > 0 && s.cursorType >= 1 && s.cursorType <= 3);
         }
         for (const SkippedEntry& entry : result.skipped) {

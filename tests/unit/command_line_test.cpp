@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "common/ServerAddress.h"
 
 namespace {
 
@@ -68,7 +69,10 @@ TEST(CommandLine, ReadsVncLinksToAServerAndLeavesEverythingElseOut) {
         {u"vnc://host/", u"host", 5900, false, u"host:5900"},
         {u"vnc://host:", u"host", 5900, false, u"host:5900"},
         {u"vnc://host.example.com:5901", u"host.example.com", 5901, false, u"host.example.com:5901"},
-        {u"vnc://10.0.0.7:1", u"10.0.0.7", 1, false, u"10.0.0.7:1"},
+        {u"vnc://10.0.0.7:1", u"10.0.0.7", 1, false, u"10.0.0.7::1"},  // a port, not display 1
+        {u"vnc://host:22", u"host", 22, false, u"host::22"},
+        {u"vnc://host:99", u"host", 99, false, u"host::99"},
+        {u"vnc://host:100", u"host", 100, false, u"host:100"},
         {u"vnc://host:65535", u"host", 65535, false, u"host:65535"},
         {u"vnc://[::1]", u"::1", 5900, false, u"[::1]:5900"},
         {u"vnc://[2001:db8::7]:5902", u"2001:db8::7", 5902, false, u"[2001:db8::7]:5902"},
@@ -88,6 +92,8 @@ TEST(CommandLine, ReadsVncLinksToAServerAndLeavesEverythingElseOut) {
         EXPECT_EQ(request.link.port, c.port) << Narrow(c.link);
         EXPECT_EQ(request.link.ignoredParts, c.ignoredParts) << Narrow(c.link);
         EXPECT_EQ(request.link.Server(), c.server) << Narrow(c.link);
+        // The host text means the link's own host and port wherever it is read.
+        EXPECT_EQ(ReadServerAddress(request.link.Server()), (ServerAddress{c.host, c.port})) << Narrow(c.link);
     }
 }
 

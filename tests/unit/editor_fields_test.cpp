@@ -8,7 +8,6 @@
 #include <string>
 
 #include "dashboard/SessionEditorFields.h"
-#include "vncviewer/ViewerOptions.h"
 
 namespace {
 
@@ -254,86 +253,25 @@ const std::u16string kNoRepeater = u"Enter the name or address of the repeater."
 const std::u16string kBadPort = u"The port must be a number from 1 to 65535.";
 const std::u16string kNoBrackets = u"Write an IPv6 address in brackets, the port after them: [2001:db8::1]:5901.";
 
-struct AddressCase {
-    std::u16string text;
-    std::optional<std::u16string> problem;  // as the server's address
-};
-
-const AddressCase kAddressCases[] = {
-    {u"host", std::nullopt},
-    {u"office.example.com", std::nullopt},
-    {u"192.168.1.10", std::nullopt},
-    {u"  host", std::nullopt},  // stored and handed to the viewer as typed
-    {u"host:0", std::nullopt},         // display 0: port 5900
-    {u"host:1", std::nullopt},         // display 1: port 5901
-    {u"host:99", std::nullopt},
-    {u"host:100", std::nullopt},  // from 100 on the port itself
-    {u"host:5901", std::nullopt},
-    {u"host:05901", std::nullopt},
-    {u"host:65535", std::nullopt},
-    {u"host::1", std::nullopt},  // always the port
-    {u"host::5901", std::nullopt},
-    {u"host::65535", std::nullopt},
-    {u"[::1]", std::nullopt},
-    {u"[::1]:1", std::nullopt},
-    {u"[::1]::5901", std::nullopt},
-    {u"[2001:db8::1]:5901", std::nullopt},
-    {u"[fe80::1%3]", std::nullopt},
-    {u"fe80::1", std::nullopt},  // the viewer reads host "fe80", port 1
-    {u"", kNoServer},
-    {u"   ", kNoServer},
-    {u":5901", kNoServer},
-    {u"  :5901", kNoServer},
-    {u"[ ]:5901", kNoServer},
-    {u"[]", kNoServer},
-    {u"[]:5901", kNoServer},
-    {u"host:", kBadPort},
-    {u"host::", kBadPort},
-    {u"host:abc", kBadPort},
-    {u"host:5901x", kBadPort},
-    {u"host:-1", kBadPort},
-    {u"host:+5", kBadPort},
-    {u"host: 5901", kBadPort},
-    {u"host:5901 ", kBadPort},
-    {u"host:65536", kBadPort},
-    {u"host:99999", kBadPort},
-    {u"host:4294967297", kBadPort},  // no wrap-around to 1
-    {u"host:0000001", kBadPort},     // longer than the viewer reads
-    {u"host::0", kBadPort},          // port 0
-    {u"host::65536", kBadPort},
-    {u"[::1]:", kBadPort},
-    {u"[::1]:abc", kBadPort},
-    {u"[::1]::0", kBadPort},
-    {u"[::1]:65536", kBadPort},
-    {u"::1", kNoBrackets},
-    {u"::", kNoBrackets},
-    {u"2001:db8::1", kNoBrackets},
-    {u"2001:db8::1:5901", kNoBrackets},
-    {u"fe80::1:2", kNoBrackets},
-    {u"a:b:c", kNoBrackets},
-    {u"[::1", kNoBrackets},
-    {u"[::1]5901", kNoBrackets},
-    {u"[::1]x:5901", kNoBrackets},
-};
-
 }  // namespace
 
-TEST(AddressCheck, RefusesWhatTheViewerCannotConnectTo) {
-    for (const AddressCase& c : kAddressCases) {
-        EXPECT_EQ(AddressProblem(c.text, AddressKind::Server), c.problem) << "case " << (&c - kAddressCases);
-        const std::optional<std::u16string> asRepeater =
-            c.problem == kNoServer ? std::optional<std::u16string>(kNoRepeater) : c.problem;
-        EXPECT_EQ(AddressProblem(c.text, AddressKind::Repeater), asRepeater) << "case " << (&c - kAddressCases);
-    }
-}
-
-// The editor accepts exactly the texts the viewer reads as a host and a port
-// it can connect to; a host of blanks only the viewer would take, too.
-TEST(AddressCheck, AgreesWithTheViewersOwnReading) {
-    for (const AddressCase& c : kAddressCases) {
-        const std::optional<viewer::ServerAddress> read = viewer::ParseServerAddress(c.text);
-        const bool usable = read && read->port != 0 && read->host.find_first_not_of(' ') != std::string::npos;
-        EXPECT_EQ(!c.problem.has_value(), usable) << "case " << (&c - kAddressCases);
+// Each way an address fails has its sentence; which texts fail which way is
+// the address reading's own table.
+TEST(AddressCheck, SaysWhyTheViewerCouldNotConnect) {
+    const struct {
+        std::u16string text;
+        std::optional<std::u16string> server, repeater;
+    } cases[] = {
+        {u"srv:1", std::nullopt, std::nullopt},
+        {u"2001:db8::1", std::nullopt, std::nullopt},  // a host without brackets
+        {u"  ", kNoServer, kNoRepeater},
+        {u"-proxy", u"The server's name cannot start with \"-\".", u"The repeater's name cannot start with \"-\"."},
+        {u"a:b:c", kNoBrackets, kNoBrackets},
+        {u"srv::0", kBadPort, kBadPort},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddressProblem(c.text, AddressKind::Server), c.server) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(AddressProblem(c.text, AddressKind::Repeater), c.repeater) << std::string(c.text.begin(), c.text.end());
     }
 }
 
@@ -343,6 +281,31 @@ TEST(AddressCheck, ARepeaterIdMustNotBeEmpty) {
     EXPECT_EQ(RepeaterIdProblem(u"  "), empty);
     EXPECT_EQ(RepeaterIdProblem(u"123456789"), std::nullopt);
     EXPECT_EQ(RepeaterIdProblem(u"ID:123456789"), std::nullopt);  // as the hint shows it
+}
+
+// A host, repeater, ID or user a viewer would read as its own option is
+// refused in its field, whichever connection kind its field belongs to.
+TEST(EditorProblemsCheck, RefusesValuesAViewerWouldTakeForOptions) {
+    EditorValues direct;
+    direct.customName = u"Office";
+    direct.hostPort = u"-proxy";
+    direct.user = u"-viewOnly";
+    direct.password = u"-nojpeg";            // a password is handed over as it is
+    direct.notification = u"-proxy";         // and so is the notification
+    EditorProblems expected;
+    expected.host = u"The server's name cannot start with \"-\".";
+    expected.user = u"The user name cannot start with \"-\".";
+    EXPECT_EQ(FindEditorProblems(direct, false), expected);
+
+    EditorValues repeater = direct;
+    repeater.repeater = true;
+    repeater.repeaterPort = u" -x:5500";
+    repeater.idNumber = u"-1234";
+    repeater.user = u"ann-lee";  // a dash inside is no option
+    expected = EditorProblems{};
+    expected.repeater = u"The repeater's name cannot start with \"-\".";
+    expected.idNumber = u"The ID cannot start with \"-\".";
+    EXPECT_EQ(FindEditorProblems(repeater, false), expected);
 }
 
 TEST(EditorProblemsCheck, OnlyTheFieldsOfTheChosenConnectionKindAreChecked) {

@@ -173,6 +173,63 @@ TEST(VncFile, SaysWhatItCouldNotTake) {
     }
 }
 
+// A host, user or ID that a viewer would read as one of its options keeps
+// its session out of the import, with the reason on the preview's list.
+TEST(Import, SkipsSessionsWithValuesAViewerWouldTakeForOptions) {
+    const struct {
+        const char16_t* fileName;
+        std::string file;
+        int line;
+        std::u16string_view reason;
+    } cases[] = {
+        {u"hosts.txt", "good.example\n-proxy\n", 2, u"\"-proxy\": starts with \"-\""},
+        {u"hosts.txt", "good.example\nLab\t-viewOnly:1\n", 2, u"starts with \"-\""},
+        {u"a.vnc", "[connection]\nhost=good.example\nusername=-viewOnly\n", 2, u"user \"-viewOnly\": starts with \"-\""},
+        {u"a.vnc", "[connection]\nhost=ID:-1234\nproxyhost=rep.example\n", 2, u"ID \"-1234\": starts with \"-\""},
+        {u"a.remmina", "[remmina]\nprotocol=VNC\nserver=good.example\nusername= -x\n", 3, u"user \"-x\""},
+        {u"t.csv", "Name;Hostname;Port;Protocol;Username\nLab;good.example;;VNC;-nojpeg\n", 2, u"user \"-nojpeg\""},
+        {u"t.csv", "Name;Hostname;Port;Protocol;Username\nLab;-proxy;5900;VNC;ann\n", 2, u"starts with \"-\""},
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = ParseImportFile(c.fileName, c.file);
+        const std::string shown = c.file;
+        for (const ImportedSession& session : result.sessions) {
+            const SessionSettings& s = session.settings;
+            for (const std::u16string* value : {&s.host, &s.repeater, &s.idNumber, &s.user}) {
+                EXPECT_FALSE(TrimBlanks(*value).starts_with(u"-")) << shown;
+            }
+        }
+        EXPECT_TRUE(SkipsLine(result, c.line, c.reason)) << shown;
+    }
+}
+
+// A port key or column beside the host counts when the host names none of
+// its own, an IPv6 address without brackets too.
+TEST(Import, APortBesideTheHostCountsWhenTheHostNamesNone) {
+    const struct {
+        const char16_t* fileName;
+        std::string file;
+        std::u16string_view host;
+    } cases[] = {
+        {u"a.vnc", "[connection]\nhost=office.example\nport=22\n", u"office.example::22"},
+        {u"a.vnc", "[connection]\nhost=2001:db8::1\nport=5901\n", u"[2001:db8::1]:5901"},
+        {u"a.vnc", "[connection]\nhost=[2001:db8::1]\nport=5901\n", u"[2001:db8::1]:5901"},
+        {u"a.vnc", "[connection]\nhost=office.example:1\nport=22\n", u"office.example:5901"},  // its own display
+        {u"a.vnc", "[connection]\nhost=office.example::22\nport=5900\n", u"office.example::22"},
+        {u"t.csv", "Name;Hostname;Port;Protocol\nLab;2001:db8::7;22;VNC\n", u"[2001:db8::7]::22"},
+        {u"t.csv", "Name;Hostname;Port;Protocol\nLab;lab.example;5901;VNC\n", u"lab.example:5901"},
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = ParseImportFile(c.fileName, c.file);
+        ASSERT_EQ(result.sessions.size(), 1u) << c.file;
+        EXPECT_EQ(result.sessions[0].settings.host, c.host) << c.file;
+    }
+    const ImportResult relayed =
+        ParseImportFile(u"r.vnc", "[connection]\nhost=ID:7\nproxyhost=2001:db8::9\nproxyport=5500\n");
+    ASSERT_EQ(relayed.sessions.size(), 1u);
+    EXPECT_EQ(relayed.sessions[0].settings.repeater, u"[2001:db8::9]:5500");
+}
+
 TEST(VncFile, RepeaterConnectionsKeepTheirIdAndRepeater) {
     const ImportResult result =
         ParseImportFile(u"r.vnc", "[connection]\nhost=ID:123456\nproxyhost=repeater.example\nproxyport=5901\n");

@@ -148,7 +148,7 @@ TEST(ViewerCommandLine, QuotesOnlyValuesWithBlanksOrQuotes) {
         std::u16string value;
         std::u16string quoted;
     } cases[] = {
-        {u"", u""},
+        {u"", u"\"\""},  // an empty word, never the next option
         {u"plain", u"plain"},
         {uR"(C:\dir\)", uR"(C:\dir\)"},  // no blank, no quote: verbatim, backslashes too
         {u"-dsmplugin", u"-dsmplugin"},
@@ -231,15 +231,15 @@ TEST(ViewerCommandLine, BuildsThePiecesInOrder) {
              u"vnc_Office -viewOnly -noremotecursor -encoding tight -user admin -disableclipboard"
              u" -InfoMsg \"Support is connected\" -dsmplugin MSRC4Plugin.dsm -JapKeyboard"},
         {"repeater", repeater, u"R", u"vncviewer.exe -proxy rep.example:5500 ID:1234 -password pw" + fixed + u"vnc_R"},
-        {"empty repeater", emptyRepeater, u"R", u"vncviewer.exe -proxy   -password p" + fixed + u"vnc_R"},
+        {"empty repeater", emptyRepeater, u"R", u"vncviewer.exe -proxy \"\" \"\" -password p" + fixed + u"vnc_R"},
         {"local cursor", localCursor, u"S", u"vncviewer.exe h -password p" + fixed + u"vnc_S -nocursorshape"},
         {"remote cursor", remoteCursor, u"S", u"vncviewer.exe h -password p" + fixed + u"vnc_S"},
         {"unknown cursor", oddCursor, u"S", u"vncviewer.exe h -password p" + fixed + u"vnc_S"},
-        {"empty password", DirectSession(u"h", u""), u"S", u"vncviewer.exe h -password " + fixed + u"vnc_S"},
-        {"empty host", DirectSession(u"", u"p"), u"S", u"vncviewer.exe  -password p" + fixed + u"vnc_S"},
-        {"empty plug-in last", emptyPlugin, u"S", u"vncviewer.exe h -password p" + fixed + u"vnc_S -dsmplugin "},
+        {"empty password", DirectSession(u"h", u""), u"S", u"vncviewer.exe h -password \"\"" + fixed + u"vnc_S"},
+        {"empty host", DirectSession(u"", u"p"), u"S", u"vncviewer.exe \"\" -password p" + fixed + u"vnc_S"},
+        {"empty plug-in last", emptyPlugin, u"S", u"vncviewer.exe h -password p" + fixed + u"vnc_S -dsmplugin \"\""},
         {"empty plug-in", emptyPluginThenKeyboard, u"S",
-         u"vncviewer.exe h -password p" + fixed + u"vnc_S -dsmplugin  -JapKeyboard"},
+         u"vncviewer.exe h -password p" + fixed + u"vnc_S -dsmplugin \"\" -JapKeyboard"},
         {"quote in notification", quotedNotification, u"S",
          u"vncviewer.exe h -password p" + fixed + uR"(vnc_S -InfoMsg "say \"hi\"")"},
         {"notification adds no option", injectingNotification, u"S",
@@ -279,6 +279,7 @@ TEST(ViewerCommandLine, EveryValueArrivesAsExactlyOneArgument) {
         u"\"quoted\"",
         u"%20 percent",
         u"-user x",
+        u"-viewOnly",
         u"\u65E5\u672C \u8A9E\\",
     };
     for (const std::u16string& v : values) {

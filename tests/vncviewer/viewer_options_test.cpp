@@ -4,6 +4,7 @@
 #include "rfb/Encodings.h"
 #include "vncviewer/EncodingChoice.h"
 #include "vncviewer/ViewerOptions.h"
+#include "viewer/ViewerCommandLine.h"
 
 #include <algorithm>
 
@@ -15,20 +16,34 @@ using viewer::ViewerOptions;
 
 namespace {
 
-// Splits at blanks the way the line arrives after CommandLineToArgvW for
-// values without quotes.
+// Splits the way CommandLineToArgvW does for lines without backslashes:
+// blanks outside double quotes separate, and "" is an empty word.
 std::vector<std::u16string> Words(std::u16string_view line) {
     std::vector<std::u16string> words;
     std::u16string word;
+    bool inWord = false;
+    bool quoted = false;
     for (char16_t c : line) {
-        if (c == u' ') {
-            if (!word.empty()) words.push_back(word);
+        if (c == u'"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == u' ' && !quoted) {
+            if (inWord) words.push_back(word);
             word.clear();
+            inWord = false;
         } else {
             word += c;
+            inWord = true;
         }
     }
-    if (!word.empty()) words.push_back(word);
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// The words after the program's name, as the viewer's main hands them over.
+std::vector<std::u16string> Arguments(std::u16string_view line) {
+    std::vector<std::u16string> words = Words(line);
+    if (!words.empty()) words.erase(words.begin());
     return words;
 }
 
@@ -58,7 +73,7 @@ TEST(ViewerOptions, ReadsTheLinesTheManagerBuilds) {
     {
         // Repeater, empty password, empty plug-in name, "track local".
         const ViewerOptions o = ParseViewerArguments(
-            Words(u"-proxy rep.example:5901 1234 -password  -nostatus -classname vnc_R -nocursorshape -dsmplugin  -JapKeyboard"));
+            Words(u"-proxy rep.example:5901 1234 -password \"\" -nostatus -classname vnc_R -nocursorshape -dsmplugin \"\" -JapKeyboard"));
         EXPECT_TRUE(o.useRepeater);
         EXPECT_EQ(o.repeater, u"rep.example:5901");
         EXPECT_EQ(o.repeaterId, u"1234");
@@ -99,13 +114,80 @@ TEST(ViewerOptions, ResizeRemoteIsOffUnlessAskedFor) {
         {u"host -RESIZEREMOTE -viewOnly", true},
         {u"host -resizeremote1", false},      // another word
         {u"host -resize remote", false},
-        {u"host -password -resizeremote", true},  // a name, not the password
+        {u"host -password -resizeremote", false},  // the password, not the option
     };
     for (const auto& c : cases) {
         const ViewerOptions o = ParseViewerArguments(Words(c.line));
         EXPECT_EQ(o.resizeRemote, c.resizeRemote) << Utf16ToUtf8(std::u16string(c.line));
         EXPECT_EQ(o.server, u"host") << Utf16ToUtf8(std::u16string(c.line));
     }
+}
+
+// The word after an option is its value, whatever it holds: no value a user
+// typed becomes an option of its own.
+TEST(ViewerOptions, TheWordAfterAnOptionIsItsValueAlways) {
+    const struct {
+        std::vector<std::u16string> words;
+        std::u16string password, user, infoMessage, repeater, repeaterId;
+        bool viewOnly, useRepeater;
+        int jpegQuality;
+    } cases[] = {
+        {{u"h", u"-password", u"-nojpeg"}, u"-nojpeg", u"", u"", u"", u"", false, false, 8},
+        {{u"h", u"-user", u"-viewOnly", u"-password", u"pw"}, u"pw", u"-viewOnly", u"", u"", u"", false, false, 8},
+        {{u"h", u"-InfoMsg", u"-proxy", u"-password", u"pw"}, u"pw", u"", u"-proxy", u"", u"", false, false, 8},
+        {{u"h", u"-password", u"", u"-nojpeg"}, u"", u"", u"", u"", u"", false, false, -1},
+        {{u"-proxy", u"-viewOnly", u"-nojpeg", u"-password", u"pw"}, u"pw", u"", u"", u"-viewOnly", u"-nojpeg", false, true, 8},
+        {{u"-proxy", u"", u"", u"-viewOnly"}, u"(none)", u"", u"", u"", u"", true, true, 8},
+        {{u"h", u"-viewOnly", u"-password"}, u"", u"", u"", u"", u"", true, false, 8},  // nothing after it: empty
+    };
+    for (const auto& c : cases) {
+        const ViewerOptions o = ParseViewerArguments(c.words);
+        const std::string shown = Utf16ToUtf8(c.words[1]) + " " + Utf16ToUtf8(c.words[2]);
+        EXPECT_EQ(o.password.value_or(u"(none)"), c.password) << shown;
+        EXPECT_EQ(o.user, c.user) << shown;
+        EXPECT_EQ(o.infoMessage, c.infoMessage) << shown;
+        EXPECT_EQ(o.repeater, c.repeater) << shown;
+        EXPECT_EQ(o.repeaterId, c.repeaterId) << shown;
+        EXPECT_EQ(o.viewOnly, c.viewOnly) << shown;
+        EXPECT_EQ(o.useRepeater, c.useRepeater) << shown;
+        EXPECT_EQ(o.jpegQuality, c.jpegQuality) << shown;
+    }
+}
+
+// What the manager writes for a session our viewer reads back as that
+// session: values that look like options, empty ones and the address.
+TEST(ViewerOptions, ReadsBackWhatTheManagerWritesForASession) {
+    SessionSettings s;
+    s.host = u"srv::22";
+    s.password = u"-nojpeg";
+    s.user = u"-viewOnly";
+    s.notification = u"-proxy";
+    s.useEncryption = true;  // an empty plug-in name, then another option
+    s.alternativeKeybaord = true;
+    const ViewerOptions o = ParseViewerArguments(Arguments(BuildViewerCommandLine(s, u"Lab")));
+    EXPECT_EQ(o.server, u"srv::22");
+    EXPECT_EQ(ParseServerAddress(o.server), (ServerAddress{"srv", 22}));
+    EXPECT_FALSE(o.useRepeater);
+    EXPECT_EQ(o.password, std::optional<std::u16string>(u"-nojpeg"));
+    EXPECT_EQ(o.jpegQuality, 8);
+    EXPECT_EQ(o.user, u"-viewOnly");
+    EXPECT_FALSE(o.viewOnly);
+    EXPECT_EQ(o.infoMessage, u"-proxy");
+    EXPECT_TRUE(o.encryptionPlugin);
+    EXPECT_EQ(o.encryptionPluginName, u"");
+    EXPECT_TRUE(o.japaneseKeyboard);
+    EXPECT_EQ(o.className, u"vnc_Lab");
+
+    s.password.clear();
+    s.useRepeater = true;
+    s.repeater = u"rep:1";
+    s.idNumber.clear();
+    const ViewerOptions viaRepeater = ParseViewerArguments(Arguments(BuildViewerCommandLine(s, u"Lab")));
+    EXPECT_TRUE(viaRepeater.useRepeater);
+    EXPECT_EQ(ParseServerAddress(viaRepeater.repeater), (ServerAddress{"rep", 5901}));
+    EXPECT_EQ(viaRepeater.repeaterId, u"");
+    EXPECT_EQ(viaRepeater.password, std::optional<std::u16string>(u""));
+    EXPECT_EQ(viaRepeater.className, u"vnc_Lab");
 }
 
 TEST(EncodingChoice, AsksForContinuousUpdatesAndFences) {
@@ -142,6 +224,9 @@ TEST(ViewerOptions, ServerAddressesFollowTheDisplayRule) {
         {u"host:1a", std::nullopt},
         {u"[::1", std::nullopt},
         {u"[::1]x", std::nullopt},
+        {u"2001:db8::1", ServerAddress{"2001:db8::1", 5900}},  // an IPv6 address without brackets is a host
+        {u"host::0", std::nullopt},
+        {u"-proxy", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseServerAddress(c.text), c.expected) << Utf16ToUtf8(c.text);

@@ -922,35 +922,43 @@ const std::u16string kNoRepeater = u"Enter the name or address of the repeater."
 const std::u16string kNoId = u"Enter the ID the repeater knows the server by.";
 const std::u16string kBadPort = u"The port must be a number from 1 to 65535.";
 const std::u16string kNoBrackets = u"Write an IPv6 address in brackets, the port after them: [2001:db8::1]:5901.";
+const std::u16string kServerOption = u"The server's name cannot start with \"-\".";
+const std::u16string kRepeaterOption = u"The repeater's name cannot start with \"-\".";
+const std::u16string kIdOption = u"The ID cannot start with \"-\".";
+const std::u16string kUserOption = u"The user name cannot start with \"-\".";
 
 // The reason shown under a field, empty while its label is hidden.
 std::u16string Shown(const Control& label) { return label.Visible() ? label.Text() : u""; }
 
 }  // namespace
 
+// Addresses the viewer cannot use, and values it would read as its options.
 TEST_F(SessionEditorTest, AnAddressTheViewerCannotUseKeepsTheDialogOpenWithTheReasonUnderItsField) {
     struct Case {
         bool repeater;
-        std::u16string host, id, repeaterText;
-        std::u16string hostProblem, idProblem, repeaterProblem;  // empty: none shown
+        std::u16string host, id, repeaterText, user;
+        std::u16string hostProblem, idProblem, repeaterProblem, userProblem;  // empty: none shown
     };
     const Case cases[] = {
-        {false, u"", u"", u"", kNoServer, u"", u""},
-        {false, u"   ", u"", u"", kNoServer, u"", u""},
-        {false, u"host:65536", u"", u"", kBadPort, u"", u""},
-        {false, u"host::0", u"", u"", kBadPort, u"", u""},
-        {false, u"host:abc", u"", u"", kBadPort, u"", u""},
-        {false, u"host:", u"", u"", kBadPort, u"", u""},
-        {false, u"2001:db8::1", u"", u"", kNoBrackets, u"", u""},
-        {true, u"fine.example", u"", u"", u"", kNoId, kNoRepeater},
-        {true, u"", u"42", u"rep.example:99999", u"", u"", kBadPort},
-        {true, u"", u"", u"[::1]:5500", u"", kNoId, u""},
+        {false, u"", u"", u"", u"", kNoServer, u"", u"", u""},
+        {false, u"   ", u"", u"", u"", kNoServer, u"", u"", u""},
+        {false, u"host:65536", u"", u"", u"", kBadPort, u"", u"", u""},
+        {false, u"host::0", u"", u"", u"", kBadPort, u"", u"", u""},
+        {false, u"host:abc", u"", u"", u"", kBadPort, u"", u"", u""},
+        {false, u"host:", u"", u"", u"", kBadPort, u"", u"", u""},
+        {false, u"a:b:c", u"", u"", u"", kNoBrackets, u"", u"", u""},
+        {false, u"-proxy", u"", u"", u"-viewOnly", kServerOption, u"", u"", kUserOption},
+        {false, u"fine.example", u"", u"", u"-viewOnly", u"", u"", u"", kUserOption},
+        {true, u"fine.example", u"", u"", u"", u"", kNoId, kNoRepeater, u""},
+        {true, u"", u"42", u"rep.example:99999", u"", u"", u"", kBadPort, u""},
+        {true, u"", u"", u"[::1]:5500", u"", u"", kNoId, u"", u""},
+        {true, u"", u"-42", u"-rep.example", u"", u"", kIdOption, kRepeaterOption, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(&c - cases));
         TAddCard editor(nullptr, u"");
         bool openAfterSave = false;
-        std::u16string host, id, repeater;
+        std::u16string host, id, repeater, user;
         HWND focus = nullptr;
         PostToUiThread([&] {
             Type(*editor.CustomName, u"Office");
@@ -958,12 +966,14 @@ TEST_F(SessionEditorTest, AnAddressTheViewerCannotUseKeepsTheDialogOpenWithTheRe
             if (c.repeater) editor.rbRepeater->Click();
             Type(*editor.IDNumber, c.id);
             Type(*editor.RepeaterPort, c.repeaterText);
+            Type(*editor.User, c.user);
             Type(*editor.Password, u"s3cret");
             editor.Save->Click();
             openAfterSave = editor.Result() == Form::ModalResult::None && ::IsWindowVisible(editor.Hwnd());
             host = Shown(*editor.lblHostProblem);
             id = Shown(*editor.lblIdProblem);
             repeater = Shown(*editor.lblRepeaterProblem);
+            user = Shown(*editor.lblUserProblem);
             focus = ::GetFocus();
             editor.BackButton->Click();
         });
@@ -972,16 +982,19 @@ TEST_F(SessionEditorTest, AnAddressTheViewerCannotUseKeepsTheDialogOpenWithTheRe
         EXPECT_EQ(host, c.hostProblem);
         EXPECT_EQ(id, c.idProblem);
         EXPECT_EQ(repeater, c.repeaterProblem);
+        EXPECT_EQ(user, c.userProblem);
         EXPECT_EQ(Shown(*editor.lblNameProblem), u"");
         // The focus goes to the first field to mend.
-        const HWND firstWrong = !c.hostProblem.empty() ? editor.HostPort->Hwnd()
-                                : !c.idProblem.empty() ? editor.IDNumber->Hwnd()
-                                                       : editor.RepeaterPort->Hwnd();
+        const HWND firstWrong = !c.hostProblem.empty()       ? editor.HostPort->Hwnd()
+                                : !c.idProblem.empty()       ? editor.IDNumber->Hwnd()
+                                : !c.repeaterProblem.empty() ? editor.RepeaterPort->Hwnd()
+                                                             : editor.User->Hwnd();
         EXPECT_EQ(focus, firstWrong);
         // What was typed stays.
         EXPECT_EQ(editor.HostPort->Text(), c.host);
         EXPECT_EQ(editor.IDNumber->Text(), c.id);
         EXPECT_EQ(editor.RepeaterPort->Text(), c.repeaterText);
+        EXPECT_EQ(editor.User->Text(), c.user);
         EXPECT_EQ(editor.Password->Text(), u"s3cret");
         EXPECT_FALSE(FileExists(folder.ConfigPath()));
         EXPECT_TRUE(ui.shownErrors.empty());
@@ -1034,7 +1047,7 @@ TEST_F(SessionEditorTest, TheReasonFollowsTheTypingUntilTheAddressIsFixed) {
     Type(*editor.HostPort, u"host:abc");
     editor.Save->Click();
     EXPECT_EQ(Shown(*editor.lblHostProblem), kBadPort);
-    editor.HostPort->SetText(u"2001:db8::1");
+    editor.HostPort->SetText(u"2001:db8:1");
     EXPECT_EQ(Shown(*editor.lblHostProblem), kNoBrackets);
     editor.HostPort->SetText(u"[2001:db8::1]:");
     EXPECT_EQ(Shown(*editor.lblHostProblem), kBadPort);
@@ -1049,7 +1062,7 @@ TEST_F(SessionEditorTest, TheReasonFollowsTheTypingUntilTheAddressIsFixed) {
 TEST_F(SessionEditorTest, EveryAddressFormTheViewerReadsIsStoredAsTyped) {
     const std::u16string hosts[] = {u"host",        u"host:0",      u"host:1",           u"host::5901",
                                     u"host:65535",  u"[::1]",       u"[::1]:1",          u"[2001:db8::1]::5901",
-                                    u"192.0.2.7",   u"fe80::1",     u"  spaced.example "};
+                                    u"192.0.2.7",   u"fe80::1",     u"  spaced.example ", u"2001:db8::1"};
     for (const std::u16string& host : hosts) {
         SCOPED_TRACE(ToWide(host).c_str());
         ::DeleteFileW(folder.ConfigPath().c_str());

@@ -87,10 +87,13 @@ TEST(AliveCheck, OnlyTheExactTextFromTheProbedPortCounts) {
     }
 }
 
-TEST(AliveCheck, TheHostTextIsSplitAtItsFirstColon) {
+// The alive check reads a card's host text as the editor and the viewer do:
+// "host::port" is the port, and a number that is no port probes nothing.
+TEST(AliveCheck, TheHostTextIsReadAsEveryAddressIs) {
     UdpResponder responder(UdpReply::Exact);
     ASSERT_TRUE(responder.Bound());
     const long long port = responder.Port();
+    ASSERT_GE(port, 100);  // a port the system picks: one colon is enough
     char hex[16];
     std::snprintf(hex, sizeof hex, "%llx", port);
     const struct {
@@ -98,15 +101,17 @@ TEST(AliveCheck, TheHostTextIsSplitAtItsFirstColon) {
         bool alive;
     } cases[] = {
         {u"127.0.0.1:" + Decimal(port), true},
-        {u"127.0.0.1:" + Decimal(port + 65536), true},  // only the low 16 bits
-        {u"127.0.0.1:" + Decimal(port - 65536), true},  // a negative number's low 16 bits
-        {u"127.0.0.1:+" + Decimal(port), true},
-        {u"127.0.0.1:0x" + AsciiToUtf16(hex), true},
-        {u"127.0.0.1:", false},  // port 0
+        {u"127.0.0.1::" + Decimal(port), true},  // the port, written as one
+        {u"[127.0.0.1]::" + Decimal(port), true},
+        {u"127.0.0.1:" + Decimal(port + 65536), false},  // no port: no probe
+        {u"127.0.0.1:+" + Decimal(port), false},
+        {u"127.0.0.1:0x" + AsciiToUtf16(hex), false},
+        {u"127.0.0.1:", false},
         {u"127.0.0.1:x" + Decimal(port), false},
-        {u"127.0.0.1:" + Decimal(port) + u":1", false},  // several colons: the rest is no number
+        {u"127.0.0.1:" + Decimal(port) + u":1", false},
         {u"127.0.0.1: " + Decimal(port), false},
         {u":" + Decimal(port), false},  // empty host
+        {u"-127.0.0.1:" + Decimal(port), false},
         {u"", false},
         {u"127.0.0.1:" + Decimal(port), true},  // last, so that a stray datagram would be counted
     };
@@ -116,6 +121,23 @@ TEST(AliveCheck, TheHostTextIsSplitAtItsFirstColon) {
         if (c.alive) ++alive;
     }
     EXPECT_EQ(responder.Received().size(), alive);  // the others sent nothing to this port
+}
+
+// "srv:N" below 100 is display N: probed on port 5900 + N, where the viewer
+// connects, never on port N.
+TEST(AliveCheck, ADisplayNumberIsProbedOnItsPort) {
+    std::unique_ptr<UdpResponder> responder;
+    int display = 99;
+    for (; display >= 90; --display) {
+        responder = std::make_unique<UdpResponder>(UdpReply::Exact, static_cast<std::uint16_t>(5900 + display));
+        if (responder->Bound()) break;
+    }
+    if (!responder->Bound()) GTEST_SKIP() << "127.0.0.1:5990 to 5999 are in use on this machine";
+    EXPECT_TRUE(DMUdpPoll().IsAlive(u"127.0.0.1:" + Decimal(display)));
+    EXPECT_TRUE(DMUdpPoll().IsAlive(u"127.0.0.1::" + Decimal(5900 + display)));
+    EXPECT_TRUE(DMUdpPoll().IsAlive(u"127.0.0.1:" + Decimal(5900 + display)));
+    EXPECT_FALSE(DMUdpPoll().IsAlive(u"127.0.0.1::" + Decimal(display)));  // port N itself: nothing there
+    EXPECT_EQ(responder->Received().size(), 3u);
 }
 
 TEST(AliveCheck, AHostTextWithoutAColonIsProbedOnPort5900) {
