@@ -472,6 +472,74 @@ def test_x11vnc_ssl():
             PROCESSES.stop_all()
 
 
+# case, TLS version, what the server's log must show of the viewer's
+# answer, what it must not
+REKEYING = [
+    # The viewer takes the new keys and, as asked, updates its own.
+    ("TLS 1.3 key update", "1.3", "viewer sent KeyUpdate", "viewer renegotiated"),
+    # A hello request the viewer declines, as TLS 1.2 allows: the session
+    # goes on under the old keys.
+    ("TLS 1.2 hello request", "1.2", "keys changed", "viewer renegotiated"),
+]
+
+
+def build_rekeying_server():
+    """rekeying_server.c, built here: python's ssl module cannot send a
+    KeyUpdate or start a renegotiation."""
+    exe = WORK / "rekeying_server"
+    source = pathlib.Path(__file__).with_name("rekeying_server.c")
+    subprocess.run(["cc", "-O1", "-o", str(exe), str(source), "-lssl", "-lcrypto"], check=True, capture_output=True,
+                   timeout=120)
+    return exe
+
+
+def test_keys_change_mid_session():
+    """A server that changes its TLS keys in the middle of the session (a
+    TLS 1.3 KeyUpdate asking the viewer to update its own) or asks for a
+    TLS 1.2 renegotiation: the viewer reads on, the pictures sent right
+    after and later show, and the server sees the viewer's answer and its
+    later requests. Where the system's TLS offers no TLS 1.3 (Wine's) that
+    case is reported as skipped."""
+    exe = build_rekeying_server()
+    cert = make_certificate("rekeying", "localhost")
+    blue = WORK / "screen-blue.png"
+    subprocess.run(["convert", "-size", "320x240", "xc:#0000ff", f"PNG24:{blue}"], check=True, timeout=30)
+    for case, version, answer, absent in REKEYING:
+        forget_trust()
+        port = free_port()
+        log_path = WORK / f"rekeying-{version}.log"
+        with open(log_path, "wb") as server_log:
+            server = PROCESSES.start([str(exe), str(port), str(cert[0]), str(cert[1]), version], stdout=server_log,
+                                     stderr=subprocess.STDOUT)
+        check(wait_for(lambda: "listening" in log_path.read_text(), 10), f"{case}: the server did not start")
+        snaps = WORK / f"snaps-rekeying-{version}"
+        snaps.mkdir(exist_ok=True)
+        host = Host(snaps)
+        try:
+            host.start_viewer(f"localhost::{port} -encoding Raw", "vnc_rekeying")
+            dialog = host("certificate")
+            if "unsupported protocol" in log_path.read_text():
+                # Wine's TLS (GnuTLS behind SChannel) offers TLS 1.2 at most.
+                rs.log(f"SKIP {case}: this system's TLS does not offer TLS {version}")
+                continue
+            check(dialog.startswith("certificate "), f"{case}: no certificate dialog")
+            check(host(f"answer {CONNECT_ONCE}") == "ok", f"{case}: cannot answer the dialog")
+            check(wait_for(lambda: "blue sent" in log_path.read_text(), 30),
+                  f"{case}: the server did not get to blue: {log_path.read_text()}")
+            result, _ = rs.snapshot_matching(host, blue, lossless=True)
+            check(result is not None and result[0] == 0, f"{case}: the picture after the change is not shown: {result}; "
+                                                         f"title {host('title')}")
+            check(wait_for(lambda: "after the change" in log_path.read_text(), 10), f"{case}: {log_path.read_text()}")
+            text = log_path.read_text()
+            check(f"tls TLSv{version}" in text, f"{case}: not TLS {version}: {text}")
+            check(answer in text and absent not in text, f"{case}: expected {answer!r}, not {absent!r}: {text}")
+            after = int(text.split("read ")[1].split(" bytes")[0])
+            check(after > 0, f"{case}: nothing read from the viewer after the change: {text}")
+        finally:
+            host.close()
+            PROCESSES.stop(server)
+
+
 TESTS = [
     ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
     ("always_trust_then_changed", test_always_trust_then_changed_certificate),
@@ -484,6 +552,7 @@ TESTS = [
     ("x509plain_logins", test_x509plain_logins),
     ("certificate_dates", test_certificate_dates),
     ("x11vnc_ssl", test_x11vnc_ssl),
+    ("keys_change_mid_session", test_keys_change_mid_session),
 ]
 
 
