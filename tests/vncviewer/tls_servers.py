@@ -130,7 +130,7 @@ def test_x509vnc_connect_this_time():
         check(dialog.startswith("certificate "), f"no certificate dialog: {dialog}; title {host('title')}")
         check("self-signed" in dialog, f"the dialog does not say why: {dialog}")
         check(as_shown(cert[2]) in dialog, f"the dialog does not show the fingerprint {cert[2]}: {dialog}")
-        check("Always trust this certificate for localhost" in dialog, dialog)
+        check(f"Always trust this certificate for localhost:{server.port}" in dialog, dialog)
         subprocess.run(["import", "-window", "root", str(WORK / "certificate-dialog.png")], timeout=30)
         check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
         title = connected_title(host)
@@ -147,39 +147,54 @@ def test_x509vnc_connect_this_time():
 
 
 def test_always_trust_then_changed_certificate():
-    """X509None: "Always trust" writes the viewer's trust file; the next
-    connection asks nothing; a new certificate for the same host is refused
-    with a warning, without a dialog."""
+    """X509None: "Always trust" writes the viewer's trust file for the host
+    and port; the next connection there asks nothing; the same certificate
+    on another port of the host is asked about again; a new certificate on
+    the trusted port is refused with a warning, without a dialog."""
     forget_trust()
     first = make_certificate("trusted", "localhost")
     server = start_tls_xvnc("X509None", first)
+    port = server.port
     host = Host(WORK)
     try:
-        host.start_viewer(f"localhost::{server.port}", "vnc_trust1")
+        host.start_viewer(f"localhost::{port}", "vnc_trust1")
         check(host("certificate").startswith("certificate "), "no certificate dialog")
         check(host(f"answer {ALWAYS_TRUST}") == "ok", "cannot answer the dialog")
         check(connected_title(host), f"not connected after 'Always trust': {host('title')}")
         files = trust_files()
         check(len(files) == 1, f"no trust file: {files}")
         text = pathlib.Path(files[0]).read_text()
-        check(first[2].replace(":", "").lower() in text and "localhost" in text, f"trust file: {text}")
+        line = f"localhost:{port} {first[2].replace(':', '').lower()}"
+        check(line in text.splitlines(), f"no line {line!r} in the trust file: {text}")
     finally:
         host.close()
     host = Host(WORK)
     try:
-        host.start_viewer(f"localhost::{server.port}", "vnc_trust2")
+        host.start_viewer(f"localhost::{port}", "vnc_trust2")
         check(connected_title(host), f"a trusted certificate must connect without asking: {host('title')}")
     finally:
         host.close()
         PROCESSES.stop(server.process)
-    second = make_certificate("changed", "localhost")
-    server = start_tls_xvnc("X509None", second)
+    other_port = start_tls_xvnc("X509None", first)
     host = Host(WORK)
     try:
-        host.start_viewer(f"localhost::{server.port}", "vnc_trust3")
+        host.start_viewer(f"localhost::{other_port.port}", "vnc_trust_other_port")
+        dialog = host("certificate")
+        check(dialog.startswith("certificate ") and f"localhost:{other_port.port}" in dialog,
+              f"a certificate trusted on port {port} must be asked about on {other_port.port}: {dialog}; "
+              f"title {host('title')}")
+        check(host(f"answer {CANCEL}") == "ok", "cannot answer the dialog")
+    finally:
+        host.close()
+        PROCESSES.stop(other_port.process)
+    second = make_certificate("changed", "localhost")
+    server = start_tls_xvnc("X509None", second, port=port)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{port}", "vnc_trust3")
         title = failure_title(host, "has changed")
         check(title, f"no warning for a changed certificate: {host('title')}")
-        check(second[2] in title, f"the warning does not show the new fingerprint: {title}")
+        check(second[2] in title and f"localhost:{port}" in title, f"the warning does not show the new fingerprint: {title}")
         check(host("certificate") == "none", "a changed certificate must be refused, not asked about")
     finally:
         host.close()
@@ -285,28 +300,45 @@ def test_required_encryption_refuses_password_only():
 
 def test_tls_through_repeater():
     """X509Vnc through a repeater (with its greeting): TLS starts after the
-    repeater's bytes; the picture arrives."""
+    repeater's bytes. The certificate is made out to 127.0.0.1, the
+    repeater's own address, and still the dialog says that the session
+    names no server; "Always trust" keeps it for the repeater and the ID,
+    and the next connection with that ID asks nothing."""
     forget_trust()
     cert = make_certificate("repeater", "localhost")
     server = start_tls_xvnc("X509Vnc", cert)
     rs.draw_picture(server)
     time.sleep(0.5)
     reference = server.screen_png(WORK / "screen-tls-repeater.png")
-    repeater = rs.Repeater(server.port, "4321", True)
+    repeater = rs.Repeater(server.port, "4321", True, connections=2)
     snaps = WORK / "snaps-tls-repeater"
     snaps.mkdir(exist_ok=True)
-    host = Host(snaps)
+    arguments = f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS"
     try:
-        host.start_viewer(f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS",
-                          "vnc_tls_repeater")
-        dialog = host("certificate")
-        check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog, f"no certificate dialog: {dialog}")
-        check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
-        result, _ = rs.snapshot_matching(host, reference, lossless=True)
-        check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
-        check(result is not None and result[0] == 0, f"the picture through repeater and TLS differs: {result}")
+        host = Host(snaps)
+        try:
+            host.start_viewer(arguments, "vnc_tls_repeater")
+            dialog = host("certificate")
+            check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog, f"no certificate dialog: {dialog}")
+            check("names no server" in dialog, f"the repeater's name was taken for the server's: {dialog}")
+            check(f"ID 4321 at the repeater 127.0.0.1:{repeater.port}" in dialog, dialog)
+            check(host(f"answer {ALWAYS_TRUST}") == "ok", "cannot answer the dialog")
+            result, _ = rs.snapshot_matching(host, reference, lossless=True)
+            check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
+            check(result is not None and result[0] == 0, f"the picture through repeater and TLS differs: {result}")
+            text = pathlib.Path(trust_files()[0]).read_text()
+            line = f"127.0.0.1:{repeater.port}/id:4321 {cert[2].replace(':', '').lower()}"
+            check(text.splitlines()[1:] == [line], f"the trust file holds not just {line!r}: {text}")
+        finally:
+            host.close()
+        host = Host(snaps)
+        try:
+            host.start_viewer(arguments, "vnc_tls_repeater2")
+            check(connected_title(host), f"trusted for the repeater and ID, yet not connected: {host('title')}")
+            check(host("certificate") == "none", "asked again about a certificate trusted for this repeater and ID")
+        finally:
+            host.close()
     finally:
-        host.close()
         repeater.close()
         PROCESSES.stop(server.process)
 
