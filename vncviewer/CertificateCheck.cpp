@@ -179,9 +179,11 @@ CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std:
     if (errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) {
         verdict.problems.push_back("It is not meant to identify a server (its key usage does not allow it).");
     }
-    if (errors & (CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION)) {
-        verdict.notes.push_back("Whether it has been revoked could not be checked (the authority's revocation list "
-                                "could not be reached).");
+    if (errors & CERT_TRUST_IS_OFFLINE_REVOCATION) {
+        verdict.notes.push_back("Whether it has been revoked could not be checked: its authority's revocation list "
+                                "could not be reached.");
+    } else if (errors & CERT_TRUST_REVOCATION_STATUS_UNKNOWN) {
+        verdict.notes.push_back("Whether it has been revoked could not be checked.");
     }
     const DWORD known = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_NOT_TIME_VALID |
                         CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_NOT_VALID_FOR_USAGE |

@@ -388,7 +388,10 @@ bool Connection::AcceptCertificate(const TlsStream& tls) {
     const CertificateVerdict verdict = CheckServerCertificate(certificate.Get(), WideHost(owner.serverName));
     std::vector<TrustedCertificate> trusted = LoadTrustedCertificates();
     switch (DecideTrust(trusted, owner.trustKey, verdict.fingerprint, verdict.trusted)) {
-        case TrustDecision::Accept: return true;
+        case TrustDecision::Accept:
+            // Accepted without a question: what could not be checked is said in the title.
+            if (!verdict.notes.empty()) certificateNote_ = verdict.notes.front();
+            return true;
         case TrustDecision::RefuseChanged:
             Fail("WARNING: the certificate of " + owner.shown +
                      " has changed since you chose to trust it. Someone may be listening in between, or the server "
@@ -553,6 +556,7 @@ void Connection::OnConnected(const rfb::ServerInfo& info) {
                                        ? " This connection used the unencrypted VNC password."
                                        : " This connection used no security at all.");
     }
+    if (status_.securityWarning.empty()) status_.securityWarning = certificateNote_;
     status_.desktopName = info.name;
     status_.width = info.width;
     status_.height = info.height;

@@ -150,6 +150,7 @@ private:
     std::unique_ptr<TlsStream> tls_;  // over socket_ once VeNCrypt started it; changed under sendMutex_ only
     bool withoutVeNCrypt_ = false;     // the second try, VeNCrypt having nothing usable
     std::string veNCryptRefusal_;       // what the first try's VeNCrypt offered
+    std::string certificateNote_;       // what could not be checked of a certificate accepted unasked
 
     std::mutex engineMutex_;
     std::unique_ptr<rfb::JpegDecoder> jpeg_;  // the network thread's (COM)

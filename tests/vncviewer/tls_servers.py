@@ -28,11 +28,14 @@ WORK = rs.WORK
 CONNECT_ONCE, ALWAYS_TRUST, CANCEL = 1001, 1002, 2
 
 
-def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", days=2):
-    """A self-signed certificate and key; returns (cert, key, SHA-256 as AB:CD:...)."""
+def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", days=2, extensions=()):
+    """A self-signed certificate and key, with `extensions` ("-addext"
+    values) besides its alternative names; returns (cert, key, SHA-256 as
+    AB:CD:...)."""
     cert, key = WORK / f"{name}-cert.pem", WORK / f"{name}-key.pem"
+    added = [arg for extension in extensions for arg in ("-addext", extension)]
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
-                    "-days", str(days), "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"],
+                    "-days", str(days), "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"] + added,
                    check=True, capture_output=True, timeout=60)
     out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
                          check=True, capture_output=True, text=True, timeout=30).stdout
@@ -57,6 +60,24 @@ def make_dated_certificate(name, not_before, not_after):
     subprocess.run(["openssl", "ca", "-batch", "-config", "ca.cnf", "-selfsign", "-keyfile", "key.pem", "-in", "req.pem",
                     "-out", "cert.pem", "-startdate", not_before, "-enddate", not_after],
                    cwd=folder, check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
+                         check=True, capture_output=True, text=True, timeout=30).stdout
+    return cert, key, out.strip().split("=", 1)[1]
+
+
+def make_issued_certificate(name, common_name, alt_names):
+    """A certificate issued by an authority of its own that no trust store
+    knows (and that the server does not send): the chain stops short."""
+    ca_cert, ca_key = WORK / f"{name}-ca-cert.pem", WORK / f"{name}-ca-key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(ca_key), "-out", str(ca_cert),
+                    "-days", "2", "-subj", f"/CN={name} test authority"], check=True, capture_output=True, timeout=60)
+    cert, key, request = WORK / f"{name}-cert.pem", WORK / f"{name}-key.pem", WORK / f"{name}-req.pem"
+    subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(request),
+                    "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"],
+                   check=True, capture_output=True, timeout=60)
+    subprocess.run(["openssl", "x509", "-req", "-in", str(request), "-CA", str(ca_cert), "-CAkey", str(ca_key),
+                    "-CAcreateserial", "-days", "2", "-copy_extensions", "copy", "-out", str(cert)],
+                   check=True, capture_output=True, timeout=60)
     out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
                          check=True, capture_output=True, text=True, timeout=30).stdout
     return cert, key, out.strip().split("=", 1)[1]
@@ -436,6 +457,39 @@ def test_certificate_dates():
             PROCESSES.stop(server.process)
 
 
+# case, how the certificate is made, what the dialog must say (each reason
+# on its own)
+CERTIFICATE_FAULTS = [
+    ("made for clients only",
+     lambda: make_certificate("client-only", "localhost", extensions=["extendedKeyUsage=clientAuth"]),
+     ["not meant to identify a server", "self-signed"]),
+    ("unknown authority and another name",
+     lambda: make_issued_certificate("unknown-issuer", "other.example", "DNS:other.example"),
+     ["cannot follow it to an authority", 'made out to "other.example", not to localhost']),
+]
+
+
+def test_certificate_faults():
+    """Each fault of a certificate is its own reason in the dialog: a wrong
+    name is said beside any other fault, and a certificate whose usage
+    excludes identifying a server is told as such."""
+    for case, make, reasons in CERTIFICATE_FAULTS:
+        forget_trust()
+        cert = make()
+        server = start_tls_xvnc("X509None", cert, log_name=f"xvnc-{case.replace(' ', '-')}.log")
+        host = Host(WORK)
+        try:
+            host.start_viewer(f"localhost::{server.port}", "vnc_faults")
+            dialog = host("certificate")
+            check(dialog.startswith("certificate "), f"{case}: no certificate dialog: {dialog}; {host('title')}")
+            for reason in reasons:
+                check(reason in dialog, f"{case}: the dialog does not say {reason!r}: {dialog}")
+            check(host(f"answer {CANCEL}") == "ok", f"{case}: cannot answer the dialog")
+        finally:
+            host.close()
+            PROCESSES.stop(server.process)
+
+
 def start_x11vnc_ssl(certificate, extra):
     """x11vnc with its own SSL (-ssl PEM: key and certificate in one file)
     and the VNC password on a fresh Xvfb; its log to x11vnc-ssl-<port>.log."""
@@ -583,6 +637,7 @@ TESTS = [
     ("tls_through_repeater", test_tls_through_repeater),
     ("x509plain_logins", test_x509plain_logins),
     ("certificate_dates", test_certificate_dates),
+    ("certificate_faults", test_certificate_faults),
     ("x11vnc_ssl", test_x11vnc_ssl),
     ("keys_change_mid_session", test_keys_change_mid_session),
 ]
