@@ -149,6 +149,7 @@ CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std:
         verdict.problems.push_back("It is made out to \"" + verdict.subject + "\", not to " +
                                    Narrow(serverName.c_str()) + ", the server this session names.");
     }
+    const std::size_t nameProblems = verdict.problems.size();
     char serverAuthentication[] = szOID_PKIX_KP_SERVER_AUTH;
     char* usages[] = {serverAuthentication};
     CERT_CHAIN_PARA chainPara{};
@@ -188,7 +189,7 @@ CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std:
     const DWORD known = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_NOT_TIME_VALID |
                         CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_NOT_VALID_FOR_USAGE |
                         CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
-    if ((errors & ~known) != 0 && verdict.problems.empty()) {
+    if ((errors & ~known) != 0 && verdict.problems.size() == nameProblems) {
         verdict.problems.push_back("Windows does not trust it (chain status 0x" + std::to_string(errors) + ").");
     }
     verdict.trusted = verdict.problems.empty() && !verdict.fingerprint.empty();
