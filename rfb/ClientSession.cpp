@@ -22,16 +22,11 @@ std::string ReadServerText(ByteReader& in) {
 }
 
 // The server's security types by name, each once, in the server's order
-// (a list may name a type more than once).
+// (a list may name a type more than once), the first few of them.
 std::string SecurityTypeNames(const std::vector<std::uint8_t>& types) {
-    std::string names;
-    std::vector<std::uint8_t> named;
-    for (std::uint8_t type : types) {
-        if (std::find(named.begin(), named.end(), type) != named.end()) continue;
-        named.push_back(type);
-        names += (names.empty() ? "" : ", ") + SecurityTypeName(type);
-    }
-    return names;
+    std::vector<std::string> names;
+    for (std::uint8_t type : types) names.push_back(SecurityTypeName(type));
+    return ShortNameList(names);
 }
 
 [[noreturn]] void ThrowUnsupportedSecurity(const std::vector<std::uint8_t>& types) {

@@ -1,5 +1,7 @@
 #include "rfb/Handshake.h"
 
+#include <algorithm>
+
 #include "rfb/RfbError.h"
 
 namespace rfb {
@@ -63,6 +65,17 @@ std::string SecurityTypeName(std::uint8_t type) {
     }
     const std::string number = std::to_string(type);
     return name ? std::string(name) + " (" + number + ")" : "type " + number;
+}
+
+std::string ShortNameList(const std::vector<std::string>& names) {
+    std::vector<std::string> distinct;
+    for (const std::string& name : names) {
+        if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < distinct.size() && i < kNamesShown; ++i) text += (i == 0 ? "" : ", ") + distinct[i];
+    if (distinct.size() > kNamesShown) text += " and " + std::to_string(distinct.size() - kNamesShown) + " more";
+    return text;
 }
 
 }  // namespace rfb

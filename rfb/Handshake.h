@@ -2,8 +2,10 @@
 
 // The pieces of the RFB handshake that are plain functions of their input.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rfb {
 
@@ -20,5 +22,11 @@ std::string VersionText(ProtocolVersion version);
 
 // A readable name for a security type number, e.g. "VeNCrypt (19)".
 std::string SecurityTypeName(std::uint8_t type);
+
+// What a server offers, for a message: the first few names, each once, and
+// how many more there are ("A, B, C, D and 251 more"): a server may list up
+// to 255 entries, and a title is no place for all of them.
+inline constexpr std::size_t kNamesShown = 4;
+std::string ShortNameList(const std::vector<std::string>& names);
 
 }  // namespace rfb

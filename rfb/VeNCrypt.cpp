@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rfb/Handshake.h"
+
 namespace rfb {
 namespace {
 
@@ -55,8 +57,9 @@ std::string VeNCryptSubtypeName(std::uint32_t subtype) {
 }
 
 std::string NoUsableSubtypeText(const std::vector<std::uint32_t>& offered) {
-    std::string names;
-    for (std::uint32_t subtype : offered) names += (names.empty() ? "" : ", ") + VeNCryptSubtypeName(subtype);
+    std::vector<std::string> all;
+    for (std::uint32_t subtype : offered) all.push_back(VeNCryptSubtypeName(subtype));
+    std::string names = ShortNameList(all);
     if (names.empty()) names = "nothing";
     std::string text = "The server offers VeNCrypt only as " + names + ". ";
     if (std::any_of(offered.begin(), offered.end(), IsAnonymousTlsSubtype)) {

@@ -1,14 +1,22 @@
+// CERT_CHAIN_PARA with its time-out for fetching revocation lists.
+#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include "vncviewer/CertificateCheck.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <bcrypt.h>
-#include <wininet.h>  // the SECURITY_FLAG_IGNORE_* checks of the SSL policy
 
+#include <cstdint>
 #include <cstdio>
 
+#include "common/Utf.h"
+#include "common/WinString.h"
 #include "vncviewer/CertificateTrust.h"
 
 namespace viewer {
 namespace {
+
+constexpr DWORD kRevocationTimeoutMs = 5000;
 
 // Owns a chain context (CertFreeCertificateChain).
 class ChainRef {
@@ -78,34 +86,83 @@ std::string SubjectName(PCCERT_CONTEXT certificate) {
     return name;
 }
 
-// The SSL policy's verdict on the name alone: other faults are reported
-// from the chain's own status.
-bool NameMatches(PCCERT_CHAIN_CONTEXT chain, const std::wstring& host) {
-    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-    ssl.cbSize = sizeof ssl;
-    ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.fdwChecks = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                    SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_WRONG_USAGE;
-    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
-    CERT_CHAIN_POLICY_PARA policy{};
-    policy.cbSize = sizeof policy;
-    policy.pvExtraPolicyPara = &ssl;
-    CERT_CHAIN_POLICY_STATUS status{};
-    status.cbSize = sizeof status;
-    if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)) return false;
-    return status.dwError != static_cast<DWORD>(CERT_E_CN_NO_MATCH);
+std::wstring NameString(PCCERT_CONTEXT certificate, DWORD type, void* parameter) {
+    wchar_t name[256] = {};
+    ::CertGetNameStringW(certificate, type, 0, parameter, name, ARRAYSIZE(name));
+    return name;
+}
+
+std::string Narrow(const wchar_t* text) { return text ? Utf16ToUtf8(ToU16(text)) : std::string(); }
+
+// The names the certificate is made out to, read from it directly: the SSL
+// policy of the chain reports only its first fault, so a wrong name would
+// hide behind any other.
+CertificateNames NamesOf(PCCERT_CONTEXT certificate) {
+    CertificateNames names;
+    char oid[] = szOID_COMMON_NAME;
+    names.commonName = Narrow(NameString(certificate, CERT_NAME_ATTR_TYPE, oid).c_str());
+    const CERT_INFO& info = *certificate->pCertInfo;
+    const PCERT_EXTENSION extension = ::CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension);
+    if (!extension) return names;
+    CERT_ALT_NAME_INFO* altNames = nullptr;
+    DWORD size = 0;
+    if (!::CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                               extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &altNames, &size)) {
+        return names;
+    }
+    for (DWORD i = 0; i < altNames->cAltEntry; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = altNames->rgAltEntry[i];
+        if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) names.dnsNames.push_back(Narrow(entry.pwszDNSName));
+        if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
+            names.addresses.emplace_back(entry.IPAddress.pbData, entry.IPAddress.pbData + entry.IPAddress.cbData);
+        }
+    }
+    ::LocalFree(altNames);
+    return names;
+}
+
+// The host's 4 or 16 bytes when it is an address, nothing for a name.
+std::vector<std::uint8_t> AddressBytes(const std::wstring& host) {
+    std::wstring text = host;
+    if (text.size() > 2 && text.front() == L'[' && text.back() == L']') text = text.substr(1, text.size() - 2);
+    IN6_ADDR v6{};
+    if (::InetPtonW(AF_INET6, text.c_str(), &v6) == 1) return {v6.u.Byte, v6.u.Byte + 16};
+    IN_ADDR v4{};
+    if (::InetPtonW(AF_INET, text.c_str(), &v4) == 1) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&v4);
+        return {bytes, bytes + 4};
+    }
+    return {};
 }
 
 }  // namespace
 
-CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std::wstring& host) {
+CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std::wstring& serverName) {
     CertificateVerdict verdict;
     verdict.fingerprint = FingerprintHex(Sha256(certificate->pbCertEncoded, certificate->cbCertEncoded));
     verdict.subject = SubjectName(certificate);
+    // The name first: it is its own reason, whatever else is wrong.
+    if (serverName.empty()) {
+        verdict.problems.push_back("The session goes through a repeater and names no server, so nothing shows that "
+                                   "this certificate is the server's and not the repeater's.");
+    } else if (!CertificateNameMatches(NamesOf(certificate), Narrow(serverName.c_str()), AddressBytes(serverName))) {
+        verdict.problems.push_back("It is made out to \"" + verdict.subject + "\", not to " +
+                                   Narrow(serverName.c_str()) + ", the server this session names.");
+    }
+    const std::size_t nameProblems = verdict.problems.size();
+    char serverAuthentication[] = szOID_PKIX_KP_SERVER_AUTH;
+    char* usages[] = {serverAuthentication};
     CERT_CHAIN_PARA chainPara{};
     chainPara.cbSize = sizeof chainPara;
+    chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
+    chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+    // Revocation is looked up where the certificate says where; a lookup
+    // that cannot finish soon is reported, it does not hold the connection.
+    chainPara.dwUrlRetrievalTimeout = kRevocationTimeoutMs;
+    const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT;
     ChainRef chain;
-    if (!::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0, nullptr,
+    if (!::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, flags, nullptr,
                                    chain.Out()) ||
         !chain.Get()) {
         verdict.problems.push_back("Windows could not build its chain of trust.");
@@ -120,13 +177,19 @@ CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std:
     if (errors & CERT_TRUST_IS_NOT_TIME_VALID) verdict.problems.push_back(ValidityProblem(certificate));
     if (errors & CERT_TRUST_IS_REVOKED) verdict.problems.push_back("It has been revoked.");
     if (errors & CERT_TRUST_IS_NOT_SIGNATURE_VALID) verdict.problems.push_back("Its signature is not valid.");
-    if (!NameMatches(chain.Get(), host)) {
-        verdict.problems.push_back("It is made out to \"" + verdict.subject + "\", not to the host this session names.");
+    if (errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) {
+        verdict.problems.push_back("It is not meant to identify a server (its key usage does not allow it).");
+    }
+    if (errors & CERT_TRUST_IS_OFFLINE_REVOCATION) {
+        verdict.notes.push_back("Whether it has been revoked could not be checked: its authority's revocation list "
+                                "could not be reached.");
+    } else if (errors & CERT_TRUST_REVOCATION_STATUS_UNKNOWN) {
+        verdict.notes.push_back("Whether it has been revoked could not be checked.");
     }
     const DWORD known = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_NOT_TIME_VALID |
-                        CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_NOT_SIGNATURE_VALID;
-    if ((errors & ~known & ~CERT_TRUST_REVOCATION_STATUS_UNKNOWN & ~CERT_TRUST_IS_OFFLINE_REVOCATION) != 0 &&
-        verdict.problems.empty()) {
+                        CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_NOT_VALID_FOR_USAGE |
+                        CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+    if ((errors & ~known) != 0 && verdict.problems.size() == nameProblems) {
         verdict.problems.push_back("Windows does not trust it (chain status 0x" + std::to_string(errors) + ").");
     }
     verdict.trusted = verdict.problems.empty() && !verdict.fingerprint.empty();

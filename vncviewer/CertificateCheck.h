@@ -1,7 +1,8 @@
 #pragma once
 
 // What Windows says of a server's certificate: whether its chain ends in a
-// root of the trust store, is valid today and is made out to the host.
+// root of the trust store, is valid today, may serve to authenticate a
+// server and is not revoked, and whether it is made out to the server.
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -12,12 +13,16 @@
 namespace viewer {
 
 struct CertificateVerdict {
-    bool trusted = false;      // Windows trusts it for this host
-    std::vector<std::string> problems;  // why not, for the user
+    bool trusted = false;      // Windows trusts it for this server
+    std::vector<std::string> problems;  // why not, for the user, each reason on its own
+    std::vector<std::string> notes;     // what could not be checked, which refuses nothing
     std::string fingerprint;   // SHA-256, 64 hex digits
     std::string subject;       // its subject's name
 };
 
-CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std::wstring& host);
+// `serverName` is the server's host as the user gave it; empty when it is
+// not known (a session through a repeater names only the repeater and the
+// ID), and then no certificate can show that it is the server's.
+CertificateVerdict CheckServerCertificate(PCCERT_CONTEXT certificate, const std::wstring& serverName);
 
 }  // namespace viewer

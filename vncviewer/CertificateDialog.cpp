@@ -20,16 +20,17 @@ HRESULT CALLBACK Callback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_P
 
 }  // namespace
 
-CertificateAnswer AskAboutCertificate(const std::wstring& host, const CertificateVerdict& verdict,
+CertificateAnswer AskAboutCertificate(const std::wstring& server, const CertificateVerdict& verdict,
                                       const std::atomic<bool>& stop) {
-    std::wstring content = L"The certificate of " + host + L" is not trusted:\n";
+    std::wstring content = L"The certificate of " + server + L" is not trusted:\n";
     for (const std::string& problem : verdict.problems) content += L"\u2022 " + Widen(problem) + L"\n";
+    for (const std::string& note : verdict.notes) content += L"\u2022 " + Widen(note) + L"\n";
     // The fingerprint in two lines of 16 bytes, so that it fits the dialog.
     std::wstring fingerprint = Widen(FingerprintDisplay(verdict.fingerprint));
     if (fingerprint.size() > 48) fingerprint[47] = L'\n';
     content += L"\nCertificate: " + Widen(verdict.subject) + L"\nSHA-256 fingerprint:\n" + fingerprint +
                L"\n\nConnect only if you know this is the server's certificate (compare the fingerprint).";
-    const std::wstring always = L"Always trust this certificate for " + host;
+    const std::wstring always = L"Always trust this certificate for " + server;
     const TASKDIALOG_BUTTON buttons[] = {{kConnectOnceButton, L"Connect this time"},
                                          {kAlwaysTrustButton, always.c_str()}};
     TASKDIALOGCONFIG config{};

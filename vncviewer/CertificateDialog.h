@@ -21,7 +21,9 @@ inline constexpr wchar_t kCertificateDialogTitle[] = L"vncviewer: server certifi
 inline constexpr int kConnectOnceButton = 1001;
 inline constexpr int kAlwaysTrustButton = 1002;
 
-CertificateAnswer AskAboutCertificate(const std::wstring& host, const CertificateVerdict& verdict,
+// `server` names whom the certificate would be trusted for, as the user
+// knows it ("host:port", or the ID and repeater).
+CertificateAnswer AskAboutCertificate(const std::wstring& server, const CertificateVerdict& verdict,
                                       const std::atomic<bool>& stop);
 
 }  // namespace viewer

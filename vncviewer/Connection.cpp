@@ -376,9 +376,9 @@ bool Connection::SendHeldOutput(std::unique_lock<std::mutex>& engineLock) {
 }
 
 bool Connection::StartTls() {
-    const std::wstring host = WideHost(settings_.address.host);
     try {
-        auto tls = std::make_unique<TlsStream>(socket_, host);
+        // The name the server is asked for (SNI) is the server's, never the repeater's.
+        auto tls = std::make_unique<TlsStream>(socket_, WideHost(settings_.certificateOwner.serverName));
         tls->Handshake(kHandshakeTimeoutMs, stop_);
         if (!AcceptCertificate(*tls)) return false;
         {
@@ -403,25 +403,28 @@ bool Connection::AcceptCertificate(const TlsStream& tls) {
         Fail("The server sent no certificate.", FailureKind::Refused);
         return false;
     }
-    const std::wstring host = WideHost(settings_.address.host);
-    const CertificateVerdict verdict = CheckServerCertificate(certificate.Get(), host);
+    const CertificateOwner& owner = settings_.certificateOwner;
+    const CertificateVerdict verdict = CheckServerCertificate(certificate.Get(), WideHost(owner.serverName));
     std::vector<TrustedCertificate> trusted = LoadTrustedCertificates();
-    switch (DecideTrust(trusted, settings_.address.host, verdict.fingerprint, verdict.trusted)) {
-        case TrustDecision::Accept: return true;
+    switch (DecideTrust(trusted, owner.trustKey, verdict.fingerprint, verdict.trusted)) {
+        case TrustDecision::Accept:
+            // Accepted without a question: what could not be checked is said in the title.
+            if (!verdict.notes.empty()) certificateNote_ = verdict.notes.front();
+            return true;
         case TrustDecision::RefuseChanged:
-            Fail("WARNING: the certificate of " + settings_.address.host +
+            Fail("WARNING: the certificate of " + owner.shown +
                      " has changed since you chose to trust it. Someone may be listening in between, or the server "
                      "was given a new certificate. Not connected. New SHA-256 fingerprint: " +
-                     FingerprintDisplay(verdict.fingerprint) + ". If the change is expected, remove the host's line from " +
-                     "trusted-certificates.txt in the viewer's application data folder.",
+                     FingerprintDisplay(verdict.fingerprint) + ". If the change is expected, remove the line of " +
+                     owner.trustKey + " from trusted-certificates.txt in the viewer's application data folder.",
                  FailureKind::Refused);
             return false;
         case TrustDecision::Ask: break;
     }
-    switch (AskAboutCertificate(host, verdict, stop_)) {
+    switch (AskAboutCertificate(WideHost(owner.shown), verdict, stop_)) {
         case CertificateAnswer::ConnectOnce: return true;
         case CertificateAnswer::AlwaysTrust:
-            TrustCertificate(trusted, settings_.address.host, verdict.fingerprint);
+            TrustCertificate(trusted, owner.trustKey, verdict.fingerprint);
             if (!SaveTrustedCertificates(trusted)) {
                 Fail("The certificate could not be saved as trusted.", FailureKind::Protocol);
                 return false;
@@ -573,6 +576,7 @@ void Connection::OnConnected(const rfb::ServerInfo& info) {
                                        ? " This connection used the unencrypted VNC password."
                                        : " This connection used no security at all.");
     }
+    if (status_.securityWarning.empty()) status_.securityWarning = certificateNote_;
     status_.desktopName = info.name;
     status_.width = info.width;
     status_.height = info.height;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "rfb/ClientSession.h"
+#include "vncviewer/CertificateTrust.h"
 #include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/Framebuffer.h"
 #include "vncviewer/TlsStream.h"
@@ -32,6 +33,7 @@ namespace viewer {
 struct ConnectionSettings {
     ServerAddress address;  // the server, or the repeater
     std::optional<std::array<std::uint8_t, kRepeaterIdSize>> repeaterId;
+    CertificateOwner certificateOwner;  // whom a TLS certificate must belong to
     std::optional<std::string> password;
     std::optional<std::string> user;  // VeNCrypt's Plain sub-types send it
     bool requireEncryption = false;   // refuse a connection outside TLS
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<TlsStream> tls_;  // over socket_ once VeNCrypt started it; changed under sendMutex_ only
     bool withoutVeNCrypt_ = false;     // the second try, VeNCrypt having nothing usable
     std::string veNCryptRefusal_;       // what the first try's VeNCrypt offered
+    std::string certificateNote_;       // what could not be checked of a certificate accepted unasked
 
     std::mutex engineMutex_;
     std::unique_ptr<rfb::JpegDecoder> jpeg_;  // the network thread's (COM)

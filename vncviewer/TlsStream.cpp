@@ -11,6 +11,8 @@ namespace {
 constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                 ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_MANUAL_CRED_VALIDATION;
 constexpr std::size_t kReadStep = 16 * 1024 + 512;  // one TLS record and its framing
+// A handshake after the handshake is one round trip; writers wait for it.
+constexpr DWORD kRenegotiationTimeoutMs = 10000;
 
 // Frees what SSPI allocated for an output token.
 struct OutputToken {
@@ -119,12 +121,22 @@ int TlsStream::ReceiveMore(DWORD timeoutMs, const std::atomic<bool>* stop) {
 }
 
 void TlsStream::Handshake(DWORD timeoutMs, const std::atomic<bool>& stop) {
+    RunHandshake(true, timeoutMs, stop);
+    SecPkgContext_ConnectionInfo info{};
+    tls13_ = ::QueryContextAttributesW(&context_, SECPKG_ATTR_CONNECTION_INFO, &info) == SEC_E_OK &&
+             (info.dwProtocol & SP_PROT_TLS1_3_CLIENT) != 0;
+}
+
+// The handshake loop: each flight of the server's goes to
+// InitializeSecurityContext, whose answer goes out, until it is done. Also
+// run again for a TLS 1.3 message after the handshake (see Read).
+void TlsStream::RunHandshake(bool first, DWORD timeoutMs, const std::atomic<bool>& stop) {
     const auto start = std::chrono::steady_clock::now();
     auto left = [&]() -> DWORD {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         return spent.count() >= timeoutMs ? 0 : timeoutMs - static_cast<DWORD>(spent.count());
     };
-    bool first = true;
+    const wchar_t* target = serverName_.empty() ? nullptr : serverName_.c_str();
     for (;;) {
         SecBuffer input[2] = {{static_cast<unsigned long>(encrypted_.size()), SECBUFFER_TOKEN, encrypted_.data()},
                               {0, SECBUFFER_EMPTY, nullptr}};
@@ -133,7 +145,7 @@ void TlsStream::Handshake(DWORD timeoutMs, const std::atomic<bool>& stop) {
         ULONG attributes = 0;
         TimeStamp expiry{};
         const SECURITY_STATUS status = ::InitializeSecurityContextW(
-            &credentials_, first ? nullptr : &context_, const_cast<wchar_t*>(serverName_.c_str()), kContextFlags, 0, 0,
+            &credentials_, first ? nullptr : &context_, const_cast<wchar_t*>(target), kContextFlags, 0, 0,
             first ? nullptr : &inputDesc, 0, first ? &context_ : nullptr, &output.desc, &attributes, &expiry);
         if (first && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) haveContext_ = true;
         first = false;
@@ -204,8 +216,20 @@ std::size_t TlsStream::Read(std::uint8_t* out, std::size_t capacity) {
         }
         encrypted_.swap(extra);
         if (status == SEC_I_CONTEXT_EXPIRED) closed_ = true;  // the server's close_notify
-        // SEC_I_RENEGOTIATE: TLS 1.3 messages after the handshake (session
-        // tickets); the stream goes on with what follows them.
+        if (status == SEC_I_RENEGOTIATE && tls13_) {
+            // A key update or a session ticket: as the platform documents,
+            // the bytes from the message on go back to the handshake, which
+            // takes the new keys (and answers a key update). No record may
+            // be sealed meanwhile: a writer waits.
+            std::lock_guard<std::mutex> lock(contextMutex_);
+            const std::atomic<bool> never{false};
+            RunHandshake(false, kRenegotiationTimeoutMs, never);
+        }
+        // In TLS 1.2 it is the server's hello request, which a client may
+        // decline: the records go on under the same keys and are read on.
+        // (Under Wine the handshake cannot take the renegotiation up: it
+        // does not start without a record to read and fails on the
+        // application data a server sends before it sees the new hello.)
     }
     const std::size_t n = std::min(capacity, plain_.size());
     std::copy_n(plain_.begin(), n, out);
@@ -222,6 +246,7 @@ bool TlsStream::HasBuffered() const {
 }
 
 bool TlsStream::Write(const std::uint8_t* data, std::size_t size) {
+    std::lock_guard<std::mutex> lock(contextMutex_);
     std::vector<std::uint8_t> record;
     while (size > 0) {
         const std::size_t chunk = std::min<std::size_t>(size, sizes_.cbMaximumMessage);

@@ -3,7 +3,9 @@
 // TLS over a connected socket through Windows' own TLS (SChannel, reached
 // through SSPI), TLS 1.2 or newer. The certificate is not judged here:
 // the handshake accepts any, and the caller checks PeerCertificate() before
-// it sends anything that matters. One thread may read while another writes.
+// it sends anything that matters. One thread may read while another writes;
+// a TLS 1.3 handshake message after the handshake (a key update) is taken
+// up by the reading thread while writes wait.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -77,6 +80,7 @@ public:
     std::string ProtocolName() const;
 
 private:
+    void RunHandshake(bool first, DWORD timeoutMs, const std::atomic<bool>& stop);
     int ReceiveMore(DWORD timeoutMs, const std::atomic<bool>* stop);
     bool SendAll(const void* data, std::size_t size);
 
@@ -90,6 +94,8 @@ private:
     std::vector<std::uint8_t> encrypted_;  // received, not yet decrypted
     std::vector<std::uint8_t> plain_;      // decrypted, not yet read
     bool closed_ = false;
+    std::mutex contextMutex_;  // Write against a handshake run by Read
+    bool tls13_ = false;
 };
 
 }  // namespace viewer

@@ -169,12 +169,16 @@ void ViewerWindow::StartConnection() {
     }
     ConnectionSettings settings;
     settings.address = *address;
+    settings.certificateOwner = DirectCertificateOwner(address->host, address->port);
     if (options_.useRepeater) {
         settings.repeaterId = RepeaterIdBlock(options_.repeaterId);
         if (!settings.repeaterId) {
             SetError(L"\"" + ToWide(options_.repeaterId) + L"\" is no repeater ID: the repeater needs a number.");
             return;
         }
+        const std::optional<ServerAddress> server = ParseServerAddress(options_.server);
+        settings.certificateOwner = RepeaterCertificateOwner(address->host, address->port, Utf16ToUtf8(options_.repeaterId),
+                                                             server ? server->host : std::string());
     }
     if (options_.password) settings.password = PasswordBytes(*options_.password);
     if (!options_.user.empty()) settings.user = Utf16ToUtf8(options_.user);

@@ -917,7 +917,7 @@ def certificate_dialog(tree):
 def trusted_certificate(paths):
     """An X509Vnc session with "TLS" as its encryption plug-in: opened from
     its card, our viewer asks about the server's self-signed certificate;
-    "Always trust this certificate for localhost" connects and the tab shows
+    "Always trust this certificate for localhost:PORT" connects and the tab shows
     the server's picture; opened again, the session connects without asking."""
     with Journey("trusted_certificate", paths) as j:
         password, size = "s3cret!", (720, 540)
@@ -958,7 +958,7 @@ def trusted_certificate(paths):
         tree = found
         dialog = certificate_dialog(tree)
         buttons = {w.text: w for w in tree.find(cls="Button", root=dialog.root)}
-        always = buttons.get("Always trust this certificate for localhost")
+        always = buttons.get(f"Always trust this certificate for localhost:{port}")
         check(always is not None and "Connect this time" in buttons and "Cancel" in buttons,
               f"the certificate dialog's buttons are {list(buttons)}")
         j.screenshot("certificate-dialog")

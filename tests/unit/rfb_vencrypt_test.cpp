@@ -249,3 +249,43 @@ TEST(RfbVeNCrypt, NothingGoesOutBeforeTlsStarted) {
         }
     }
 }
+
+// A server may offer 255 security types or sub-types: the refusal names a
+// few and counts the rest, so that it fits a title.
+TEST(RfbVeNCrypt, LongOffersAreNamedInShort) {
+    Types manyTypes;
+    for (unsigned type = 50; type < 250; ++type) manyTypes.push_back(static_cast<std::uint8_t>(type));
+    Subtypes manySubtypes;
+    for (std::uint32_t subtype = 1000; subtype < 1255; ++subtype) manySubtypes.push_back(subtype);
+    Bytes manyTypesServer;
+    manyTypesServer.Text("RFB 003.008\n").U8(static_cast<unsigned>(manyTypes.size()));
+    for (std::uint8_t type : manyTypes) manyTypesServer.U8(type);
+    Bytes repeatsServer;
+    repeatsServer.Text("RFB 003.008\n").U8(255);
+    for (int i = 0; i < 255; ++i) repeatsServer.U8(i % 2 ? 16 : 18);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> server;
+        std::string names;  // as the message must give them
+    } cases[] = {
+        {"200 unknown security types", manyTypesServer, "type 50, type 51, type 52, type 53 and 196 more."},
+        {"255 unknown sub-types", BeforeTls({19}, manySubtypes),
+         "sub-type 1000, sub-type 1001, sub-type 1002, sub-type 1003 and 251 more."},
+        {"255 entries of two types", repeatsServer, "does not support: TLS (18), Tight (16). This"},
+        {"a few sub-types, all named", BeforeTls({19}, {1000, 258, 1001, 1002}),
+         "sub-type 1000, TLSVnc (258), sub-type 1001, sub-type 1002. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rfb_test::RecordingListener listener;
+        rfb::ClientSession session(rfb::SessionOptions{}, listener);
+        std::string message;
+        try {
+            rfb_test::FeedInPieces(session, c.server, 0);
+        } catch (const rfb::RfbError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.names), std::string::npos) << message;
+        EXPECT_LT(message.size(), 400u) << message;
+    }
+}

@@ -663,7 +663,7 @@ class Repeater:
     """A tiny repeater: takes the viewer, reads its 250-byte ID block, and
     relays to the server when the ID is the expected one."""
 
-    def __init__(self, server_port, expected_id, greeting):
+    def __init__(self, server_port, expected_id, greeting, connections=1):
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(1)
@@ -671,13 +671,18 @@ class Repeater:
         self.port = self.listener.getsockname()[1]
         self.server_port, self.expected_id, self.greeting = server_port, expected_id, greeting
         self.block = None
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.connections = connections
+        threading.Thread(target=self._serve_all, daemon=True).start()
 
-    def _serve(self):
-        try:
-            viewer, _ = self.listener.accept()
-        except OSError:
-            return
+    def _serve_all(self):
+        for _ in range(self.connections):
+            try:
+                viewer, _ = self.listener.accept()
+            except OSError:
+                return
+            self._serve(viewer)
+
+    def _serve(self, viewer):
         viewer.settimeout(20)
         if self.greeting:
             viewer.sendall(b"RFB 000.000\n")

@@ -28,11 +28,14 @@ WORK = rs.WORK
 CONNECT_ONCE, ALWAYS_TRUST, CANCEL = 1001, 1002, 2
 
 
-def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", days=2):
-    """A self-signed certificate and key; returns (cert, key, SHA-256 as AB:CD:...)."""
+def make_certificate(name, common_name, alt_names="DNS:localhost,IP:127.0.0.1", days=2, extensions=()):
+    """A self-signed certificate and key, with `extensions` ("-addext"
+    values) besides its alternative names; returns (cert, key, SHA-256 as
+    AB:CD:...)."""
     cert, key = WORK / f"{name}-cert.pem", WORK / f"{name}-key.pem"
+    added = [arg for extension in extensions for arg in ("-addext", extension)]
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
-                    "-days", str(days), "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"],
+                    "-days", str(days), "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"] + added,
                    check=True, capture_output=True, timeout=60)
     out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
                          check=True, capture_output=True, text=True, timeout=30).stdout
@@ -57,6 +60,24 @@ def make_dated_certificate(name, not_before, not_after):
     subprocess.run(["openssl", "ca", "-batch", "-config", "ca.cnf", "-selfsign", "-keyfile", "key.pem", "-in", "req.pem",
                     "-out", "cert.pem", "-startdate", not_before, "-enddate", not_after],
                    cwd=folder, check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
+                         check=True, capture_output=True, text=True, timeout=30).stdout
+    return cert, key, out.strip().split("=", 1)[1]
+
+
+def make_issued_certificate(name, common_name, alt_names):
+    """A certificate issued by an authority of its own that no trust store
+    knows (and that the server does not send): the chain stops short."""
+    ca_cert, ca_key = WORK / f"{name}-ca-cert.pem", WORK / f"{name}-ca-key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(ca_key), "-out", str(ca_cert),
+                    "-days", "2", "-subj", f"/CN={name} test authority"], check=True, capture_output=True, timeout=60)
+    cert, key, request = WORK / f"{name}-cert.pem", WORK / f"{name}-key.pem", WORK / f"{name}-req.pem"
+    subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(request),
+                    "-subj", f"/CN={common_name}", "-addext", f"subjectAltName={alt_names}"],
+                   check=True, capture_output=True, timeout=60)
+    subprocess.run(["openssl", "x509", "-req", "-in", str(request), "-CA", str(ca_cert), "-CAkey", str(ca_key),
+                    "-CAcreateserial", "-days", "2", "-copy_extensions", "copy", "-out", str(cert)],
+                   check=True, capture_output=True, timeout=60)
     out = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-fingerprint", "-sha256"],
                          check=True, capture_output=True, text=True, timeout=30).stdout
     return cert, key, out.strip().split("=", 1)[1]
@@ -130,7 +151,7 @@ def test_x509vnc_connect_this_time():
         check(dialog.startswith("certificate "), f"no certificate dialog: {dialog}; title {host('title')}")
         check("self-signed" in dialog, f"the dialog does not say why: {dialog}")
         check(as_shown(cert[2]) in dialog, f"the dialog does not show the fingerprint {cert[2]}: {dialog}")
-        check("Always trust this certificate for localhost" in dialog, dialog)
+        check(f"Always trust this certificate for localhost:{server.port}" in dialog, dialog)
         subprocess.run(["import", "-window", "root", str(WORK / "certificate-dialog.png")], timeout=30)
         check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
         title = connected_title(host)
@@ -147,39 +168,54 @@ def test_x509vnc_connect_this_time():
 
 
 def test_always_trust_then_changed_certificate():
-    """X509None: "Always trust" writes the viewer's trust file; the next
-    connection asks nothing; a new certificate for the same host is refused
-    with a warning, without a dialog."""
+    """X509None: "Always trust" writes the viewer's trust file for the host
+    and port; the next connection there asks nothing; the same certificate
+    on another port of the host is asked about again; a new certificate on
+    the trusted port is refused with a warning, without a dialog."""
     forget_trust()
     first = make_certificate("trusted", "localhost")
     server = start_tls_xvnc("X509None", first)
+    port = server.port
     host = Host(WORK)
     try:
-        host.start_viewer(f"localhost::{server.port}", "vnc_trust1")
+        host.start_viewer(f"localhost::{port}", "vnc_trust1")
         check(host("certificate").startswith("certificate "), "no certificate dialog")
         check(host(f"answer {ALWAYS_TRUST}") == "ok", "cannot answer the dialog")
         check(connected_title(host), f"not connected after 'Always trust': {host('title')}")
         files = trust_files()
         check(len(files) == 1, f"no trust file: {files}")
         text = pathlib.Path(files[0]).read_text()
-        check(first[2].replace(":", "").lower() in text and "localhost" in text, f"trust file: {text}")
+        line = f"localhost:{port} {first[2].replace(':', '').lower()}"
+        check(line in text.splitlines(), f"no line {line!r} in the trust file: {text}")
     finally:
         host.close()
     host = Host(WORK)
     try:
-        host.start_viewer(f"localhost::{server.port}", "vnc_trust2")
+        host.start_viewer(f"localhost::{port}", "vnc_trust2")
         check(connected_title(host), f"a trusted certificate must connect without asking: {host('title')}")
     finally:
         host.close()
         PROCESSES.stop(server.process)
-    second = make_certificate("changed", "localhost")
-    server = start_tls_xvnc("X509None", second)
+    other_port = start_tls_xvnc("X509None", first)
     host = Host(WORK)
     try:
-        host.start_viewer(f"localhost::{server.port}", "vnc_trust3")
+        host.start_viewer(f"localhost::{other_port.port}", "vnc_trust_other_port")
+        dialog = host("certificate")
+        check(dialog.startswith("certificate ") and f"localhost:{other_port.port}" in dialog,
+              f"a certificate trusted on port {port} must be asked about on {other_port.port}: {dialog}; "
+              f"title {host('title')}")
+        check(host(f"answer {CANCEL}") == "ok", "cannot answer the dialog")
+    finally:
+        host.close()
+        PROCESSES.stop(other_port.process)
+    second = make_certificate("changed", "localhost")
+    server = start_tls_xvnc("X509None", second, port=port)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"localhost::{port}", "vnc_trust3")
         title = failure_title(host, "has changed")
         check(title, f"no warning for a changed certificate: {host('title')}")
-        check(second[2] in title, f"the warning does not show the new fingerprint: {title}")
+        check(second[2] in title and f"localhost:{port}" in title, f"the warning does not show the new fingerprint: {title}")
         check(host("certificate") == "none", "a changed certificate must be refused, not asked about")
     finally:
         host.close()
@@ -285,28 +321,45 @@ def test_required_encryption_refuses_password_only():
 
 def test_tls_through_repeater():
     """X509Vnc through a repeater (with its greeting): TLS starts after the
-    repeater's bytes; the picture arrives."""
+    repeater's bytes. The certificate is made out to 127.0.0.1, the
+    repeater's own address, and still the dialog says that the session
+    names no server; "Always trust" keeps it for the repeater and the ID,
+    and the next connection with that ID asks nothing."""
     forget_trust()
     cert = make_certificate("repeater", "localhost")
     server = start_tls_xvnc("X509Vnc", cert)
     rs.draw_picture(server)
     time.sleep(0.5)
     reference = server.screen_png(WORK / "screen-tls-repeater.png")
-    repeater = rs.Repeater(server.port, "4321", True)
+    repeater = rs.Repeater(server.port, "4321", True, connections=2)
     snaps = WORK / "snaps-tls-repeater"
     snaps.mkdir(exist_ok=True)
-    host = Host(snaps)
+    arguments = f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS"
     try:
-        host.start_viewer(f"-proxy 127.0.0.1::{repeater.port} 4321 -password {PASSWORD} -encoding Hextile -dsmplugin TLS",
-                          "vnc_tls_repeater")
-        dialog = host("certificate")
-        check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog, f"no certificate dialog: {dialog}")
-        check(host(f"answer {CONNECT_ONCE}") == "ok", "cannot answer the dialog")
-        result, _ = rs.snapshot_matching(host, reference, lossless=True)
-        check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
-        check(result is not None and result[0] == 0, f"the picture through repeater and TLS differs: {result}")
+        host = Host(snaps)
+        try:
+            host.start_viewer(arguments, "vnc_tls_repeater")
+            dialog = host("certificate")
+            check(dialog.startswith("certificate ") and as_shown(cert[2]) in dialog, f"no certificate dialog: {dialog}")
+            check("names no server" in dialog, f"the repeater's name was taken for the server's: {dialog}")
+            check(f"ID 4321 at the repeater 127.0.0.1:{repeater.port}" in dialog, dialog)
+            check(host(f"answer {ALWAYS_TRUST}") == "ok", "cannot answer the dialog")
+            result, _ = rs.snapshot_matching(host, reference, lossless=True)
+            check(repeater.block is not None and repeater.block.startswith(b"ID:4321\0"), f"ID block {repeater.block!r}")
+            check(result is not None and result[0] == 0, f"the picture through repeater and TLS differs: {result}")
+            text = pathlib.Path(trust_files()[0]).read_text()
+            line = f"127.0.0.1:{repeater.port}/id:4321 {cert[2].replace(':', '').lower()}"
+            check(text.splitlines()[1:] == [line], f"the trust file holds not just {line!r}: {text}")
+        finally:
+            host.close()
+        host = Host(snaps)
+        try:
+            host.start_viewer(arguments, "vnc_tls_repeater2")
+            check(connected_title(host), f"trusted for the repeater and ID, yet not connected: {host('title')}")
+            check(host("certificate") == "none", "asked again about a certificate trusted for this repeater and ID")
+        finally:
+            host.close()
     finally:
-        host.close()
         repeater.close()
         PROCESSES.stop(server.process)
 
@@ -404,6 +457,39 @@ def test_certificate_dates():
             PROCESSES.stop(server.process)
 
 
+# case, how the certificate is made, what the dialog must say (each reason
+# on its own)
+CERTIFICATE_FAULTS = [
+    ("made for clients only",
+     lambda: make_certificate("client-only", "localhost", extensions=["extendedKeyUsage=clientAuth"]),
+     ["not meant to identify a server", "self-signed"]),
+    ("unknown authority and another name",
+     lambda: make_issued_certificate("unknown-issuer", "other.example", "DNS:other.example"),
+     ["cannot follow it to an authority", 'made out to "other.example", not to localhost']),
+]
+
+
+def test_certificate_faults():
+    """Each fault of a certificate is its own reason in the dialog: a wrong
+    name is said beside any other fault, and a certificate whose usage
+    excludes identifying a server is told as such."""
+    for case, make, reasons in CERTIFICATE_FAULTS:
+        forget_trust()
+        cert = make()
+        server = start_tls_xvnc("X509None", cert, log_name=f"xvnc-{case.replace(' ', '-')}.log")
+        host = Host(WORK)
+        try:
+            host.start_viewer(f"localhost::{server.port}", "vnc_faults")
+            dialog = host("certificate")
+            check(dialog.startswith("certificate "), f"{case}: no certificate dialog: {dialog}; {host('title')}")
+            for reason in reasons:
+                check(reason in dialog, f"{case}: the dialog does not say {reason!r}: {dialog}")
+            check(host(f"answer {CANCEL}") == "ok", f"{case}: cannot answer the dialog")
+        finally:
+            host.close()
+            PROCESSES.stop(server.process)
+
+
 def start_x11vnc_ssl(certificate, extra):
     """x11vnc with its own SSL (-ssl PEM: key and certificate in one file)
     and the VNC password on a fresh Xvfb; its log to x11vnc-ssl-<port>.log."""
@@ -472,6 +558,74 @@ def test_x11vnc_ssl():
             PROCESSES.stop_all()
 
 
+# case, TLS version, what the server's log must show of the viewer's
+# answer, what it must not
+REKEYING = [
+    # The viewer takes the new keys and, as asked, updates its own.
+    ("TLS 1.3 key update", "1.3", "viewer sent KeyUpdate", "viewer renegotiated"),
+    # A hello request the viewer declines, as TLS 1.2 allows: the session
+    # goes on under the old keys.
+    ("TLS 1.2 hello request", "1.2", "keys changed", "viewer renegotiated"),
+]
+
+
+def build_rekeying_server():
+    """rekeying_server.c, built here: python's ssl module cannot send a
+    KeyUpdate or start a renegotiation."""
+    exe = WORK / "rekeying_server"
+    source = pathlib.Path(__file__).with_name("rekeying_server.c")
+    subprocess.run(["cc", "-O1", "-o", str(exe), str(source), "-lssl", "-lcrypto"], check=True, capture_output=True,
+                   timeout=120)
+    return exe
+
+
+def test_keys_change_mid_session():
+    """A server that changes its TLS keys in the middle of the session (a
+    TLS 1.3 KeyUpdate asking the viewer to update its own) or asks for a
+    TLS 1.2 renegotiation: the viewer reads on, the pictures sent right
+    after and later show, and the server sees the viewer's answer and its
+    later requests. Where the system's TLS offers no TLS 1.3 (Wine's) that
+    case is reported as skipped."""
+    exe = build_rekeying_server()
+    cert = make_certificate("rekeying", "localhost")
+    blue = WORK / "screen-blue.png"
+    subprocess.run(["convert", "-size", "320x240", "xc:#0000ff", f"PNG24:{blue}"], check=True, timeout=30)
+    for case, version, answer, absent in REKEYING:
+        forget_trust()
+        port = free_port()
+        log_path = WORK / f"rekeying-{version}.log"
+        with open(log_path, "wb") as server_log:
+            server = PROCESSES.start([str(exe), str(port), str(cert[0]), str(cert[1]), version], stdout=server_log,
+                                     stderr=subprocess.STDOUT)
+        check(wait_for(lambda: "listening" in log_path.read_text(), 10), f"{case}: the server did not start")
+        snaps = WORK / f"snaps-rekeying-{version}"
+        snaps.mkdir(exist_ok=True)
+        host = Host(snaps)
+        try:
+            host.start_viewer(f"localhost::{port} -encoding Raw", "vnc_rekeying")
+            dialog = host("certificate")
+            if "unsupported protocol" in log_path.read_text():
+                # Wine's TLS (GnuTLS behind SChannel) offers TLS 1.2 at most.
+                rs.log(f"SKIP {case}: this system's TLS does not offer TLS {version}")
+                continue
+            check(dialog.startswith("certificate "), f"{case}: no certificate dialog")
+            check(host(f"answer {CONNECT_ONCE}") == "ok", f"{case}: cannot answer the dialog")
+            check(wait_for(lambda: "blue sent" in log_path.read_text(), 30),
+                  f"{case}: the server did not get to blue: {log_path.read_text()}")
+            result, _ = rs.snapshot_matching(host, blue, lossless=True)
+            check(result is not None and result[0] == 0, f"{case}: the picture after the change is not shown: {result}; "
+                                                         f"title {host('title')}")
+            check(wait_for(lambda: "after the change" in log_path.read_text(), 10), f"{case}: {log_path.read_text()}")
+            text = log_path.read_text()
+            check(f"tls TLSv{version}" in text, f"{case}: not TLS {version}: {text}")
+            check(answer in text and absent not in text, f"{case}: expected {answer!r}, not {absent!r}: {text}")
+            after = int(text.split("read ")[1].split(" bytes")[0])
+            check(after > 0, f"{case}: nothing read from the viewer after the change: {text}")
+        finally:
+            host.close()
+            PROCESSES.stop(server)
+
+
 TESTS = [
     ("x509vnc_connect_this_time", test_x509vnc_connect_this_time),
     ("always_trust_then_changed", test_always_trust_then_changed_certificate),
@@ -483,7 +637,9 @@ TESTS = [
     ("tls_through_repeater", test_tls_through_repeater),
     ("x509plain_logins", test_x509plain_logins),
     ("certificate_dates", test_certificate_dates),
+    ("certificate_faults", test_certificate_faults),
     ("x11vnc_ssl", test_x11vnc_ssl),
+    ("keys_change_mid_session", test_keys_change_mid_session),
 ]
 
 
