@@ -609,6 +609,15 @@ def test_view_only_sends_nothing():
         PROCESSES.stop(server.process)
 
 
+def offer_server_clipboard(server, text):
+    """An X client on the server that owns its clipboard selection with `text`."""
+    xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(),
+                            stdin=subprocess.PIPE)
+    xclip.stdin.write(text.encode("utf-8"))
+    xclip.stdin.close()
+    return xclip
+
+
 def clipboard_test(server_kind, to_server, to_viewer):
     """The Windows clipboard reaches the server's X selection and back. Xvnc
     speaks the extended clipboard, so text beyond Latin-1 survives."""
@@ -628,10 +637,7 @@ def clipboard_test(server_kind, to_server, to_viewer):
                 10)
             check(got == to_server, f"server clipboard: {got!r}")
             # Server to viewer: an X client's selection reaches the Windows clipboard.
-            xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(),
-                                    stdin=subprocess.PIPE)
-            xclip.stdin.write(to_viewer.encode("utf-8"))
-            xclip.stdin.close()
+            xclip = offer_server_clipboard(server, to_viewer)
             expected = "clip " + to_viewer.replace("\n", "|/")
             seen = []
             clip = wait_for(lambda: (lambda t: seen.append(t) or (t if t == expected else None))(host("getclip")), 10, 0.5)
@@ -662,10 +668,7 @@ def test_clipboard_disabled():
         time.sleep(2.0)
         out = server_clipboard(server)
         check("must stay here" not in out, f"clipboard went out: {out!r}")
-        xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(),
-                                stdin=subprocess.PIPE)
-        xclip.stdin.write(b"must stay there")
-        xclip.stdin.close()
+        xclip = offer_server_clipboard(server, "must stay there")
         time.sleep(2.0)
         clip = host("getclip")
         check(clip == "clip must stay here", f"the server's clipboard came in: {clip!r}")
