@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "storage/CaseFold.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -109,9 +111,39 @@ bool IsIpv6Address(std::u16string_view address) {
     return colons >= 2 && colons <= 7 && (doubleColon || colons == 7);
 }
 
+// A path that names its drive or server: "C:\..." or "\\server\share\...".
+// Not a device path ("\\.\", "\\?\"), and no ".." step climbing anywhere.
+bool IsFullPath(std::u16string_view path) {
+    const bool drive = path.size() >= 3 && IsLetter(path[0]) && path[1] == u':' && path[2] == u'\\';
+    const bool share = path.size() >= 5 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\' &&
+                       path[2] != u'.' && path[2] != u'?';
+    if (!drive && !share) return false;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find_first_of(u"\\/", start), path.size());
+        if (path.substr(start, end - start) == u"..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::u16string VncLink::Server() const { return ServerAddressText(ServerAddress{host, port}, true); }
+
+bool LinkNamesServer(const VncLink& link, std::u16string_view hostText) {
+    const std::optional<ServerAddress> stored = ReadServerAddress(hostText);
+    return stored && stored->port == link.port && EqualsIgnoreCase(stored->host, link.host);
+}
+
+std::u16string SuggestedSessionName(const VncLink& link) {
+    const std::u16string server = link.Server();
+    if (link.host.find(u':') == std::u16string::npos) return server;
+    return link.host + u" port " + server.substr(server.rfind(u':') + 1);
+}
+
+std::u16string OpenLinkQuestion(const VncLink& link) {
+    return u"Open a connection to " + link.Server() + u"? The link came from another program.";
+}
 
 bool IsVncLink(std::u16string_view text) {
     return text.size() >= 4 && Lower(text[0]) == u'v' && Lower(text[1]) == u'n' && Lower(text[2]) == u'c' &&
@@ -220,9 +252,10 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::u16string>& arguments)
     return request;
 }
 
-std::optional<std::u16string> ReadHandOver(unsigned long long dwData, const void* bytes, std::size_t size) {
+std::optional<HandOver> ReadHandOver(unsigned long long dwData, const void* bytes, std::size_t size) {
     constexpr std::size_t unit = sizeof(char16_t);
-    if (dwData != kHandOverData || !bytes || size < 2 * unit || size % unit != 0) return std::nullopt;
+    if (dwData != kHandOverData && dwData != kHandOverImportData) return std::nullopt;
+    if (!bytes || size < 2 * unit || size % unit != 0) return std::nullopt;
     if (size > (kLongestLaunchText + 1) * unit) return std::nullopt;
     std::u16string text(size / unit, u'\0');
     std::memcpy(text.data(), bytes, size);
@@ -232,5 +265,7 @@ std::optional<std::u16string> ReadHandOver(unsigned long long dwData, const void
     for (char16_t c : text) {
         if (c < 0x20 || c == 0x7F) return std::nullopt;
     }
-    return text;
+    if (dwData == kHandOverData) return HandOver{HandOverKind::NameOrLink, std::move(text)};
+    if (!IsFullPath(text)) return std::nullopt;
+    return HandOver{HandOverKind::Import, std::move(text)};
 }

@@ -53,17 +53,43 @@ LaunchRequest ParseVncLink(std::u16string_view text);
 // Whether a text starts with "vnc:" in any letter case.
 bool IsVncLink(std::u16string_view text);
 
+// Whether a stored session's host text names the server a link leads to:
+// the same host in any letter case and the same port, the text read as the
+// alive check reads it.
+bool LinkNamesServer(const VncLink& link, std::u16string_view hostText);
+
+// The name first suggested when a link's server is saved as a session: its
+// host and port ("host:port"); an IPv6 address, whose brackets no session
+// name may hold, as "address port N".
+std::u16string SuggestedSessionName(const VncLink& link);
+
+// The question asked before a link to a server no stored session names is
+// opened, and its check box.
+std::u16string OpenLinkQuestion(const VncLink& link);
+inline constexpr std::u16string_view kShareClipboardWithLink = u"Share the clipboard with this connection";
+
 // What the dashboard says about a link whose extra parts were left out.
 inline constexpr std::u16string_view kLinkPartsIgnored =
     u"The user name, password, path and parameters of the vnc:// link were ignored.";
 
-// The hand-over of a name or link to the copy of the program already
-// running for this user: WM_COPYDATA with this dwData and the text as
-// UTF-16 with its terminating zero.
-inline constexpr unsigned long long kHandOverData = 0x5A564F50;  // "ZVOP"
+// The hand-over to the copy of the program already running for this user:
+// WM_COPYDATA whose dwData says what it is, and the text as UTF-16 with its
+// terminating zero. A name or link is the text as given; a file to import is
+// its full path (the running copy's current folder is not the sender's).
+inline constexpr unsigned long long kHandOverData = 0x5A564F50;        // "ZVOP"
+inline constexpr unsigned long long kHandOverImportData = 0x5A56494D;  // "ZVIM"
+
+enum class HandOverKind { NameOrLink, Import };
+
+struct HandOver {
+    HandOverKind kind = HandOverKind::NameOrLink;
+    std::u16string text;
+    bool operator==(const HandOver&) const = default;
+};
 
 // Reads a hand-over as it arrived from another process (the bytes already
-// copied out of its message): the text when the dwData is ours and the bytes
+// copied out of its message): when the dwData is one of ours and the bytes
 // are whole UTF-16 units ending in the one zero, at most kLongestLaunchText
-// characters; nothing otherwise.
-std::optional<std::u16string> ReadHandOver(unsigned long long dwData, const void* bytes, std::size_t size);
+// characters without control characters, and an import's text is a full
+// path ("C:\..." or "\\server\share\..."); nothing otherwise.
+std::optional<HandOver> ReadHandOver(unsigned long long dwData, const void* bytes, std::size_t size);

@@ -8,7 +8,6 @@
 
 #include "app/CommandLine.h"
 #include "app/uMainForm.h"
-#include "common/ServerAddress.h"
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
 #include "dashboard/DashboardView.h"
@@ -92,51 +91,98 @@ void TMainForm::StartLater(const std::u16string& name, const SessionSettings& se
 }
 
 void TMainForm::OpenFromOutside(const std::u16string& text, bool handedOver) {
-    if (handedOver) {
-        // The user asked for it from outside: the program comes to the front.
-        if (::IsIconic(Hwnd())) ::ShowWindow(Hwnd(), SW_RESTORE);
-        ::SetForegroundWindow(Hwnd());
-    }
+    if (handedOver) ComeToTheFront();
     const LaunchRequest request = ParseLaunchArguments({text});
     switch (request.kind) {
         case LaunchKind::Refused:
-            ShowViewerNotice(request.refusal);
+            SayAboutOutsideRequest(request.refusal);
             return;
         case LaunchKind::OpenSession: {
             // The name in any letter case, as the file spells it.
             const std::optional<std::u16string> stored = SettingsManager().StoredSessionName(request.text);
             if (!stored) {
-                ShowViewerNotice(u"There is no session named \"" + request.text + u"\".");
+                SayAboutOutsideRequest(u"There is no session named \"" + request.text + u"\".");
                 return;
             }
-            if (TabSheet* open = TabSheetList::Instance().Get(*stored)) {
-                if (open->PageIndex() >= 0) pageControl_->SetActivePage(open->PageIndex());
-                return;
-            }
-            OpenSessions({*stored});
+            OpenStoredSession(*stored);
             return;
         }
-        case LaunchKind::OpenLink: {
-            // What the link says besides the server never reaches the viewer.
-            SessionSettings settings;
-            settings.host = request.link.Server();
-            const std::u16string name = u"vnc://" + settings.host;
-            if (request.link.ignoredParts) noticeOnOpen_[name] = std::u16string(kLinkPartsIgnored);
-            OpenUnstoredSession(name, settings);
+        case LaunchKind::OpenLink:
+            OpenLink(request.link);
             return;
-        }
         case LaunchKind::Import:
         case LaunchKind::Nothing:
             return;
     }
 }
 
-void TMainForm::OpenUnstoredSession(const std::u16string& name, const SessionSettings& settings) {
-    if (TabSheet* open = TabSheetList::Instance().Get(name)) {
-        if (open->PageIndex() >= 0) pageControl_->SetActivePage(open->PageIndex());
+void TMainForm::TakeHandOver(const HandOver& handOver) {
+    if (handOver.kind == HandOverKind::Import) {
+        ComeToTheFront();
+        ImportFiles({ToWide(handOver.text)});
         return;
     }
-    if (pendingViewers_ && pendingViewers_->Contains(name)) return;
+    OpenFromOutside(handOver.text, true);
+}
+
+void TMainForm::ComeToTheFront() {
+    // The user asked for it from outside.
+    if (::IsIconic(Hwnd())) ::ShowWindow(Hwnd(), SW_RESTORE);
+    ::SetForegroundWindow(Hwnd());
+}
+
+void TMainForm::SayAboutOutsideRequest(const std::u16string& text) {
+    ShowViewerNotice(text);
+    // On a session's tab or the wall the dashboard's notice is out of sight.
+    if (pageControl_->ActivePage() != dashboardPageIndex_) ShowMessage(Hwnd(), text);
+}
+
+bool TMainForm::ShowOpenTab(const std::u16string& name) {
+    TabSheet* open = TabSheetList::Instance().Get(name);
+    if (!open) return false;
+    if (open->PageIndex() >= 0) pageControl_->SetActivePage(open->PageIndex());
+    return true;
+}
+
+void TMainForm::OpenStoredSession(const std::u16string& name) {
+    if (!ShowOpenTab(name)) OpenSessions({name});
+}
+
+std::optional<std::u16string> TMainForm::StoredSessionOfLink(const VncLink& link) const {
+    for (const auto& entry : CardList::Instance().Entries().SnapshotInKeyOrder()) {
+        const TfrmCard* card = entry.value.card;
+        // A session behind a repeater is not the server at the repeater's address.
+        if (!card || card->CardSettings.useRepeater) continue;
+        if (LinkNamesServer(link, entry.value.hostText)) return entry.name;
+    }
+    return std::nullopt;
+}
+
+void TMainForm::OpenLink(const VncLink& link) {
+    // A stored session's server: the user's own settings, as from its card.
+    if (const std::optional<std::u16string> stored = StoredSessionOfLink(link)) {
+        if (link.ignoredParts) noticeOnOpen_[*stored] = std::u16string(kLinkPartsIgnored);
+        OpenStoredSession(*stored);
+        return;
+    }
+    // Any other server only when the user says so, and without the clipboard
+    // unless the user shares it: a server may fill the local clipboard, and
+    // read what the user copies.
+    SessionSettings settings;
+    settings.host = link.Server();
+    const std::u16string name = u"vnc://" + settings.host;
+    if (ShowOpenTab(name) || (pendingViewers_ && pendingViewers_->Contains(name))) return;
+    const std::optional<bool> shareClipboard =
+        AskOkCancelWithCheck(Hwnd(), OpenLinkQuestion(link), std::u16string(kShareClipboardWithLink));
+    if (!shareClipboard) return;
+    settings.disableClipboard = !*shareClipboard;
+    // What the link says besides the server never reaches the viewer.
+    if (link.ignoredParts) noticeOnOpen_[name] = std::u16string(kLinkPartsIgnored);
+    OpenUnstoredSession(name, settings);
+}
+
+void TMainForm::OpenUnstoredSession(const std::u16string& name, const SessionSettings& settings) {
+    if (ShowOpenTab(name) || (pendingViewers_ && pendingViewers_->Contains(name))) return;
     unstoredSessions_[name] = settings;
     StartLater(name, settings);
 }
@@ -146,16 +192,22 @@ void TMainForm::SaveUnstoredSession(const std::u16string& name) {
     if (unstored == unstoredSessions_.end()) return;
     RefuseWhileLocked();
     SessionSettings copy = unstored->second;
-    // The server's name is the first suggestion; the user may change it.
+    // The server, port included, is the first suggestion; the user may change it.
     SettingsManager store;
-    const std::optional<ServerAddress> server = ReadServerAddress(copy.host);
-    const std::u16string host = server ? server->host : copy.host;
-    copy.name = store.StoredSessionName(host) ? CopyName(host, [&](std::u16string_view candidate) {
+    const std::u16string server = SuggestedSessionName(ParseVncLink(name).link);
+    copy.name = store.StoredSessionName(server) ? CopyName(server, [&](std::u16string_view candidate) {
         return store.StoredSessionName(candidate).has_value();
     })
-                                              : host;
+                                                : server;
     TAddCard editor(Hwnd(), MasterPassword);
     editor.LoadCopy(copy);
     if (editor.ShowModal() != ModalResult::Ok) return;
-    ShowSavedSession(editor.SavedSessionName());
+    const std::u16string saved = editor.SavedSessionName();
+    ShowSavedSession(saved);
+    // From now on it is the stored session: its tab runs with what was saved
+    // (the password the user gave, the clipboard as chosen), as any later
+    // open does.
+    unstoredSessions_.erase(name);
+    if (TabSheet* sheet = TabSheetList::Instance().Get(name)) sheet->Close();
+    OpenStoredSession(saved);
 }

@@ -45,17 +45,37 @@ std::vector<std::u16string> ProgramArguments() {
     return arguments;
 }
 
-bool HandOverToRunningCopy(const std::u16string& text) {
+std::optional<HandOver> HandOverFor(const LaunchRequest& request) {
+    switch (request.kind) {
+        case LaunchKind::OpenSession:
+        case LaunchKind::OpenLink: return HandOver{HandOverKind::NameOrLink, request.text};
+        case LaunchKind::Import: {
+            const std::wstring given = ToWide(request.text);
+            const DWORD length = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+            if (length == 0) return std::nullopt;
+            std::wstring full(length, L'\0');
+            const DWORD written = ::GetFullPathNameW(given.c_str(), length, full.data(), nullptr);
+            if (written == 0 || written >= length) return std::nullopt;
+            full.resize(written);
+            return HandOver{HandOverKind::Import, ToU16(full)};
+        }
+        case LaunchKind::Nothing:
+        case LaunchKind::Refused: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool HandOverToRunningCopy(const HandOver& handOver) {
     const HWND receiver = ::FindWindowExW(HWND_MESSAGE, nullptr, kReceiverClass, ReceiverTitle().c_str());
     if (!receiver) return false;
     // The user started this copy, so it may pass the front to the first one.
     DWORD receiverProcess = 0;
     ::GetWindowThreadProcessId(receiver, &receiverProcess);
     ::AllowSetForegroundWindow(receiverProcess);
-    std::u16string terminated = text;
+    std::u16string terminated = handOver.text;
     terminated.push_back(u'\0');
     COPYDATASTRUCT data{};
-    data.dwData = static_cast<ULONG_PTR>(kHandOverData);
+    data.dwData = static_cast<ULONG_PTR>(handOver.kind == HandOverKind::Import ? kHandOverImportData : kHandOverData);
     data.cbData = static_cast<DWORD>(terminated.size() * sizeof(char16_t));
     data.lpData = terminated.data();
     DWORD_PTR taken = 0;
@@ -79,17 +99,17 @@ bool RunningCopyClaim::TryTake() {
     return held_;
 }
 
-bool HandOverOnceListening(RunningCopyClaim& claim, const std::u16string& text, unsigned boundMs) {
+bool HandOverOnceListening(RunningCopyClaim& claim, const HandOver& handOver, unsigned boundMs) {
     const ULONGLONG deadline = ::GetTickCount64() + boundMs;
     for (;;) {
-        if (HandOverToRunningCopy(text)) return true;
+        if (HandOverToRunningCopy(handOver)) return true;
         if (claim.TryTake() || ::GetTickCount64() >= deadline) return false;
         ::Sleep(kListenPollMs);
     }
 }
 
-HandOverReceiver::HandOverReceiver(std::function<void(const std::u16string& text)> onText)
-    : onText_(std::move(onText)) {
+HandOverReceiver::HandOverReceiver(std::function<void(const HandOver&)> onHandOver)
+    : onHandOver_(std::move(onHandOver)) {
     const std::wstring title = ReceiverTitle();
     CreateParams params;
     params.className = kReceiverClass;
@@ -108,18 +128,18 @@ LRESULT HandOverReceiver::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             // Another process's bytes: checked and copied before anything is done.
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             if (!data) return FALSE;
-            std::optional<std::u16string> text = ReadHandOver(data->dwData, data->lpData, data->cbData);
-            if (!text) return FALSE;
+            std::optional<HandOver> handOver = ReadHandOver(data->dwData, data->lpData, data->cbData);
+            if (!handOver) return FALSE;
             // Acted on after the sender has its answer: opening may take a while.
-            received_.push_back(std::move(*text));
+            received_.push_back(std::move(*handOver));
             ::PostMessageW(Hwnd(), kHandedOver, 0, 0);
             return TRUE;
         }
         case kHandedOver: {
-            std::vector<std::u16string> texts;
-            texts.swap(received_);
-            for (const std::u16string& text : texts) {
-                if (onText_) onText_(text);
+            std::vector<HandOver> handOvers;
+            handOvers.swap(received_);
+            for (const HandOver& handOver : handOvers) {
+                if (onHandOver_) onHandOver_(handOver);
             }
             return 0;
         }

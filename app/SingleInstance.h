@@ -1,7 +1,8 @@
 #pragma once
 
 // One running copy of the program per user: a second copy started with a
-// session name or a vnc:// link hands it to the first and ends. The first
+// session name, a vnc:// link or a file to import hands it to the first and
+// ends. The first
 // copy listens with a message-only window whose class is the program's and
 // whose title names the user, so that another user's copy on the same
 // desktop is never the one found.
@@ -9,19 +10,25 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "common/UniqueHandle.h"
 #include "ui/WindowBase.h"
 
 // The words of this process's command line after the program's name.
 std::vector<std::u16string> ProgramArguments();
 
-// Hands `text` to the copy running for this user, lets it come to the front,
-// and waits a bounded time for it to take the text. False when there is no
+// What this copy's request hands over to a running copy: a name or link as
+// given, a file to import by its full path; nothing for another request.
+std::optional<HandOver> HandOverFor(const LaunchRequest& request);
+
+// Hands `handOver` to the copy running for this user, lets it come to the
+// front, and waits a bounded time for it to take it. False when there is no
 // such copy, or it did not take it.
-bool HandOverToRunningCopy(const std::u16string& text);
+bool HandOverToRunningCopy(const HandOver& handOver);
 
 // Held by the first copy of this user for its whole run, from its very
 // start: a copy started with a name while the first one is still starting
@@ -44,17 +51,17 @@ private:
     bool held_ = false;
 };
 
-// For a copy without the claim: hands `text` to the holder as soon as it
+// For a copy without the claim: hands `handOver` to the holder as soon as it
 // listens, waiting at most `boundMs`. False when the holder ended first (this
 // copy then holds the claim) or the time ran out.
-bool HandOverOnceListening(RunningCopyClaim& claim, const std::u16string& text, unsigned boundMs);
+bool HandOverOnceListening(RunningCopyClaim& claim, const HandOver& handOver, unsigned boundMs);
 
-// The first copy's side: every text handed over that passes the checks
-// (ReadHandOver) reaches `onText` on the UI thread, after the sender's
+// The first copy's side: every hand-over that passes the checks
+// (ReadHandOver) reaches `onHandOver` on the UI thread, after the sender's
 // message has been answered.
 class HandOverReceiver : public WindowBase {
 public:
-    explicit HandOverReceiver(std::function<void(const std::u16string& text)> onText);
+    explicit HandOverReceiver(std::function<void(const HandOver&)> onHandOver);
     ~HandOverReceiver() override;
 
 protected:
@@ -62,6 +69,6 @@ protected:
 
 private:
     static constexpr UINT kHandedOver = WM_APP + 1;
-    std::function<void(const std::u16string& text)> onText_;
-    std::vector<std::u16string> received_;  // taken, not yet handed on
+    std::function<void(const HandOver&)> onHandOver_;
+    std::vector<HandOver> received_;  // taken, not yet handed on
 };

@@ -6,6 +6,7 @@
 #include <ole2.h>
 // clang-format on
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         ShowMessage(nullptr, request.refusal);
         return 0;
     }
-    const bool handedOn = request.kind == LaunchKind::OpenSession || request.kind == LaunchKind::OpenLink;
+    const std::optional<HandOver> handOver = HandOverFor(request);
     RunningCopyClaim claim;
-    if (handedOn && (HandOverToRunningCopy(request.text) ||
-                     (!claim.Held() && HandOverOnceListening(claim, request.text, kWaitForFirstCopyMs)))) {
+    if (handOver && (HandOverToRunningCopy(*handOver) ||
+                     (!claim.Held() && HandOverOnceListening(claim, *handOver, kWaitForFirstCopyMs)))) {
         return 0;
     }
     GdiPlusSession gdiPlus;
@@ -53,12 +54,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         // this copy asks for the master password or reads the sessions wait
         // for the window.
         TMainForm* ready = nullptr;
-        std::vector<std::u16string> early;
-        const HandOverReceiver receiver([&](const std::u16string& text) {
+        std::vector<HandOver> early;
+        const HandOverReceiver receiver([&](const HandOver& handedOver) {
             if (ready) {
-                ready->OpenFromOutside(text, true);
+                ready->TakeHandOver(handedOver);
             } else {
-                early.push_back(text);
+                early.push_back(handedOver);
             }
         });
         TMainForm mainForm;
@@ -70,13 +71,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
             TMainForm*& form;
             ~Forget() { form = nullptr; }
         } const forget{ready};
-        if (handedOn) mainForm.OpenFromOutside(request.text, false);
-        for (const std::u16string& text : early) mainForm.OpenFromOutside(text, true);
+        if (request.kind == LaunchKind::OpenSession || request.kind == LaunchKind::OpenLink) {
+            mainForm.OpenFromOutside(request.text, false);
+        }
         if (request.kind == LaunchKind::Import) {
             // The preview opens once the window is up and the loop runs.
             PostToUiThread([&mainForm, path = std::wstring(request.text.begin(), request.text.end())] {
                 mainForm.ImportFiles({path});
             });
+        }
+        // Likewise what other copies handed over meanwhile (an import's preview too).
+        for (const HandOver& handedOver : early) {
+            PostToUiThread([&mainForm, handedOver] { mainForm.TakeHandOver(handedOver); });
         }
         RunMessageLoop();
     } catch (const StartupAbandoned&) {

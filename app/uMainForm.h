@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "ui/PageControl.h"
 #include "ui/PopupMenu.h"
 #include "ui/TitleBar.h"
+#include "app/CommandLine.h"
 #include "app/ExportDialog.h"
 #include "app/ManagerKeys.h"
 #include "app/SidePanel.h"
@@ -72,9 +74,14 @@ public:
     void OpenSessions(const std::vector<std::u16string>& names);
     // A session name or a vnc:// link from outside: the command line, or
     // another copy of the program that handed it over (then the window
-    // comes to the front). An unknown name or a refused link is said in
-    // the dashboard's notice.
+    // comes to the front). A link to a stored session's server opens that
+    // session; one to any other server asks first. An unknown name or a
+    // refused link is said in the dashboard's notice and, when another page
+    // is shown, in a message over it.
     void OpenFromOutside(const std::u16string& text, bool handedOver);
+    // What another copy of the program handed over: a name or link, or a
+    // file to import.
+    void TakeHandOver(const HandOver& handOver);
     // Opens a session that is not stored (a vnc:// link's) in a tab; its
     // tab menu offers to save it.
     void OpenUnstoredSession(const std::u16string& name, const SessionSettings& settings);
@@ -170,6 +177,13 @@ private:
     // After a viewer was embedded, or failed to be: the card, the notice, the keyboard.
     void AfterLaunch(ViewerLaunch launch, const std::u16string& name);
     void StartSessionLater(const std::u16string& name);
+    // Outside requests (app/MainFormOpening.cpp).
+    void ComeToTheFront();
+    void SayAboutOutsideRequest(const std::u16string& text);
+    bool ShowOpenTab(const std::u16string& name);        // false when the session has no tab
+    void OpenStoredSession(const std::u16string& name);  // its tab if it is open
+    std::optional<std::u16string> StoredSessionOfLink(const VncLink& link) const;
+    void OpenLink(const VncLink& link);
     void StartLater(const std::u16string& name, const SessionSettings& settings);
     // The periodic watch over open viewers (every 500 ms, on the UI thread):
     // a viewer that ended closes its session, one that does not answer is

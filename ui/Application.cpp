@@ -1,6 +1,9 @@
 #include "ui/Application.h"
 
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <deque>
 #include <memory>
@@ -39,6 +42,59 @@ bool AskYesNo(void* owner, const std::u16string& text) noexcept {
     }
     return ::MessageBoxW(static_cast<HWND>(owner), WidePtr(text), L"ZeltoVNC Manager",
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+namespace {
+
+std::function<bool(const std::u16string&)>& TestCheck() {
+    static std::function<bool(const std::u16string&)> answer;
+    return answer;
+}
+
+}  // namespace
+
+void SetCheckAnswerForTesting(std::function<bool(const std::u16string&)> answer) { TestCheck() = std::move(answer); }
+
+std::optional<bool> AskOkCancelWithCheck(void* owner, const std::u16string& text,
+                                         const std::u16string& check) noexcept {
+    if (TestAnswer()) {
+        try {
+            if (!TestAnswer()(text)) return std::nullopt;
+            return TestCheck() && TestCheck()(check);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = static_cast<HWND>(owner);
+    config.dwFlags = TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = L"ZeltoVNC Manager";
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = WidePtr(text);
+    config.nDefaultButton = IDCANCEL;
+    config.pszVerificationText = WidePtr(check);
+    int button = IDCANCEL;
+    BOOL ticked = FALSE;
+    // Looked up, not imported: common controls before version 6 lack it,
+    // and a program without their manifest would not even load.
+    using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+    HMODULE controls = ::GetModuleHandleW(L"comctl32.dll");
+    const auto taskDialog = controls ? reinterpret_cast<TaskDialogFunction>(
+                                           reinterpret_cast<void*>(::GetProcAddress(controls, "TaskDialogIndirect")))
+                                     : nullptr;
+    if (taskDialog && SUCCEEDED(taskDialog(&config, &button, nullptr, &ticked))) {
+        if (button != IDOK) return std::nullopt;
+        return ticked != FALSE;
+    }
+    // Without the task dialog (no common controls 6): the question alone,
+    // and the box left clear.
+    if (::MessageBoxW(static_cast<HWND>(owner), WidePtr(text), L"ZeltoVNC Manager",
+                      MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+        return std::nullopt;
+    }
+    return false;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/ErrorDisplay.h"
@@ -17,8 +18,16 @@ void ShowMessage(void* owner, const std::u16string& text) noexcept;
 // replaces or deletes something); true for Yes.
 bool AskYesNo(void* owner, const std::u16string& text) noexcept;
 
-// Tests answer the questions with a function that gets the question's text.
+// Asks a question with OK and Cancel (Cancel the default), and a check box
+// below it that starts clear: nothing for Cancel, else whether the box was
+// ticked.
+std::optional<bool> AskOkCancelWithCheck(void* owner, const std::u16string& text, const std::u16string& check) noexcept;
+
+// Tests answer the questions with a function that gets the question's text
+// (true for Yes or OK), and tick a question's check box with one that gets
+// the box's text (clear without one).
 void SetQuestionAnswerForTesting(std::function<bool(const std::u16string&)> answer);
+void SetCheckAnswerForTesting(std::function<bool(const std::u16string&)> answer);
 
 // A key press as the whole window sees it, before the control with the
 // keyboard does: shortcuts that work wherever the keyboard is.

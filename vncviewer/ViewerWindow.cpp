@@ -106,6 +106,7 @@ LRESULT ViewerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCHAR:
         case WM_DEADCHAR:
         case WM_SYSDEADCHAR: return 0;  // keys are read as keys (OnKey)
+        case WM_SETFOCUS: OnSetFocus(); return 0;
         case WM_KILLFOCUS: OnKillFocus(); return 0;
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
@@ -387,6 +388,10 @@ void ViewerWindow::OnCutText() {
 }
 
 void ViewerWindow::OnClipboardChanged() {
+    if (clipboardFocus_.LocalChanged()) SendLocalClipboard();
+}
+
+void ViewerWindow::SendLocalClipboard() {
     if (!connection_ || !options_.clipboard || settingsValues_.viewOnly) return;
     if (const std::optional<std::u16string> text = clipboard_.ToServer(Hwnd())) connection_->SendClipboard(*text);
 }
@@ -580,7 +585,14 @@ void ViewerWindow::OnKey(WPARAM virtualKey, LPARAM flags, bool down) {
     keys_.OnKey(*connection_, virtualKey, flags, down, options_.japaneseKeyboard);
 }
 
-void ViewerWindow::OnKillFocus() { keys_.ReleaseAll(connection_.get()); }
+void ViewerWindow::OnSetFocus() {
+    if (clipboardFocus_.FocusGained()) SendLocalClipboard();
+}
+
+void ViewerWindow::OnKillFocus() {
+    clipboardFocus_.FocusLost();
+    keys_.ReleaseAll(connection_.get());
+}
 
 void ViewerWindow::OnCaptureChanged() { pointer_.Forget(); }
 

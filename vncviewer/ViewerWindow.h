@@ -24,6 +24,7 @@
 #include "common/WindowBase.h"
 #include "vncviewer/Connection.h"
 #include "vncviewer/BellGate.h"
+#include "vncviewer/ClipboardFocus.h"
 #include "vncviewer/ConnectionNotice.h"
 #include "vncviewer/RemoteCursor.h"
 #include "vncviewer/RemoteResize.h"
@@ -89,6 +90,8 @@ private:
     void OnDesktopSizeAnswers();
     bool OnSetCursor(LPARAM hitTest);
     void OnClipboardChanged();
+    // The local clipboard's text to the server, if it is new and may go.
+    void SendLocalClipboard();
 
     void OnPaint();
     // The client area's picture, notice and status line, drawn on `dc`.
@@ -103,6 +106,7 @@ private:
     bool OnSysCommand(WPARAM command);
 
     void OnKey(WPARAM virtualKey, LPARAM flags, bool down);
+    void OnSetFocus();
     void OnKillFocus();
     void OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
     bool OnNoticeButtonMouse(UINT message, LPARAM lParam);
@@ -143,6 +147,7 @@ private:
     PointerInput pointer_;
     RemoteCursor cursor_;
     ClipboardSync clipboard_;
+    ClipboardFocus clipboardFocus_;  // the local clipboard goes out only while the session has the focus
 };
 
 }  // namespace viewer

@@ -141,10 +141,10 @@ TEST(CommandLine, TakesAHandOverOnlyWhenItIsWholeTerminatedTextOfOurs) {
     const std::u16string clock = u"Clock";
     const std::u16string terminated(clock.c_str(), clock.size() + 1);
     const std::size_t bytes = terminated.size() * sizeof(char16_t);
-    EXPECT_EQ(ReadHandOver(kHandOverData, terminated.data(), bytes), clock);
+    EXPECT_EQ(ReadHandOver(kHandOverData, terminated.data(), bytes), (HandOver{HandOverKind::NameOrLink, clock}));
 
     const std::u16string longest = std::u16string(kLongestLaunchText, u'n') + u'\0';
-    EXPECT_EQ(ReadHandOver(kHandOverData, longest.data(), longest.size() * 2)->size(), kLongestLaunchText);
+    EXPECT_EQ(ReadHandOver(kHandOverData, longest.data(), longest.size() * 2)->text.size(), kLongestLaunchText);
 
     const std::u16string tooLong = std::u16string(kLongestLaunchText + 1, u'n') + u'\0';
     const std::u16string inner = std::u16string(u"Clo\0ck", 6) + u'\0';
@@ -158,6 +158,7 @@ TEST(CommandLine, TakesAHandOverOnlyWhenItIsWholeTerminatedTextOfOurs) {
     };
     const Case refused[] = {
         {"another dwData", kHandOverData + 1, terminated.data(), bytes},
+        {"a name as a file to import", kHandOverImportData, terminated.data(), bytes},
         {"no data", kHandOverData, nullptr, bytes},
         {"no terminator", kHandOverData, clock.data(), clock.size() * 2},
         {"half a unit", kHandOverData, terminated.data(), bytes - 1},
@@ -168,4 +169,66 @@ TEST(CommandLine, TakesAHandOverOnlyWhenItIsWholeTerminatedTextOfOurs) {
         {"a control character", kHandOverData, control.data(), control.size() * 2},
     };
     for (const Case& c : refused) EXPECT_FALSE(ReadHandOver(c.dwData, c.data, c.size).has_value()) << c.what;
+}
+
+TEST(CommandLine, TakesAFileToImportOnlyByItsFullPath) {
+    const auto handOver = [](std::u16string path) {
+        path.push_back(u'\0');
+        return ReadHandOver(kHandOverImportData, path.data(), path.size() * sizeof(char16_t));
+    };
+    const std::u16string taken[] = {
+        u"C:\\users\\anna\\Sessions.vnc",
+        u"z:\\tmp\\list.txt",
+        u"\\\\fileserver\\team\\sessions.csv",
+        u"C:\\a..b\\x.vnc",  // two dots inside a name climb nowhere
+    };
+    for (const std::u16string& path : taken) {
+        EXPECT_EQ(handOver(path), (HandOver{HandOverKind::Import, path})) << Narrow(path);
+    }
+    const std::u16string refused[] = {
+        u"Sessions.vnc",                // relative: the running copy's folder is not the sender's
+        u"..\\Sessions.vnc",
+        u"\\Sessions.vnc",               // the current drive's root
+        u"C:Sessions.vnc",              // the current folder of drive C
+        u"C:\\users\\..\\..\\x.vnc",      // climbing
+        u"C:\\users/../x.vnc",
+        u"\\\\.\\pipe\\sessions",           // devices
+        u"\\\\?\\C:\\x.vnc",
+        u"C:\\users\\a\tb.vnc",      // a control character
+        u"",
+    };
+    for (const std::u16string& path : refused) EXPECT_FALSE(handOver(path).has_value()) << Narrow(path);
+    // A file's path as a name to open is a name to open (the receiver looks it up).
+    std::u16string path = u"C:\\x.vnc";
+    path.push_back(u'\0');
+    EXPECT_EQ(ReadHandOver(kHandOverData, path.data(), path.size() * 2)->kind, HandOverKind::NameOrLink);
+}
+
+TEST(CommandLine, ALinkNamesAStoredSessionsServerByHostInAnyLetterCaseAndPort) {
+    const struct {
+        const char16_t* link;
+        const char16_t* hostText;
+        bool names;
+    } cases[] = {
+        {u"vnc://clock.lan", u"clock.lan", true},          // both on 5900
+        {u"vnc://clock.lan", u"CLOCK.lan:5900", true},
+        {u"vnc://Clock.LAN:5902", u"clock.lan:5902", true},
+        {u"vnc://10.0.0.7:6000", u"10.0.0.7:6000", true},
+        {u"vnc://clock.lan:5902", u"clock.lan", false},     // another port
+        {u"vnc://clock.lan", u"clock.lan:5901", false},
+        {u"vnc://clock.lan", u"clock.lan.evil.example", false},
+        {u"vnc://clock.lan", u"lock.lan", false},
+        {u"vnc://clock.lan", u"", false},
+        {u"vnc://user:pw@clock.lan:5902/x", u"clock.lan:5902", true},  // what the link adds is not the server
+    };
+    for (const auto& c : cases) {
+        const LaunchRequest request = ParseVncLink(c.link);
+        ASSERT_EQ(request.kind, LaunchKind::OpenLink) << Narrow(c.link);
+        EXPECT_EQ(LinkNamesServer(request.link, c.hostText), c.names) << Narrow(c.link) << " / " << Narrow(c.hostText);
+    }
+    EXPECT_EQ(SuggestedSessionName(ParseVncLink(u"vnc://clock.lan").link), u"clock.lan:5900");
+    EXPECT_EQ(SuggestedSessionName(ParseVncLink(u"vnc://clock.lan:22").link), u"clock.lan:22");
+    EXPECT_EQ(SuggestedSessionName(ParseVncLink(u"vnc://[fe80::1]:5901").link), u"fe80::1 port 5901");
+    EXPECT_EQ(OpenLinkQuestion(ParseVncLink(u"vnc://Clock.lan:5902").link),
+              u"Open a connection to Clock.lan:5902? The link came from another program.");
 }

@@ -16,6 +16,7 @@
 //   embed W H            re-parent the viewer into the host window as the
 //                        manager does (caption stripped), W x H  -> ok
 //   focus                bring the viewer forward and give it the keyboard -> ok
+//   unfocus              bring the host window forward with the keyboard -> ok
 //   key VK               press and release a virtual key (SendInput) -> ok
 //   chord VK...          press the keys in order, release in reverse -> ok
 //   click X Y [B]        move to viewer client X,Y and click button B (1 left, 3 right) -> ok
@@ -310,6 +311,14 @@ void Run(const std::string& line) {
         ::AttachThreadInput(ownThread, viewerThread, FALSE);
         Pump(200);
         return Reply("ok");
+    }
+    if (command == "unfocus") {
+        // The user turns to another program: this one's window takes the
+        // front and the keyboard.
+        ::SetForegroundWindow(g_host);
+        ::SetFocus(g_host);
+        Pump(200);
+        return Reply(::GetForegroundWindow() == g_host ? "ok" : "error foreground");
     }
     if (command == "key" || command == "chord") {
         std::vector<WORD> keys;

@@ -610,6 +610,15 @@ def test_view_only_sends_nothing():
         PROCESSES.stop(server.process)
 
 
+def offer_server_clipboard(server, text):
+    """An X client on the server that owns its clipboard selection with `text`."""
+    xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(),
+                            stdin=subprocess.PIPE)
+    xclip.stdin.write(text.encode("utf-8"))
+    xclip.stdin.close()
+    return xclip
+
+
 def clipboard_test(server_kind, to_server, to_viewer):
     """The Windows clipboard reaches the server's X selection and back. Xvnc
     speaks the extended clipboard, so text beyond Latin-1 survives."""
@@ -620,6 +629,8 @@ def clipboard_test(server_kind, to_server, to_viewer):
         try:
             host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", f"vnc_clip_{server_kind}")
             check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+            # The clipboard goes out only while the session has the keyboard.
+            check(host("focus") == "ok", "no focus")
             # Viewer to server: the Windows clipboard reaches the server's selection.
             host(f"setclip {to_server}")
             got = wait_for(lambda: (lambda t: t if t.endswith(to_server[-6:]) else None)(
@@ -627,10 +638,7 @@ def clipboard_test(server_kind, to_server, to_viewer):
                 10)
             check(got == to_server, f"server clipboard: {got!r}")
             # Server to viewer: an X client's selection reaches the Windows clipboard.
-            xclip = PROCESSES.start(["xclip", "-i", "-selection", "clipboard", "-loops", "5"], env=server.env(),
-                                    stdin=subprocess.PIPE)
-            xclip.stdin.write(to_viewer.encode("utf-8"))
-            xclip.stdin.close()
+            xclip = offer_server_clipboard(server, to_viewer)
             expected = "clip " + to_viewer.replace("\n", "|/")
             seen = []
             clip = wait_for(lambda: (lambda t: seen.append(t) or (t if t == expected else None))(host("getclip")), 10, 0.5)
@@ -644,16 +652,55 @@ def clipboard_test(server_kind, to_server, to_viewer):
     return run
 
 
+def server_clipboard(server):
+    return server.run("xclip", "-o", "-selection", "clipboard", capture_output=True).stdout.decode("utf-8", "replace")
+
+
 def test_clipboard_disabled():
+    """With -disableclipboard nothing crosses, either way."""
     server = start_xvnc()
     host = Host(WORK)
+    xclip = None
     try:
         host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD} -disableclipboard", "vnc_noclip")
         check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        check(host("focus") == "ok", "no focus")
         host("setclip must stay here")
         time.sleep(2.0)
-        out = server.run("xclip", "-o", "-selection", "clipboard", capture_output=True).stdout.decode("utf-8", "replace")
+        out = server_clipboard(server)
         check("must stay here" not in out, f"clipboard went out: {out!r}")
+        xclip = offer_server_clipboard(server, "must stay there")
+        time.sleep(2.0)
+        clip = host("getclip")
+        check(clip == "clip must stay here", f"the server's clipboard came in: {clip!r}")
+    finally:
+        host.close()
+        if xclip:
+            PROCESSES.stop(xclip)
+        PROCESSES.stop(server.process)
+
+
+def test_clipboard_goes_out_only_with_the_focus():
+    """A copy made while another program has the keyboard stays local until
+    the session has the focus again; then it is sent."""
+    server = start_xvnc()
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -password {PASSWORD}", "vnc_clipfocus")
+        check(wait_for(lambda: host("aspect") == "aspect 133", 10), "not connected")
+        check(host("focus") == "ok", "no focus")
+        host("setclip copied in the session")
+        check(wait_for(lambda: server_clipboard(server) == "copied in the session", 10),
+              f"a copy made with the focus did not go out: {server_clipboard(server)!r}")
+        check(host("unfocus") == "ok", "the host did not take the front")
+        host("setclip copied in another program")
+        host("setclip copied in another program, twice")
+        time.sleep(3.0)
+        out = server_clipboard(server)
+        check(out == "copied in the session", f"a copy made elsewhere went out: {out!r}")
+        check(host("focus") == "ok", "no focus")
+        check(wait_for(lambda: server_clipboard(server) == "copied in another program, twice", 10),
+              f"the copy made away was not announced on the return: {server_clipboard(server)!r}")
     finally:
         host.close()
         PROCESSES.stop(server.process)
@@ -1155,6 +1202,7 @@ TESTS = [
     ("clipboard_utf8", clipboard_test("Xvnc", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2713 from Windows",
                                       "\u65e5\u672c\u8a9e \u2713 line 1\nline 2")),
     ("clipboard_disabled", test_clipboard_disabled),
+    ("clipboard_focus", test_clipboard_goes_out_only_with_the_focus),
     ("repeater", repeater_test(False)),
     ("repeater_greeting", repeater_test(True)),
     ("screens", test_screens_and_screen_choice),

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "vncviewer/ClipboardFocus.h"
 #include "vncviewer/ClipboardText.h"
 #include "vncviewer/KeyMapping.h"
 
@@ -91,4 +94,37 @@ TEST(ClipboardText, WindowsTextToUtf8AndBack) {
     // Every character survives the way out and back, unlike Latin-1.
     const std::u16string text = u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2713\r\n\U0001F600\r\n";
     EXPECT_EQ(viewer::FromClipboardUtf8(viewer::ToClipboardUtf8(text)), text);
+}
+
+// Each step: 'g' the session gains the focus, 'l' it loses it, 'c' the local
+// clipboard changes. What goes to the server: 'S' for a step that sends, '.'
+// for one that does not.
+TEST(ClipboardFocus, TheLocalClipboardGoesOutOnlyWithTheFocusAndAChangeMadeAwayOnTheReturn) {
+    const struct {
+        const char* steps;
+        const char* sent;
+    } cases[] = {
+        {"c", "."},             // before the window ever had the focus
+        {"cg", ".S"},           // ... announced when it first gets it
+        {"gc", ".S"},           // copied while working in the session
+        {"gcc", ".SS"},
+        {"glc", "..."},         // copied in another program: stays here
+        {"glccg", "....S"},     // two copies away: one announcement on the return
+        {"glcgl", "...S."},
+        {"glcglg", "...S.."},   // announced once, not at every return
+        {"glgg", "...."},       // nothing changed away: nothing to announce
+        {"glcgc", "...SS"},
+    };
+    for (const auto& c : cases) {
+        ClipboardFocus rule;
+        std::string sent;
+        for (const char* step = c.steps; *step; ++step) {
+            bool sends = false;
+            if (*step == 'g') sends = rule.FocusGained();
+            if (*step == 'l') rule.FocusLost();
+            if (*step == 'c') sends = rule.LocalChanged();
+            sent.push_back(sends ? 'S' : '.');
+        }
+        EXPECT_EQ(sent, c.sent) << c.steps;
+    }
 }

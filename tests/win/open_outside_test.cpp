@@ -12,6 +12,9 @@
 #include <shobjidl.h>
 // clang-format on
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ContractViewer.h"
@@ -27,6 +30,8 @@
 #include "common/WinString.h"
 #include "dashboard/Cardlist.h"
 #include "dashboard/DashboardView.h"
+#include "dashboard/uAddCard.h"
+#include "dashboard/uImportPreview.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
 #include "ui/GdiPlus.h"
@@ -55,6 +60,8 @@ struct OpenOutsideTest : ::testing::Test {
     void TearDown() override {
         SetPopupMenuChooserForTesting(nullptr);
         SetQuestionAnswerForTesting(nullptr);
+        SetCheckAnswerForTesting(nullptr);
+        Form::SetModalHookForTesting(nullptr);
         EndStartedViewers(viewers);
         ::CoUninitialize();
     }
@@ -80,6 +87,22 @@ struct OpenOutsideTest : ::testing::Test {
         if (::RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
         ::RegCloseKey(key);
         return true;
+    }
+
+    // The options a viewer logged, found by the server it was given.
+    std::vector<std::wstring> OptionsOfViewerFor(const std::wstring& server) const {
+        for (const ContractEvent& start : viewers.Events("start")) {
+            const std::vector<std::wstring> argv = viewers.Argv(start.pid);
+            if (argv.size() < 2 || argv[1] != server) continue;
+            std::vector<std::wstring> options;
+            for (const ContractEvent& option : viewers.Events("option", start.pid)) options.push_back(option.text);
+            return options;
+        }
+        return {};
+    }
+
+    static bool Holds(const std::vector<std::wstring>& words, const std::wstring& word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
     }
 
     std::vector<std::u16string> MenuCaptions(const std::function<void()>& open) {
@@ -151,6 +174,7 @@ TEST_F(OpenOutsideTest, AVncLinkOpensAnUnstoredSessionWithOnlyItsServerAndItsTab
     TMainForm form;
     form.SetViewerSearchForTesting(ViewerSearch{100, 100ms});
     form.Show();
+    SetQuestionAnswerForTesting([](const std::u16string&) { return true; });
 
     form.OpenFromOutside(u"vnc://anna:secret@outside.lan:5907/path?VncPassword=x", false);
     const std::u16string name = u"vnc://outside.lan:5907";
@@ -207,11 +231,11 @@ TEST_F(OpenOutsideTest, HostileLinksAreRefusedAndNothingRuns) {
 }
 
 TEST_F(OpenOutsideTest, AHandOverReachesTheReceiverOnlyWhenItIsOursAndWhole) {
-    std::vector<std::u16string> received;
-    HandOverReceiver receiver([&](const std::u16string& text) { received.push_back(text); });
-    ASSERT_TRUE(HandOverToRunningCopy(u"Outside Clock"));
+    std::vector<HandOver> received;
+    HandOverReceiver receiver([&](const HandOver& handOver) { received.push_back(handOver); });
+    ASSERT_TRUE(HandOverToRunningCopy(HandOver{HandOverKind::NameOrLink, u"Outside Clock"}));
     PumpMessages();
-    EXPECT_EQ(received, std::vector<std::u16string>{u"Outside Clock"});
+    EXPECT_EQ(received, (std::vector<HandOver>{{HandOverKind::NameOrLink, u"Outside Clock"}}));
 
     // Foreign or broken data is answered FALSE and never reaches the program.
     const HWND window = receiver.Hwnd();
@@ -225,9 +249,13 @@ TEST_F(OpenOutsideTest, AHandOverReachesTheReceiverOnlyWhenItIsOursAndWhole) {
     EXPECT_EQ(send(kHandOverData, unterminated, sizeof unterminated), FALSE);
     EXPECT_EQ(send(kHandOverData, tooLong.c_str(), static_cast<DWORD>((tooLong.size() + 1) * 2)), FALSE);
     EXPECT_EQ(send(kHandOverData, nullptr, 0), FALSE);
+    EXPECT_EQ(send(kHandOverImportData, L"Clock", 12), FALSE);  // a file to import is a full path
     EXPECT_EQ(send(kHandOverData, L"Clock", 12), TRUE);
+    EXPECT_EQ(send(kHandOverImportData, L"C:\\Clock.vnc", 26), TRUE);
     PumpMessages();
-    EXPECT_EQ(received, (std::vector<std::u16string>{u"Outside Clock", u"Clock"}));
+    EXPECT_EQ(received, (std::vector<HandOver>{{HandOverKind::NameOrLink, u"Outside Clock"},
+                                               {HandOverKind::NameOrLink, u"Clock"},
+                                               {HandOverKind::Import, u"C:\\Clock.vnc"}}));
 }
 
 TEST_F(OpenOutsideTest, TheVncLinkHandlerIsRegisteredPerUserReadsBackAndGoesWithoutATrace) {
@@ -307,4 +335,214 @@ TEST_F(OpenOutsideTest, ADesktopShortcutRunsTheProgramWithTheSessionsNameQuoted)
     EXPECT_EQ(read.arguments, L"\"Outside Desk\"");
     EXPECT_NE(form.Dashboard().Notice().find(u"Outside Desk.lnk"), std::u16string::npos);
     ::DeleteFileW(onDesktop.c_str());
+}
+
+TEST_F(OpenOutsideTest, ALinkToAnotherServerAsksFirstAndOpensWithTheClipboardOffUnlessTheUserSharesIt) {
+    TMainForm form;
+    form.SetViewerSearchForTesting(ViewerSearch{100, 100ms});
+    form.Show();
+    const struct {
+        const char16_t* link;
+        bool open;
+        bool share;
+        const wchar_t* server;
+    } cases[] = {
+        {u"vnc://far.lan:5911", false, false, L"far.lan:5911"},  // Cancel: nothing runs
+        {u"vnc://far.lan:5912", false, true, L"far.lan:5912"},   // Cancel with the box ticked too
+        {u"vnc://far.lan:5913", true, false, L"far.lan:5913"},
+        {u"vnc://far.lan:5914", true, true, L"far.lan:5914"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::u16string> questions;
+        std::vector<std::u16string> boxes;
+        SetQuestionAnswerForTesting([&](const std::u16string& question) {
+            questions.push_back(question);
+            return c.open;
+        });
+        SetCheckAnswerForTesting([&](const std::u16string& box) {
+            boxes.push_back(box);
+            return c.share;
+        });
+        form.OpenFromOutside(c.link, false);
+        const std::u16string name = u"vnc://" + ToU16(c.server);
+        EXPECT_EQ(questions, std::vector<std::u16string>{u"Open a connection to " + ToU16(c.server) +
+                                                          u"? The link came from another program."});
+        if (!c.open) {
+            PumpMessagesFor(300);
+            EXPECT_TRUE(OptionsOfViewerFor(c.server).empty()) << ToWide(name);
+            EXPECT_FALSE(TabSheetList::Instance().Contains(name));
+            continue;
+        }
+        EXPECT_EQ(boxes, std::vector<std::u16string>{u"Share the clipboard with this connection"});
+        ASSERT_TRUE(WaitUntil([&] { return TabSheetList::Instance().Contains(name); }, 10s)) << ToWide(name);
+        EXPECT_EQ(Holds(OptionsOfViewerFor(c.server), L"disableclipboard"), !c.share) << ToWide(name);
+    }
+    EXPECT_EQ(viewers.Events("start").size(), 2u);
+    form.FormClose();
+}
+
+TEST_F(OpenOutsideTest, ALinkToAStoredSessionsServerOpensThatSessionWithoutAsking) {
+    SessionSettings clock;
+    clock.host = u"Clock.LAN:5902";
+    clock.viewOnly = true;
+    clock.password = u"tick";
+    {
+        SettingsManager store;
+        store.Settings() = clock;
+        store.SaveSession(u"Outside Clock", u"");
+    }
+    Save(u"Outside Clock Repeated", u"clock.lan:5902");  // the same server, later in the order
+    TMainForm form;
+    form.SetViewerSearchForTesting(ViewerSearch{100, 100ms});
+    form.Show();
+    std::vector<std::u16string> questions;
+    SetQuestionAnswerForTesting([&](const std::u16string& question) {
+        questions.push_back(question);
+        return false;
+    });
+
+    form.OpenFromOutside(u"vnc://user:pw@clock.lan:5902", false);
+    ASSERT_TRUE(WaitUntil([] { return TabSheetList::Instance().Contains(u"Outside Clock"); }, 10s));
+    EXPECT_TRUE(questions.empty());
+    // The stored session's own settings, nothing of the link's.
+    const std::vector<std::wstring> options = OptionsOfViewerFor(L"Clock.LAN:5902");
+    EXPECT_TRUE(Holds(options, L"viewonly"));
+    EXPECT_TRUE(Holds(options, L"password tick"));
+    EXPECT_FALSE(Holds(options, L"password pw"));
+    EXPECT_FALSE(Holds(options, L"user user"));
+    EXPECT_FALSE(TabSheetList::Instance().Contains(u"vnc://clock.lan:5902"));
+    EXPECT_EQ(viewers.Events("start").size(), 1u);
+
+    // Another port of the same host is another server: asked, and refused here.
+    form.OpenFromOutside(u"vnc://clock.lan:5903", false);
+    PumpMessagesFor(300);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(viewers.Events("start").size(), 1u);
+    form.FormClose();
+}
+
+TEST_F(OpenOutsideTest, ALinkSavedAsSessionKeepsItsPortInTheNameAndItsTabThenRunsWithWhatWasSaved) {
+    TMainForm form;
+    form.SetViewerSearchForTesting(ViewerSearch{100, 100ms});
+    form.Show();
+    int questions = 0;
+    SetQuestionAnswerForTesting([&](const std::u16string&) {
+        ++questions;
+        return true;
+    });
+    form.OpenFromOutside(u"vnc://anna:linkword@outside.lan:5907", false);
+    const std::u16string link = u"vnc://outside.lan:5907";
+    ASSERT_TRUE(WaitUntil([&] { return TabSheetList::Instance().Contains(link); }, 10s));
+    ASSERT_EQ(questions, 1);
+
+    std::u16string proposed;
+    int editors = 0;
+    Form::SetModalHookForTesting([&](Form& dialog) {
+        ++editors;
+        auto& editor = dynamic_cast<TAddCard&>(dialog);
+        proposed = editor.CustomName->Text();
+        editor.Password->SetText(u"saved word");
+        editor.Save->Click();
+    });
+    form.SaveUnstoredSession(link);
+    Form::SetModalHookForTesting(nullptr);
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(proposed, u"outside.lan:5907");
+    const std::u16string saved = u"outside.lan:5907";
+    ASSERT_TRUE(SettingsManager().StoredSessionName(saved).has_value());
+
+    // The tab now runs the stored session: the saved password, and the
+    // link's viewer is gone.
+    ASSERT_TRUE(WaitUntil([&] { return TabSheetList::Instance().Contains(saved); }, 10s));
+    EXPECT_FALSE(TabSheetList::Instance().Contains(link));
+    EXPECT_FALSE(form.IsUnstoredSession(link));
+    const std::vector<ContractEvent> starts = viewers.Events("start");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_TRUE(WaitForProcessExit(starts.front().pid, 10s));
+    std::vector<std::wstring> options;
+    for (const ContractEvent& option : viewers.Events("option", starts.back().pid)) options.push_back(option.text);
+    EXPECT_TRUE(Holds(options, L"password saved word"));
+    EXPECT_FALSE(Holds(options, L"password linkword"));
+
+    // A later link to it opens the stored session without asking.
+    TabSheetList::Instance().Get(saved)->Close();
+    ASSERT_TRUE(WaitUntil([&] { return !TabSheetList::Instance().Contains(saved); }, 5s));
+    form.OpenFromOutside(u"vnc://outside.lan:5907", false);
+    ASSERT_TRUE(WaitUntil([&] { return TabSheetList::Instance().Contains(saved); }, 10s));
+    EXPECT_EQ(questions, 1);
+    form.FormClose();
+}
+
+TEST_F(OpenOutsideTest, AnOutsideRequestThatCannotBeDoneIsSaidOverThePageShown) {
+    Save(u"Outside Clock", u"clock.lan:5902");
+    TMainForm form;
+    form.SetViewerSearchForTesting(ViewerSearch{100, 100ms});
+    form.Show();
+
+    // On the dashboard: its notice.
+    form.OpenFromOutside(u"Outside Sundial", true);
+    EXPECT_EQ(form.Dashboard().Notice(), u"There is no session named \"Outside Sundial\".");
+    EXPECT_TRUE(ui.shownErrors.empty());
+
+    // On a session's tab the dashboard is out of sight: a message over the tab,
+    // and the tab stays shown.
+    form.OpenFromOutside(u"Outside Clock", false);
+    ASSERT_TRUE(WaitUntil([] { return TabSheetList::Instance().Contains(u"Outside Clock"); }, 10s));
+    const int tab = TabSheetList::Instance().Get(u"Outside Clock")->PageIndex();
+    ASSERT_EQ(form.Pages().ActivePage(), tab);
+    const std::u16string said[] = {u"There is no session named \"Outside Hourglass\".",
+                                   std::u16string(ParseVncLink(u"vnc://host;calc").refusal)};
+    form.OpenFromOutside(u"Outside Hourglass", true);
+    form.OpenFromOutside(u"vnc://host;calc", true);
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>(std::begin(said), std::end(said)));
+    EXPECT_EQ(form.Pages().ActivePage(), tab);
+    form.FormClose();
+}
+
+TEST_F(OpenOutsideTest, AnImportHandedOverReachesTheRunningCopyByItsFullPathAndOpensItsPreview) {
+    const std::wstring folder = NewTempFolder();
+    {
+        std::ofstream file(std::filesystem::path(folder) / L"handed.vnc");
+        file << "[connection]\nhost=imported.lan\nport=5903\n";
+    }
+    // A second copy of the program started with --import in that folder
+    // hands the file to the running copy (here this test's receiver) and ends.
+    std::vector<HandOver> received;
+    HandOverReceiver receiver([&](const HandOver& handOver) { received.push_back(handOver); });
+    wchar_t self[MAX_PATH]{};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::filesystem::path program = std::filesystem::path(self).parent_path().parent_path().parent_path() /
+                                          L"ZeltoVNCManager.exe";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    std::wstring commandLine = L"\"" + program.wstring() + L"\" --import handed.vnc";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.c_str(), &startup, &started));
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    const bool ended = WaitUntil([&] { return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; }, 20s);
+    if (!ended) ::TerminateProcess(process.Get(), 1);
+    ASSERT_TRUE(ended) << "the second copy did not end";
+    DWORD exitCode = 1;
+    ::GetExitCodeProcess(process.Get(), &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    PumpMessagesFor(200);
+    ASSERT_EQ(received, (std::vector<HandOver>{{HandOverKind::Import, ToU16(folder + L"\\handed.vnc")}}));
+
+    // The running copy shows the file's preview, as for a file dropped on it.
+    TMainForm form;
+    form.Show();
+    std::vector<std::u16string> hosts;
+    Form::SetModalHookForTesting([&](Form& dialog) {
+        auto& preview = dynamic_cast<TImportPreview&>(dialog);
+        for (const PlannedRow& row : preview.Rows()) hosts.push_back(row.session.settings.host);
+        preview.EndModal(Form::ModalResult::Cancel);
+    });
+    form.TakeHandOver(received.front());
+    Form::SetModalHookForTesting(nullptr);
+    EXPECT_EQ(hosts, std::vector<std::u16string>{u"imported.lan:5903"});
+    form.FormClose();
+    DeleteFolderTree(folder);
 }
