@@ -665,3 +665,34 @@ TEST_F(PollThreadTest, ClosingRightAfterStartDoesNotWaitForTheFirstWalk) {
     EXPECT_LT(SecondsSince(start), 1.5);  // well short of the two-second first sleep
     EXPECT_TRUE(responder.Received().empty());  // no walk began
 }
+
+// "Check the VNC port" for all sessions, in the side panel: kept in the
+// state file (config.ini stays as it was), so the next start shows it as
+// the user left it, and every walk reads it.
+TEST_F(PollThreadTest, TheSidePanelSwitchForAllIsKeptInTheStateFile) {
+    WriteConfig(u"[s]\r\nhost=127.0.0.1:1\r\n");
+    const std::vector<std::uint8_t> config = ReadBytes(folder.ConfigPath());
+    {
+        TMainForm form;
+        form.Show();
+        form.MenuVirtualImageClick();  // the side panel opens, as the menu button opens it
+        Control& box = form.CheckVncPortBox();
+        EXPECT_TRUE(box.Checked());  // no state file yet: on
+        EXPECT_NE(box.Text().find(u"some servers count each check as a failed login"), std::u16string::npos);
+        box.Click();
+        EXPECT_FALSE(box.Checked());
+        EXPECT_FALSE(ReadCheckVncPortForAll());
+        EXPECT_EQ(ReadStateFile().Get(u"Settings", u"checkVncPort"), u"0");
+    }
+    {
+        TMainForm form;  // the next start
+        form.Show();
+        form.MenuVirtualImageClick();
+        Control& box = form.CheckVncPortBox();
+        EXPECT_FALSE(box.Checked());
+        box.Click();
+        EXPECT_TRUE(box.Checked());
+        EXPECT_TRUE(ReadCheckVncPortForAll());
+    }
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), config);
+}
