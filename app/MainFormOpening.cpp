@@ -36,7 +36,13 @@ void TMainForm::AfterLaunch(ViewerLaunch launch, const std::u16string& name) {
     if (launch.outcome != LaunchOutcome::Opened) return;  // the tab hid itself; the next click starts anew
     TabSheet& sheet = *tabSheets_.back();
     sheet.onClosed = [this, name] { SessionClosed(name); };
-    if (TfrmCard* card = CardList::Instance().Find(name)) card->SetSessionOpen(true);
+    if (TfrmCard* card = CardList::Instance().Find(name)) {
+        card->SetSessionOpen(true);
+        // The viewer's window came up for its server: the alive check takes
+        // that for the server's greeting (through a repeater it met the
+        // repeater, not the server).
+        if (!card->CardSettings.useRepeater) CardList::NoteViewerConnected(card->GetHostText());
+    }
     if (!viewerNotice_.empty() && Dashboard().Notice() == viewerNotice_) Dashboard().SetNotice(u"");
     if (const auto notice = noticeOnOpen_.find(name); notice != noticeOnOpen_.end()) {
         ShowViewerNotice(notice->second);

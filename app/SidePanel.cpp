@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "dashboard/SessionEditorFields.h"
+#include "storage/StateFile.h"
 #include "ui/Artwork.h"
 #include "ui/Handles.h"
 
@@ -82,6 +84,19 @@ SidePanel::SidePanel(Form& form) : form_(form) {
     ::SetWindowLongW(btnVncLinks_->Hwnd(), GWL_STYLE, ::GetWindowLongW(btnVncLinks_->Hwnd(), GWL_STYLE) | BS_MULTILINE);
     btnVncLinks_->onClick = [this] {
         if (onVncLinksClick) onVncLinksClick();
+    };
+
+    // Four lines; the walks read it from the state file, so every copy of
+    // the program follows it from its next walk.
+    chkCheckVncPort_ = &form_.AddControl(ControlKind::CheckBox, navPanel_, kCheckVncPortText);
+    chkCheckVncPort_->placement = Placement{Align::Top, Rect::FromSize(0, 0, 0, 72), {24, 7, 8, 4}, true};
+    chkCheckVncPort_->SetFont(FontSpec{L"Segoe UI", 13, false});
+    ::SetWindowLongW(chkCheckVncPort_->Hwnd(), GWL_STYLE,
+                     ::GetWindowLongW(chkCheckVncPort_->Hwnd(), GWL_STYLE) | BS_MULTILINE);
+    chkCheckVncPort_->SetChecked(ReadCheckVncPortForAll());
+    chkCheckVncPort_->onClick = [this] {
+        WriteCheckVncPortForAll(chkCheckVncPort_->Checked());
+        chkCheckVncPort_->SetChecked(ReadCheckVncPortForAll());  // what holds, should the write have failed
     };
 
     const Palette& palette = StyleManager::Instance().Active();

@@ -6,8 +6,10 @@
 #include "ui/StyleManager.h"
 
 // The main window's side panel (opened by the menu button): the program's
-// name, the "Set password", "Import…" and "Export…" buttons and the style chooser, on
-// the style's panel colour. The main window handles what its controls do.
+// name, the "Set password", "Import…" and "Export…" buttons, the style chooser,
+// the vnc:// links button and the alive check's greeting switch for all
+// sessions, on the style's panel colour. The main window handles what its
+// buttons and chooser do; the switch keeps itself in the state file.
 class SidePanel {
 public:
     // Adds the panel's controls to `form`, left-aligned and hidden.
@@ -30,6 +32,8 @@ public:
     // "Open vnc:// links with ZeltoVNC Manager", or its undoing once done.
     Control& VncLinksButton() { return *btnVncLinks_; }
     void ShowVncLinksRegistered(bool registered);
+    // "Check the VNC port" for all sessions, as the state file keeps it.
+    Control& CheckVncPortBox() { return *chkCheckVncPort_; }
 
     // Lists the styles, the active one chosen, and fits the chooser to them.
     void FillStyleChooser();
@@ -47,5 +51,6 @@ private:
     Control* btnImport_ = nullptr;
     Control* btnExport_ = nullptr;
     Control* btnVncLinks_ = nullptr;
+    Control* chkCheckVncPort_ = nullptr;
     StyleSubscription panelStyleSubscription_;
 };

@@ -149,6 +149,7 @@ public:
     Control& btnPasword() { return sidePanel_->PasswordButton(); }
     Control& VCLStylesCB() { return sidePanel_->StyleChooser(); }
     Control& VncLinksButton() { return sidePanel_->VncLinksButton(); }
+    Control& CheckVncPortBox() { return sidePanel_->CheckVncPortBox(); }
     PageControl& Pages() { return *pageControl_; }
     DashboardView& Dashboard() { return dashboardPage_->View(); }
     DashboardPage& DashboardPageWindow() { return *dashboardPage_; }

@@ -15,6 +15,7 @@ set(ZELTO_PORTABLE_SOURCES
   dashboard/WallLayout.cpp
   reach/AliveStatus.cpp
   reach/Greeting.cpp
+  reach/KeptGreetings.cpp
   reach/PollThread.cpp
   storage/CaseFold.cpp
   storage/EncryptedValue.cpp
@@ -74,6 +75,7 @@ set(ZELTO_WIN32_SOURCES
   storage/DataProtection.cpp
   storage/DlgPasswordBox.cpp
   storage/Settingsmanager.cpp
+  storage/StateFile.cpp
   ui/Application.cpp
   ui/AreaToolTip.cpp
   ui/Artwork.cpp

@@ -91,6 +91,11 @@ void SetOnline(CardState& state, bool online) {
     state.offline = !online;
 }
 
+void SetAliveUnknown(CardState& state) {
+    if (state.inPreview) return;
+    state.online = state.offline = false;
+}
+
 void ShowPreview(CardState& state) {
     state.preview = true;
     state.previewName = true;

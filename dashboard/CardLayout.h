@@ -69,6 +69,7 @@ std::u16string_view HostLineOf(const SessionSettings& settings);
 
 void RefreshView(CardState& state, const SessionSettings& settings);
 void SetOnline(CardState& state, bool online);   // ignored in preview
+void SetAliveUnknown(CardState& state);          // neither online nor offline; ignored in preview
 void ShowPreview(CardState& state);
 void HidePreview(CardState& state, const SessionSettings& settings);
 // Whether the session is open in a tab: the card then says so, except while

@@ -4,17 +4,20 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/NameRegistry.h"
 #include "reach/AliveWalk.h"
+#include "reach/KeptGreetings.h"
 
 class TfrmCard;
 
 // The index from a session name to the card that shows it. Created on first
 // use and kept for the life of the process. The UI thread adds, finds and
 // removes cards; the poll thread walks the list in key order. Each entry
-// keeps a copy of its card's host text, written under the list's lock
-// whenever the card's settings change, so the walk never reads a card.
+// keeps a copy of its card's host text and greeting switch, written under
+// the list's lock whenever the card's settings change, so the walk never
+// reads a card.
 class CardList {
 public:
     static CardList& Instance();
@@ -29,8 +32,15 @@ public:
     void Remove(const std::u16string& name);
     bool IsEmpty() const;
 
-    // Called by a card when its settings change.
-    void UpdateHostText(const std::u16string& name, const TfrmCard* card, std::u16string hostText);
+    // Called by a card when its settings change. checkVncPort: the
+    // session's own "Check the VNC port".
+    void UpdateHostText(const std::u16string& name, const TfrmCard* card, std::u16string hostText,
+                        bool checkVncPort = true);
+
+    // A viewer the program started connected to the server of this host
+    // text: as good as a greeting, kept in the state file, so the alive
+    // check does not connect to that server for a day.
+    static void NoteViewerConnected(std::u16string_view hostText);
 
     // The main window empties the list when it goes, so that no entry
     // outlives its card.
@@ -46,7 +56,10 @@ public:
     // RequestStop has been called, the walk ends after the probe then
     // outstanding and that card is not updated. The first form runs the
     // alive check (the UDP echo or the VNC greeting) for many cards side by
-    // side; the second probes one card after the other.
+    // side (a server is connected to only when its UDP echo is silent, its
+    // session and the switch for all let it, it did not echo in the last
+    // walk and did not greet within a day, as the state file says); the
+    // second probes one card after the other.
     void PollAll();
     void PollAll(const Probe& probe);
     void PollAllSideBySide(const AliveWalkLimits& limits);
@@ -65,14 +78,16 @@ public:
     struct Entry {
         TfrmCard* card = nullptr;
         std::u16string hostText;
-        bool greeted = false;  // its server greeted and keeps its answer: not asked again
+        bool checkVncPort = true;     // the session lets the walk ask its server's greeting
+        bool echoedLastWalk = false;  // so the greeting is not asked should one echo be lost
     };
     const NameRegistry<Entry>& Entries() const { return entries_; }
 
 private:
     CardList() = default;
-    void ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer);
-    void PostResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer);
+    // greetedAt: for GreetedBefore, when the greeting kept was answered.
+    void ShowResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer, UnixSeconds greetedAt);
+    void PostResult(const std::u16string& name, std::uint64_t serial, AliveAnswer answer, UnixSeconds greetedAt = 0);
 
     NameRegistry<Entry> entries_;
     std::atomic<bool> stopRequested_{false};

@@ -26,6 +26,7 @@ SessionSettings SettingsFromEditor(const EditorValues& values) {
     settings.cursorType = values.localCursor ? 1 : values.remoteCursor ? 2 : values.hideCursor ? 3 : 0;
     settings.disableClipboard = values.disableClipboard;
     settings.alternativeKeybaord = values.alternativeKeyboard;
+    settings.checkVncPort = values.checkVncPort;
     settings.notification = values.notification;
     settings.name = TrimSessionName(values.customName);
     return settings;
@@ -49,6 +50,7 @@ EditorValues EditorFromSettings(const SessionSettings& settings) {
     values.hideCursor = settings.cursorType == 3;
     values.disableClipboard = settings.disableClipboard;
     values.alternativeKeyboard = settings.alternativeKeybaord;
+    values.checkVncPort = settings.checkVncPort;
     values.notification = settings.notification;
     return values;
 }

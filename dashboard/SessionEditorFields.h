@@ -12,6 +12,10 @@
 #include "common/ServerAddress.h"
 #include "storage/SessionSettings.h"
 
+// The alive check's greeting switch, in the session editor and the side panel.
+inline constexpr std::u16string_view kCheckVncPortText =
+    u"Check the VNC port (some servers count each check as a failed login)";
+
 // The notification text a new session starts with.
 inline constexpr std::u16string_view kDefaultNotification = u"Notification";
 
@@ -34,6 +38,7 @@ struct EditorValues {
     bool hideCursor = false;
     bool disableClipboard = false;
     bool alternativeKeyboard = false;
+    bool checkVncPort = true;
     std::u16string notification;
 
     bool operator==(const EditorValues&) const = default;

@@ -177,6 +177,12 @@ void TAddCard::BuildControls() {
     AlternativeKeybaord->placement = Row(kCheckHeight);
     AlternativeKeybaord->SetHint(u"Some internation keyboards behave better with this option on.");
 
+    CheckVncPort = &AddControl(ControlKind::CheckBox, Panel1, kCheckVncPortText);
+    CheckVncPort->placement = Row(2 * kCheckHeight - 6);
+    AddStyle(*CheckVncPort, BS_MULTILINE);  // two lines: the row is narrower than the text
+    CheckVncPort->SetHint(u"Without it, the card's light shows only the UDP alive check");
+    CheckVncPort->SetChecked(EditorValues{}.checkVncPort);  // a new session checks it
+
     StaticText1 = &AddControl(ControlKind::StaticText, Panel1, u"Notification shown on server");
     StaticText1->placement = Row(19, 0);
 
@@ -259,6 +265,7 @@ EditorValues TAddCard::ReadControls() const {
     values.hideCursor = rbHideCursor->Checked();
     values.disableClipboard = DisableClipboard->Checked();
     values.alternativeKeyboard = AlternativeKeybaord->Checked();
+    values.checkVncPort = CheckVncPort->Checked();
     values.notification = Notification->Text();
     return values;
 }
@@ -287,6 +294,7 @@ void TAddCard::WriteControls(const EditorValues& values) {
     rbHideCursor->SetChecked(values.hideCursor);
     DisableClipboard->SetChecked(values.disableClipboard);
     AlternativeKeybaord->SetChecked(values.alternativeKeyboard);
+    CheckVncPort->SetChecked(values.checkVncPort);
     Notification->SetText(values.notification);
 }
 

@@ -82,6 +82,7 @@ public:
     Control* rbHideCursor = nullptr;
     Control* DisableClipboard = nullptr;
     Control* AlternativeKeybaord = nullptr;
+    Control* CheckVncPort = nullptr;
     Control* StaticText1 = nullptr;
     Control* Notification = nullptr;
     Control* NavPanel = nullptr;

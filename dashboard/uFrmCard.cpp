@@ -33,7 +33,7 @@ const SearchableSession& TfrmCard::Searchable() const {
 void TfrmCard::CardSettingsChanged() {
     searchable_.reset();
     // The poll thread probes the host text it finds in the card list.
-    CardList::Instance().UpdateHostText(name_, this, CardSettings.host);
+    CardList::Instance().UpdateHostText(name_, this, CardSettings.host, CardSettings.checkVncPort);
     RefreshView();
 }
 
@@ -50,13 +50,26 @@ void TfrmCard::SetOnline(bool online) {
     if (!(state_ == before)) Invalidate();
 }
 
-void TfrmCard::ShowAliveAnswer(AliveAnswer answer) {
+void TfrmCard::ShowAliveAnswer(AliveAnswer answer, std::optional<std::chrono::system_clock::time_point> greetedAt) {
     SYSTEMTIME local{};
     ::GetLocalTime(&local);
     wchar_t clock[16] = L"";
     ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr, clock, 16);
-    NoteAliveAnswer(alive_, answer, std::chrono::steady_clock::now(), ToU16(clock));
-    SetOnline(!alive_.silent);  // a greeting kept without asking again stays online
+    const auto now = std::chrono::steady_clock::now();
+    // A greeting kept from an earlier run is as old on the steady clock as
+    // it is on the wall clock.
+    const auto greetedSteady =
+        greetedAt ? now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::system_clock::now() - *greetedAt)
+                  : now;
+    NoteAliveAnswer(alive_, answer, now, ToU16(clock), greetedSteady);
+    const CardState before = state_;
+    if (AliveUnknown(alive_)) {
+        ::SetAliveUnknown(state_);  // neither light: the check was not let decide
+    } else {
+        ::SetOnline(state_, !alive_.silent);  // a greeting kept without asking again stays online
+    }
+    if (!(state_ == before)) Invalidate();
 }
 
 std::u16string TfrmCard::AliveHint() const { return ::AliveHint(alive_, std::chrono::steady_clock::now()); }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,7 +60,8 @@ public:
     const SearchableSession& Searchable() const;
     void SetOnline(bool online);
     // One alive check's result: the light, and what its tooltip says.
-    void ShowAliveAnswer(AliveAnswer answer);
+    // greetedAt: for GreetedBefore, when the greeting kept was answered.
+    void ShowAliveAnswer(AliveAnswer answer, std::optional<std::chrono::system_clock::time_point> greetedAt = {});
     std::u16string AliveHint() const;
     // The session's viewer runs on inside the card's preview panel. The
     // viewer must be back in its tab before HidePreview: no preview panel is

@@ -22,16 +22,19 @@ std::u16string Age(std::chrono::steady_clock::duration age) {
 }  // namespace
 
 void NoteAliveAnswer(AliveStatus& status, AliveAnswer answer, std::chrono::steady_clock::time_point now,
-                     std::u16string_view clockNow) {
+                     std::u16string_view clockNow, std::chrono::steady_clock::time_point greetedAt) {
     status.checked = true;
-    if (answer == AliveAnswer::GreetedBefore) {
-        if (status.lastAnswer == AliveAnswer::VncGreeting && !status.silent) {
-            status.greetingKept = true;
-            return;
-        }
-        answer = AliveAnswer::None;  // no greeting of this card's to keep
+    status.notChecked = answer == AliveAnswer::NotChecked;
+    status.greetingKept = answer == AliveAnswer::GreetedBefore;
+    if (status.notChecked) {
+        status.silent = false;
+        status.silentSince.clear();
+        return;
     }
-    status.greetingKept = false;
+    if (answer == AliveAnswer::GreetedBefore) {
+        answer = AliveAnswer::VncGreeting;
+        now = std::min(greetedAt, now);
+    }
     if (answer != AliveAnswer::None) {
         status.lastAnswer = answer;
         status.answeredAt = now;
@@ -45,6 +48,7 @@ void NoteAliveAnswer(AliveStatus& status, AliveAnswer answer, std::chrono::stead
 
 std::u16string AliveHint(const AliveStatus& status, std::chrono::steady_clock::time_point now) {
     if (!status.checked) return u"Not checked yet";
+    if (status.notChecked) return u"Not checked: no answer to the UDP alive check, and the VNC port is not checked";
     if (status.silent) return u"No answer since " + status.silentSince;
     const std::u16string how =
         status.lastAnswer == AliveAnswer::VncGreeting ? u"the VNC greeting" : u"the UDP alive check";

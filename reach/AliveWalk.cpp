@@ -22,13 +22,15 @@ UniqueSocket NonBlockingSocket(int family, int type, int protocol) {
     return socket;
 }
 
-// One server's probe: its UDP echo and its TCP greeting, each closed once it
-// has answered, failed or run out of time.
+// One server's probe: its UDP echo, then, only when that stays silent, its
+// TCP greeting; each socket closed once it has answered, failed or run out
+// of time. No connection is ever begun to a server that echoed.
 struct Probe {
     AliveTarget target;
     Endpoint server;
     UniqueSocket udp;
     Clock::time_point udpDeadline;
+    bool udpDone = false;
     UniqueSocket tcp;
     bool tcpConnected = false;
     std::string greeting;
@@ -36,17 +38,46 @@ struct Probe {
     AliveAnswer answer = AliveAnswer::None;
     bool resolved = false;
 
-    // What the walk hands over: a greeting not asked again is kept while
-    // the server's name still leads to an address.
+    // What the walk hands over. An answer this probe did not ask for holds
+    // while the server's name still leads to an address.
     AliveAnswer Result() const {
-        if (answer == AliveAnswer::None && resolved && !target.askGreeting) return AliveAnswer::GreetedBefore;
-        return answer;
+        if (answer != AliveAnswer::None || !resolved) return answer;
+        switch (target.whenUdpSilent) {
+            case WhenUdpSilent::GreetedBefore: return AliveAnswer::GreetedBefore;
+            case WhenUdpSilent::NotChecked: return AliveAnswer::NotChecked;
+            case WhenUdpSilent::AskGreeting:
+            case WhenUdpSilent::NoAnswer: break;
+        }
+        return AliveAnswer::None;
     }
 
-    bool Finished() const { return answer != AliveAnswer::None || (!udp && !tcp); }
+    bool Finished() const { return answer != AliveAnswer::None || (udpDone && !udp && !tcp); }
 };
 
+void StartGreeting(Probe& probe, const AliveWalkLimits& limits) {
+    if (probe.target.whenUdpSilent != WhenUdpSilent::AskGreeting) return;
+    const Endpoint& server = probe.server;
+    probe.tcp = NonBlockingSocket(server.address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    if (!probe.tcp) return;
+    if (::connect(probe.tcp.Get(), reinterpret_cast<const sockaddr*>(&server.address), server.length) == 0) {
+        probe.tcpConnected = true;
+    } else if (::WSAGetLastError() != WSAEWOULDBLOCK) {
+        probe.tcp.Reset();
+    }
+    probe.tcpDeadline = Clock::now() + limits.greeting;
+}
+
+// The echo has ended: its answer ends the probe, its silence asks the
+// greeting (when the target allows).
+void EndUdp(Probe& probe, const AliveWalkLimits& limits) {
+    probe.udp.Reset();
+    if (probe.udpDone) return;
+    probe.udpDone = true;
+    if (probe.answer == AliveAnswer::None) StartGreeting(probe, limits);
+}
+
 void StartProbe(Probe& probe, const AliveWalkLimits& limits) {
+    probe.udpDone = true;  // until a datagram is out
     // A text that is no address names no server to ask (an empty name would
     // resolve to this machine).
     const std::optional<ServerAddress> target = ReadServerAddress(probe.target.hostText);
@@ -54,31 +85,27 @@ void StartProbe(Probe& probe, const AliveWalkLimits& limits) {
     const std::optional<Endpoint> server = ResolveEndpoint(target->host, target->port);
     if (!server) return;
     probe.server = *server;
-    const auto now = Clock::now();
+    probe.resolved = true;
     const auto* address = reinterpret_cast<const sockaddr*>(&server->address);
 
+    // Connected, so that the system takes only the server's own datagrams
+    // and reports a port nobody listens on at once (no need to wait out
+    // the reply's time to ask the greeting).
     probe.udp = NonBlockingSocket(server->address.ss_family, SOCK_DGRAM, IPPROTO_UDP);
-    if (probe.udp) {
-        const int sent = ::sendto(probe.udp.Get(), kAliveCheckText.data(), static_cast<int>(kAliveCheckText.size()), 0,
-                                  address, server->length);
-        if (sent != static_cast<int>(kAliveCheckText.size())) probe.udp.Reset();
-        probe.udpDeadline = now + limits.udpReply;
+    if (probe.udp && (::connect(probe.udp.Get(), address, server->length) != 0 ||
+                      ::send(probe.udp.Get(), kAliveCheckText.data(), static_cast<int>(kAliveCheckText.size()), 0) !=
+                          static_cast<int>(kAliveCheckText.size()))) {
+        probe.udp.Reset();
     }
-
-    probe.resolved = true;
-    if (!probe.target.askGreeting) return;
-    probe.tcp = NonBlockingSocket(server->address.ss_family, SOCK_STREAM, IPPROTO_TCP);
-    if (probe.tcp) {
-        if (::connect(probe.tcp.Get(), address, server->length) == 0) {
-            probe.tcpConnected = true;
-        } else if (::WSAGetLastError() != WSAEWOULDBLOCK) {
-            probe.tcp.Reset();
-        }
-        probe.tcpDeadline = now + limits.greeting;
+    if (probe.udp) {
+        probe.udpDone = false;
+        probe.udpDeadline = Clock::now() + limits.udpReply;
+    } else {
+        StartGreeting(probe, limits);
     }
 }
 
-void ReadUdp(Probe& probe) {
+void ReadUdp(Probe& probe, const AliveWalkLimits& limits) {
     char reply[64];
     for (;;) {
         sockaddr_storage from{};
@@ -89,7 +116,7 @@ void ReadUdp(Probe& probe) {
             // Nothing more for now; any other error (the port-unreachable
             // report for the datagram sent, a reply larger than the check)
             // means no reply will do.
-            if (::WSAGetLastError() != WSAEWOULDBLOCK) probe.udp.Reset();
+            if (::WSAGetLastError() != WSAEWOULDBLOCK) EndUdp(probe, limits);
             return;
         }
         if (!SameEndpoint(from, probe.server.address)) continue;  // not the probed server: keep waiting
@@ -97,7 +124,7 @@ void ReadUdp(Probe& probe) {
         if (std::string_view(reply, static_cast<std::size_t>(received)) == kAliveCheckText) {
             probe.answer = AliveAnswer::UdpEcho;
         }
-        probe.udp.Reset();
+        EndUdp(probe, limits);
         return;
     }
 }
@@ -131,8 +158,8 @@ void ConnectDone(Probe& probe) {
     probe.tcpConnected = true;
 }
 
-void CloseExpired(Probe& probe, Clock::time_point now) {
-    if (probe.udp && now >= probe.udpDeadline) probe.udp.Reset();
+void CloseExpired(Probe& probe, Clock::time_point now, const AliveWalkLimits& limits) {
+    if (probe.udp && now >= probe.udpDeadline) EndUdp(probe, limits);
     if (probe.tcp && now >= probe.tcpDeadline) probe.tcp.Reset();
 }
 
@@ -158,7 +185,7 @@ void Walk(const AliveWalk& walk, const AliveWalkLimits& limits) {
         }
         // Hand over what has ended.
         const auto now = Clock::now();
-        for (auto& probe : running) CloseExpired(*probe, now);
+        for (auto& probe : running) CloseExpired(*probe, now, limits);
         auto ended = std::stable_partition(running.begin(), running.end(),
                                            [](const std::unique_ptr<Probe>& p) { return !p->Finished(); });
         for (auto it = ended; it != running.end(); ++it) walk.answered((*it)->target, (*it)->Result());
@@ -193,7 +220,7 @@ void Walk(const AliveWalk& walk, const AliveWalkLimits& limits) {
             if (!events) continue;
             auto [probe, isUdp] = owners[i];
             if (isUdp) {
-                if (probe->udp) ReadUdp(*probe);
+                if (probe->udp) ReadUdp(*probe, limits);
             } else if (probe->tcp) {
                 if (!probe->tcpConnected) {
                     if (events & (POLLERR | POLLHUP | POLLNVAL)) {

@@ -1,6 +1,20 @@
 #include "reach/PollThread.h"
 
-PollThread::PollThread(Walk walk, StopWalk stopWalk) : walk_(std::move(walk)), stopWalk_(std::move(stopWalk)) {
+namespace {
+
+PollTimings& DefaultTimings() {
+    static PollTimings timings;
+    return timings;
+}
+
+}  // namespace
+
+PollTimings DefaultPollTimings() { return DefaultTimings(); }
+
+void SetDefaultPollTimingsForTesting(PollTimings timings) { DefaultTimings() = timings; }
+
+PollThread::PollThread(Walk walk, StopWalk stopWalk, PollTimings timings)
+    : walk_(std::move(walk)), stopWalk_(std::move(stopWalk)), timings_(timings) {
     thread_ = std::thread([this] { Execute(); });
 }
 
@@ -20,7 +34,7 @@ void PollThread::Execute() {
         // A window closed right after start must not wait out the two
         // seconds: closing never waits longer than a probe and a pause step.
         std::unique_lock guard(wakeLock_);
-        wake_.wait_for(guard, kPollFirstSleep, [this] { return !Running.load(); });
+        wake_.wait_for(guard, timings_.firstSleep, [this] { return !Running.load(); });
     }
     if (!Running.load()) return;
     for (;;) {
@@ -29,8 +43,8 @@ void PollThread::Execute() {
         } catch (...) {
             // Nothing escapes a thread's body; the next walk tries again.
         }
-        for (int step = 0; step < kPollPauseSteps; ++step) {
-            std::this_thread::sleep_for(kPollPauseStep);
+        for (int step = 0; step < timings_.pauseSteps; ++step) {
+            std::this_thread::sleep_for(timings_.pauseStep);
             if (!Running.load()) return;
         }
     }

@@ -15,6 +15,18 @@ inline constexpr std::chrono::milliseconds kPollFirstSleep{2000};  // ends early
 inline constexpr int kPollPauseSteps = 100;
 inline constexpr std::chrono::milliseconds kPollPauseStep{150};    // Running is checked after each
 
+struct PollTimings {
+    std::chrono::milliseconds firstSleep = kPollFirstSleep;
+    int pauseSteps = kPollPauseSteps;
+    std::chrono::milliseconds pauseStep = kPollPauseStep;
+};
+
+// The timings a poll thread takes when it is given none. Tests shorten them
+// to run many walks (and program starts) in little time; the program never
+// changes them.
+PollTimings DefaultPollTimings();
+void SetDefaultPollTimingsForTesting(PollTimings timings);
+
 class PollThread {
 public:
     // One walk over the cards, probing each; and how to end a walk that is
@@ -23,7 +35,7 @@ public:
     using StopWalk = std::function<void()>;
 
     // Starts the thread at once; Running is already true.
-    PollThread(Walk walk, StopWalk stopWalk);
+    PollThread(Walk walk, StopWalk stopWalk, PollTimings timings = DefaultPollTimings());
     // Stops the walk (the probe outstanding is the last), clears Running and
     // waits for the thread: for at most one probe and one pause step.
     ~PollThread();
@@ -37,6 +49,7 @@ private:
 
     Walk walk_;
     StopWalk stopWalk_;
+    PollTimings timings_;
     std::mutex wakeLock_;
     std::condition_variable wake_;  // ends the first sleep when Running is cleared
     std::thread thread_;            // started in the constructor's body, once the members above exist

@@ -198,6 +198,19 @@ std::optional<std::u16string_view> IniDocument::SectionEntries::Get(std::u16stri
     return std::nullopt;
 }
 
+std::vector<std::u16string_view> IniDocument::KeyNames(std::u16string_view section) const {
+    std::vector<std::u16string_view> names;
+    const Section* found = FindSection(TrimIniBlanks(section));
+    if (!found) return names;
+    for (const Line& line : found->lines) {
+        if (!line.isEntry || !(line.hasValue || line.replacement)) continue;
+        const bool seen = std::any_of(names.begin(), names.end(),
+                                      [&](std::u16string_view name) { return EqualsIgnoreCase(name, line.name); });
+        if (!seen) names.push_back(line.name);
+    }
+    return names;
+}
+
 std::optional<std::u16string_view> IniDocument::Get(std::u16string_view section, std::u16string_view key) const {
     return Entries(section).Get(key);
 }

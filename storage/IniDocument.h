@@ -63,6 +63,11 @@ public:
     };
     SectionEntries Entries(std::u16string_view section) const;
 
+    // The names of the first section's entries that have a value, in file
+    // order, each once with its first spelling. Valid until the document
+    // changes.
+    std::vector<std::u16string_view> KeyNames(std::u16string_view section) const;
+
     // Rewrites the entry in place, or adds it after the section's last entry;
     // a new section goes to the end. Throws AppError, changing nothing, for a
     // new section's name, a key or a value the file cannot carry.

@@ -11,6 +11,7 @@ struct KeyInfo {
     Kind kind;
     std::u16string SessionSettings::*text;
     bool SessionSettings::*flag;
+    bool missingFlag = false;  // a flag's value when its key is missing
 };
 
 // In the order in which a session's keys are written.
@@ -29,6 +30,7 @@ const KeyInfo kKeys[] = {
     {u"alternativeKeybaord", Kind::Flag, nullptr, &SessionSettings::alternativeKeybaord},
     {u"notification", Kind::Text, &SessionSettings::notification, nullptr},
     {u"useRepeater", Kind::Flag, nullptr, &SessionSettings::useRepeater},
+    {u"checkVncPort", Kind::Flag, nullptr, &SessionSettings::checkVncPort, true},
 };
 
 }  // namespace
@@ -66,7 +68,7 @@ SessionSettings DecodeSessionValues(std::u16string_view name, const ValueLookup&
                 }
                 break;
             case Kind::Flag:
-                settings.*info.flag = stored ? ParseStoredFlag(*stored, false) : false;
+                settings.*info.flag = stored ? ParseStoredFlag(*stored, info.missingFlag) : info.missingFlag;
                 break;
             case Kind::Integer:
                 settings.cursorType =

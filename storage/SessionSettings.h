@@ -9,7 +9,8 @@
 #include <vector>
 
 // The stored settings of one session. Fields carry the names of their ini
-// keys; a new record has every text empty, every flag false and cursorType 0.
+// keys; a new record has every text empty, every flag false but
+// checkVncPort and cursorType 0.
 struct SessionSettings {
     std::u16string name;
     std::u16string host;              // "Host[:port]"
@@ -26,6 +27,10 @@ struct SessionSettings {
     bool disableClipboard = false;
     bool alternativeKeybaord = false; // the key is spelled so in every file
     std::u16string notification;
+    // Whether the alive check may connect to the VNC port (some servers
+    // count each such check as a failed login). Missing from files older
+    // than the key: on.
+    bool checkVncPort = true;
 
     bool operator==(const SessionSettings&) const = default;
 };
@@ -34,7 +39,7 @@ struct SessionSettings {
 inline constexpr std::u16string_view kDefaultEncoder = u"video";
 inline constexpr std::int32_t kDefaultCursorType = 2;
 
-// The fourteen keys of a session section, as (key, value) in the order they
+// The keys of a session section, as (key, value) in the order they
 // are written. encodeText turns each text into its stored form (encrypted,
 // or protected for the password); flags and cursorType are always plain.
 using StoredValues = std::vector<std::pair<std::u16string_view, std::u16string>>;

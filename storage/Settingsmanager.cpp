@@ -21,7 +21,7 @@ namespace {
 // the session goes through one, every flag and the cursor type.
 constexpr std::u16string_view kCardKeys[] = {u"host",          u"repeater",         u"useEncryption",
                                              u"viewOnly",      u"cursorType",       u"disableClipboard",
-                                             u"alternativeKeybaord", u"useRepeater"};
+                                             u"alternativeKeybaord", u"useRepeater",      u"checkVncPort"};
 
 bool IsCardFlag(std::u16string_view key) {
     return key != u"host" && key != u"repeater" &&

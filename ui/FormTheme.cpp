@@ -372,8 +372,15 @@ void Form::DrawCheckMark(const DRAWITEMSTRUCT& item, const Control& control) {
         disabled ? palette.disabledText : (panelBackground ? palette.panelText : palette.text);
     ::SetTextColor(dc, textColor.Ref());
     RECT measured = text;
-    ::DrawTextW(dc, caption, -1, &measured, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-    ::DrawTextW(dc, caption, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (::GetWindowLongW(item.hwndItem, GWL_STYLE) & BS_MULTILINE) {
+        // A caption longer than the row wraps, centred on the box as a block.
+        ::DrawTextW(dc, caption, -1, &measured, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        text.top = r.top + std::max(0, static_cast<int>((r.bottom - r.top) - (measured.bottom - measured.top)) / 2);
+        ::DrawTextW(dc, caption, -1, &text, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    } else {
+        ::DrawTextW(dc, caption, -1, &measured, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        ::DrawTextW(dc, caption, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
         const int height = measured.bottom - measured.top;
         RECT focus{text.left - Scale(2), r.top + (r.bottom - r.top - height) / 2 - 1,

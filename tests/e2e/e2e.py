@@ -871,43 +871,66 @@ def greeting_alive_check(paths):
     """A card whose server answers no UDP alive check but greets on TCP as a
     VNC server (a plain Xvnc) turns online, and its light says how; the
     check never starts a login on the server. A card answered by the UDP
-    responder and one whose port is silent stand beside it."""
+    responder and one whose port is silent stand beside it, and an Xvnc
+    with a UDP echo beside it. Over three starts of the program, the echoed
+    server sees no connection at all and the plain one only the first
+    start's greeting (kept in the state file): neither counts a failure."""
     with Journey("greeting_alive_check", paths) as j:
         steady = UdpEchoResponder()
         silent = free_port()
         server_log = j.folder / "xvnc.log"
+        echoed_log = j.folder / "xvnc-echoed.log"
+        echo = None
         try:
             port, _ = start_block_xvnc(j, "E2E-Greeting", (640, 480), "s3cret!", ["-SecurityTypes", "VncAuth"],
                                        log=server_log)
+            echoed_port, _ = start_block_xvnc(j, "E2E-Echoed", (640, 480), "s3cret!", ["-SecurityTypes", "VncAuth"],
+                                              log=echoed_log)
+            echo = UdpEchoResponder(port=echoed_port)
+            # start_block_xvnc's own wait connected once to each.
+            accepted_before = {named_log: named_log.read_text(errors="replace").count("Connections: accepted")
+                               for named_log in (server_log, echoed_log)}
             j.write_config("[Greeting]\nhost=127.0.0.1:%d\n[Steady]\nhost=127.0.0.1:%d\n[Silent]\nhost=127.0.0.1:%d\n"
-                           % (port, steady.port, silent))
+                           "[Echoed]\nhost=127.0.0.1:%d\n" % (port, steady.port, silent, echoed_port))
             j.install(viewer=None)
-            program = j.start_program()
-            j.wait_for_main_window()
-            j.park_mouse()
-            _, _, dashboard = main_and_dashboard(j)
+            for start in range(3):
+                program = j.start_program()
+                j.wait_for_main_window()
+                j.park_mouse()
+                _, _, dashboard = main_and_dashboard(j)
 
-            def online():
-                greeting, udp, quiet = (status_picture(j, dashboard, i) for i in (1, 2, 3))
-                return greeting == udp and greeting != quiet
+                def online():
+                    greeting, udp, quiet, echoed = (status_picture(j, dashboard, i) for i in (1, 2, 3, 4))
+                    return greeting == udp == echoed and greeting != quiet
 
-            j.wait(online, 25, "online picture on the greeting card (the UDP-answered card's, unlike the silent "
-                               "card's)", step=0.5)
-            check(steady.answered >= 1, "the UDP-answered card turned online without asking its responder")
-            j.screenshot("greeting-online")
-            # The light says which answer it had, one card after another.
-            for index, start in ((1, "Answered the VNC greeting"), (2, "Answered the UDP alive check"),
-                                 (3, "No answer since")):
-                hint = status_hint(j, dashboard, index, start)
-                check(hint and hint.startswith(start), f"card {index}'s light says {hint!r}, expected {start} ...")
-                j.screenshot(f"hint-card-{index}")
-            j.park_mouse()
-            j.close_program(program)
+                j.wait(online, 25, "online picture on the greeting card and the echoed Xvnc's (the UDP-answered "
+                                   "card's, unlike the silent card's)", step=0.5)
+                check(steady.answered >= 1, "the UDP-answered card turned online without asking its responder")
+                if start == 0:
+                    j.screenshot("greeting-online")
+                    # The light says which answer it had, one card after another.
+                    for index, begin in ((1, "Answered the VNC greeting"), (2, "Answered the UDP alive check"),
+                                         (3, "No answer since"), (4, "Answered the UDP alive check")):
+                        hint = status_hint(j, dashboard, index, begin)
+                        check(hint and hint.startswith(begin), f"card {index}'s light says {hint!r}, expected {begin} ...")
+                        j.screenshot(f"hint-card-{index}")
+                    j.park_mouse()
+                j.close_program(program)
             text = server_log.read_text(errors="replace")
             check("Client requests security type" not in text,
                   "the alive check went past the greeting into a login:\n" + text[-2000:])
+            for named_log, allowed in ((server_log, 1), (echoed_log, 0)):
+                text = named_log.read_text(errors="replace")
+                accepted = text.count("Connections: accepted") - accepted_before[named_log]
+                log(f"{named_log.name}: {accepted} connection(s) by the alive check over three starts")
+                check(accepted <= allowed, f"{named_log.name}: {accepted} connections by the alive check, at most "
+                      f"{allowed}:\n" + text[-2000:])
+                check("Too many security failures" not in text and "blacklist" not in text.lower(),
+                      f"{named_log.name} counted the checks as failed logins:\n" + text[-2000:])
         finally:
             steady.stop()
+            if echo:
+                echo.stop()
 
 
 def certificate_dialog(tree):

@@ -63,12 +63,13 @@ TEST(EditorFields, EachSwitchMapsToItsOwnFlagOnly) {
         {&EditorValues::viewOnly, &SessionSettings::viewOnly},
         {&EditorValues::disableClipboard, &SessionSettings::disableClipboard},
         {&EditorValues::alternativeKeyboard, &SessionSettings::alternativeKeybaord},
+        {&EditorValues::checkVncPort, &SessionSettings::checkVncPort},  // on by default: turned off here
     };
     for (const Case& c : cases) {
         EditorValues values;
-        values.*c.check = true;
+        values.*c.check = !(values.*c.check);
         SessionSettings expected;
-        expected.*c.flag = true;
+        expected.*c.flag = !(expected.*c.flag);
         EXPECT_EQ(SettingsFromEditor(values), expected);
         // And back: only that control is set.
         EXPECT_EQ(EditorFromSettings(expected), values);

@@ -9,12 +9,12 @@ namespace {
 const std::u16string_view kKeyOrder[] = {
     u"host", u"repeater", u"idNumber", u"encryptionPlugin", u"useEncryption", u"user", u"password",
     u"encoder", u"viewOnly", u"cursorType", u"disableClipboard", u"alternativeKeybaord", u"notification",
-    u"useRepeater",
+    u"useRepeater", u"checkVncPort",
 };
 
 }  // namespace
 
-TEST(SessionValues, EncodesTheFourteenKeysInFileOrder) {
+TEST(SessionValues, EncodesEveryKeyInFileOrder) {
     SessionSettings s;
     s.name = u"ignored";
     s.host = u"h:1";
@@ -29,6 +29,7 @@ TEST(SessionValues, EncodesTheFourteenKeysInFileOrder) {
     s.cursorType = -3;
     s.alternativeKeybaord = true;
     s.notification = u"hello";
+    s.checkVncPort = false;
 
     std::vector<std::u16string_view> encodedTexts;
     const StoredValues values = EncodeSessionValues(s, [&](std::u16string_view key, std::u16string_view text) {
@@ -45,6 +46,7 @@ TEST(SessionValues, EncodesTheFourteenKeysInFileOrder) {
     EXPECT_EQ(byKey.at(u"viewOnly"), u"1");
     EXPECT_EQ(byKey.at(u"cursorType"), u"-3");
     EXPECT_EQ(byKey.at(u"useRepeater"), u"1");
+    EXPECT_EQ(byKey.at(u"checkVncPort"), u"0");
     // Only the eight texts go through the text encoding.
     const std::vector<std::u16string_view> texts = {u"host", u"repeater", u"idNumber", u"encryptionPlugin",
                                                     u"user", u"password", u"encoder", u"notification"};
@@ -89,4 +91,24 @@ TEST(SessionValues, DecodesWithDefaultsForMissingKeys) {
         },
         [](std::u16string_view, std::u16string_view v) { return std::u16string(v); });
     EXPECT_EQ(badCursor.cursorType, 2);
+}
+
+// "Check the VNC port" is on unless the section turns it off: files written
+// before the key existed keep the alive check as it was.
+TEST(SessionValues, TheVncPortCheckIsOnUnlessTheKeySaysOff) {
+    const struct {
+        std::optional<std::u16string_view> stored;
+        bool check;
+    } cases[] = {
+        {std::nullopt, true}, {u"1", true}, {u"0", false}, {u"", true}, {u"no", true}, {u"0x0", false},
+    };
+    for (const auto& c : cases) {
+        const SessionSettings read = DecodeSessionValues(
+            u"S",
+            [&](std::u16string_view key) {
+                return key == u"checkVncPort" ? c.stored : std::optional<std::u16string_view>();
+            },
+            [](std::u16string_view, std::u16string_view v) { return std::u16string(v); });
+        EXPECT_EQ(read.checkVncPort, c.check) << (c.stored ? std::string(c.stored->begin(), c.stored->end()) : "missing");
+    }
 }

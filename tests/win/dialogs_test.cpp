@@ -415,6 +415,7 @@ TEST_F(SessionEditorTest, ANewSessionStartsDirectWithTheDesignedFields) {
     EXPECT_TRUE(editor.CustomName->Enabled());
     EXPECT_FALSE(editor.lblNameProblem->Visible());
     EXPECT_EQ(editor.Notification->Text(), u"Notification");
+    EXPECT_TRUE(editor.CheckVncPort->Checked());  // the alive check may ask the VNC port, as before the switch
     for (Control* radio : {editor.rbLocalCursor, editor.rbRemoteCursor, editor.rbHideCursor}) {
         EXPECT_FALSE(radio->Checked());
     }
@@ -518,8 +519,8 @@ TEST_F(SessionEditorTest, TheDesignedSizesAndMarginsHold) {
     // all of them above the buttons.
     const Control* order[] = {editor.CustomName, editor.HostPort, editor.EncryptionRow, editor.User,
                               editor.Password, editor.Encoders, editor.ViewOnly, editor.CursorRow,
-                              editor.DisableClipboard, editor.AlternativeKeybaord, editor.StaticText1,
-                              editor.Notification};
+                              editor.DisableClipboard, editor.AlternativeKeybaord, editor.CheckVncPort,
+                              editor.StaticText1, editor.Notification};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         EXPECT_GE(order[i]->Bounds().top, order[i - 1]->Bounds().bottom) << i;
     }

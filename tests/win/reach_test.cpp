@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -25,6 +26,8 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/uFrmCard.h"
 #include "reach/UdpPoll.h"
+#include "storage/IniDocument.h"
+#include "storage/StateFile.h"
 #include "ui/GdiPlus.h"
 #include "ui/Handles.h"
 #include "ui/StyleManager.h"
@@ -224,8 +227,10 @@ private:
     std::thread thread_;
 };
 
-// Cards on a dashboard of their own, entered in the card list.
+// Cards on a dashboard of their own, entered in the card list; the state
+// file in a folder of the test's own.
 struct CardWalkTest : ::testing::Test {
+    TempConfigFolder folder;
     GdiPlusSession gdiPlus;
     UiTestScope ui;
     LoopbackOnlyProbe loopbackOnly;
@@ -242,19 +247,33 @@ struct CardWalkTest : ::testing::Test {
         CardList::Instance().ClearStopRequest();
     }
 
-    TfrmCard& AddCard(const std::u16string& name, const std::u16string& host) {
+    TfrmCard& AddCard(const std::u16string& name, const std::u16string& host, bool checkVncPort = true) {
         TfrmCard& card = view->AdoptCard(std::make_unique<TfrmCard>(kNoHost, *view));
         CardList::Instance().Add(name, &card);
         card.SetSessionName(name);
         SessionSettings settings;
         settings.name = name;
         settings.host = host;
+        settings.checkVncPort = checkVncPort;
         card.LoadSettings(settings);
         return card;
     }
 
+    // As a new start of the program finds them: the cards gone, and with
+    // them all the walks learnt but the state file.
+    void ForgetCards() {
+        CardList::Instance().Clear();
+        view = std::make_unique<DashboardView>(window.Get());
+    }
+
+    void WalkAndShow(const AliveWalkLimits& limits) {
+        CardList::Instance().PollAllSideBySide(limits);
+        PumpMessages();
+    }
+
     static bool IsOnline(const TfrmCard& card) { return card.State().online && !card.State().offline; }
     static bool IsOffline(const TfrmCard& card) { return card.State().offline && !card.State().online; }
+    static bool ShowsNoLight(const TfrmCard& card) { return !card.State().offline && !card.State().online; }
 };
 
 }  // namespace
@@ -432,35 +451,146 @@ TEST_F(CardWalkTest, AVncGreetingCountsAsMuchAsTheEchoAndNothingIsAnsweredBack) 
 
 // A VNC server counts every connection that does not log in against its
 // address (and may refuse the address after five): a greeting once
-// answered is kept, not asked again, until the server is another.
+// answered is kept in the state file, not asked again for a day, by this
+// run or the next, until the server is another.
 TEST_F(CardWalkTest, AGreetingOnceAnsweredIsKeptWithoutConnectingAgain) {
     TcpGreeter vnc("RFB 003.008\n");
     TcpGreeter other("RFB 003.008\n");
     ASSERT_TRUE(vnc.Bound() && other.Bound());
     const auto at = [](std::uint16_t port) { return u"127.0.0.1:" + Decimal(port); };
-    TfrmCard& card = AddCard(u"Xvnc", at(vnc.Port()));
     const AliveWalkLimits limits{4, 300ms, 600ms};
-    for (int walk = 0; walk < 3; ++walk) {
-        CardList::Instance().PollAllSideBySide(limits);
-        PumpMessages();
-        EXPECT_TRUE(IsOnline(card)) << walk;
+    for (int start = 0; start < 3; ++start) {
+        ForgetCards();
+        TfrmCard& card = AddCard(u"Xvnc", at(vnc.Port()));
+        for (int walk = 0; walk < 3; ++walk) {
+            WalkAndShow(limits);
+            EXPECT_TRUE(IsOnline(card)) << start << " " << walk;
+        }
+        if (start > 0) {
+            EXPECT_NE(card.AliveHint().find(u"asked once"), std::u16string::npos) << Utf16ToUtf8(card.AliveHint());
+        }
     }
     ASSERT_TRUE(WaitUntil([&] { return vnc.Seen().closedByClient == 1; }, 2000ms));
     EXPECT_EQ(vnc.Seen().accepted, 1u);
-    EXPECT_NE(card.AliveHint().find(u"asked once"), std::u16string::npos) << Utf16ToUtf8(card.AliveHint());
+    const IniDocument state = ReadStateFile();
+    EXPECT_TRUE(state.Get(u"Greetings", u"127.0.0.1:" + Decimal(vnc.Port())).has_value());
 
     // Another address is another server: asked once too.
+    TfrmCard& card = *CardList::Instance().Find(u"Xvnc");
     SessionSettings moved;
     moved.name = u"Xvnc";
     moved.host = at(other.Port());
     card.LoadSettings(moved);
     for (int walk = 0; walk < 2; ++walk) {
-        CardList::Instance().PollAllSideBySide(limits);
-        PumpMessages();
+        WalkAndShow(limits);
         EXPECT_TRUE(IsOnline(card)) << walk;
     }
     ASSERT_TRUE(WaitUntil([&] { return other.Seen().closedByClient == 1; }, 2000ms));
     EXPECT_EQ(other.Seen().accepted, 1u);
+    EXPECT_EQ(vnc.Seen().accepted, 1u);
+}
+
+// What the state file says about a server decides whether it is asked:
+// only a greeting of the last day counts, and only for its own address; a
+// garbled or missing file is no greeting. A viewer of ours that connected
+// counts as a greeting.
+TEST_F(CardWalkTest, TheStateFileDecidesWhetherTheGreetingIsAskedAgain) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const struct {
+        const char* what;
+        std::function<std::u16string(std::uint16_t port)> stateFile;  // its text; empty: no file
+        bool viewerConnected;
+        std::size_t connections;
+    } cases[] = {
+        {"no file", [](std::uint16_t) { return std::u16string(); }, false, 1},
+        {"an hour ago", [&](std::uint16_t port) {
+             return u"[Greetings]\r\n127.0.0.1:" + Decimal(port) + u"=" + Decimal(now - 3600) + u"\r\n";
+         }, false, 0},
+        {"two days ago", [&](std::uint16_t port) {
+             return u"[Greetings]\r\n127.0.0.1:" + Decimal(port) + u"=" + Decimal(now - 2 * 86400) + u"\r\n";
+         }, false, 1},
+        {"another port", [&](std::uint16_t port) {
+             return u"[Greetings]\r\n127.0.0.1:" + Decimal(port + 1) + u"=" + Decimal(now) + u"\r\n";
+         }, false, 1},
+        {"garbled", [](std::uint16_t) { return std::u16string(u"\xFFFE[Greet\x0001=]]\r\n=="); }, false, 1},
+        {"a viewer connected", [](std::uint16_t) { return std::u16string(); }, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TcpGreeter vnc("RFB 003.008\n");
+        ASSERT_TRUE(vnc.Bound());
+        ForgetCards();
+        ::DeleteFileW(StateFilePath().c_str());
+        if (const std::u16string text = c.stateFile(vnc.Port()); !text.empty()) {
+            WriteBytes(StateFilePath(), Utf16LEFile(text));
+        }
+        const std::u16string host = u"127.0.0.1:" + Decimal(vnc.Port());
+        if (c.viewerConnected) CardList::NoteViewerConnected(host);
+        TfrmCard& card = AddCard(u"Xvnc", host);
+        for (int walk = 0; walk < 3; ++walk) WalkAndShow(AliveWalkLimits{4, 300ms, 600ms});
+        EXPECT_TRUE(IsOnline(card));
+        ASSERT_TRUE(WaitUntil([&] { return vnc.Seen().closedByClient == c.connections; }, 2000ms));
+        EXPECT_EQ(vnc.Seen().accepted, c.connections);
+    }
+}
+
+// A server that answers the UDP alive check is never connected to, however
+// often it is checked.
+TEST_F(CardWalkTest, AServerThatEchoesIsNeverConnectedTo) {
+    // The echo and a VNC greeter on one port number, as a server with an
+    // echo beside it; the port the system gave the echo may be taken on TCP.
+    std::unique_ptr<UdpResponder> echo;
+    std::unique_ptr<TcpGreeter> vnc;
+    for (int attempt = 0; attempt < 5 && !(vnc && vnc->Bound()); ++attempt) {
+        echo = std::make_unique<UdpResponder>(UdpReply::Exact);
+        ASSERT_TRUE(echo->Bound());
+        vnc = std::make_unique<TcpGreeter>("RFB 003.008\n", echo->Port());
+    }
+    ASSERT_TRUE(vnc->Bound());
+    TfrmCard& card = AddCard(u"Echoed", echo->HostText());
+    for (int walk = 0; walk < 10; ++walk) {
+        WalkAndShow(AliveWalkLimits{4, 300ms, 600ms});
+        EXPECT_TRUE(IsOnline(card)) << walk;
+    }
+    EXPECT_EQ(echo->Received().size(), 10u);
+    EXPECT_EQ(vnc->Seen().accepted, 0u);
+    EXPECT_EQ(card.AliveHint().rfind(u"Answered the UDP alive check", 0), 0u) << Utf16ToUtf8(card.AliveHint());
+}
+
+// With "Check the VNC port" off, for the session or for all, the light
+// shows the UDP answer alone, or that the server was not checked; the
+// server's port is never connected to.
+TEST_F(CardWalkTest, WithTheGreetingCheckOffOnlyTheEchoDecides) {
+    UdpResponder echo(UdpReply::Exact);
+    TcpGreeter vnc("RFB 003.008\n");
+    ASSERT_TRUE(echo.Bound() && vnc.Bound());
+    const std::u16string vncHost = u"127.0.0.1:" + Decimal(vnc.Port());
+    const struct {
+        const char* what;
+        bool forSession;
+        bool forAll;
+    } cases[] = {{"off for the session", false, true}, {"off for all", true, false}, {"off for both", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCards();
+        ASSERT_TRUE(WriteCheckVncPortForAll(c.forAll));
+        ASSERT_EQ(ReadCheckVncPortForAll(), c.forAll);
+        TfrmCard& greeter = AddCard(u"Greeter", vncHost, c.forSession);
+        TfrmCard& echoed = AddCard(u"Echoed", echo.HostText(), c.forSession);
+        greeter.SetOnline(true);
+        for (int walk = 0; walk < 2; ++walk) WalkAndShow(AliveWalkLimits{4, 300ms, 600ms});
+        EXPECT_TRUE(ShowsNoLight(greeter));
+        EXPECT_EQ(greeter.AliveHint(), u"Not checked: no answer to the UDP alive check, and the VNC port is not checked");
+        EXPECT_TRUE(IsOnline(echoed));
+        EXPECT_EQ(vnc.Seen().accepted, 0u);
+    }
+    // On again: the greeting is asked, once.
+    ASSERT_TRUE(WriteCheckVncPortForAll(true));
+    ForgetCards();
+    TfrmCard& greeter = AddCard(u"Greeter", vncHost);
+    for (int walk = 0; walk < 2; ++walk) WalkAndShow(AliveWalkLimits{4, 300ms, 600ms});
+    EXPECT_TRUE(IsOnline(greeter));
     EXPECT_EQ(vnc.Seen().accepted, 1u);
 }
 
@@ -556,4 +686,35 @@ TEST_F(PollThreadTest, ClosingRightAfterStartDoesNotWaitForTheFirstWalk) {
     form.reset();
     EXPECT_LT(SecondsSince(start), 1.5);  // well short of the two-second first sleep
     EXPECT_TRUE(responder.Received().empty());  // no walk began
+}
+
+// "Check the VNC port" for all sessions, in the side panel: kept in the
+// state file (config.ini stays as it was), so the next start shows it as
+// the user left it, and every walk reads it.
+TEST_F(PollThreadTest, TheSidePanelSwitchForAllIsKeptInTheStateFile) {
+    WriteConfig(u"[s]\r\nhost=127.0.0.1:1\r\n");
+    const std::vector<std::uint8_t> config = ReadBytes(folder.ConfigPath());
+    {
+        TMainForm form;
+        form.Show();
+        form.MenuVirtualImageClick();  // the side panel opens, as the menu button opens it
+        Control& box = form.CheckVncPortBox();
+        EXPECT_TRUE(box.Checked());  // no state file yet: on
+        EXPECT_NE(box.Text().find(u"some servers count each check as a failed login"), std::u16string::npos);
+        box.Click();
+        EXPECT_FALSE(box.Checked());
+        EXPECT_FALSE(ReadCheckVncPortForAll());
+        EXPECT_EQ(ReadStateFile().Get(u"Settings", u"checkVncPort"), u"0");
+    }
+    {
+        TMainForm form;  // the next start
+        form.Show();
+        form.MenuVirtualImageClick();
+        Control& box = form.CheckVncPortBox();
+        EXPECT_FALSE(box.Checked());
+        box.Click();
+        EXPECT_TRUE(box.Checked());
+        EXPECT_TRUE(ReadCheckVncPortForAll());
+    }
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), config);
 }

@@ -84,7 +84,7 @@ TEST(SettingsStore, CreatesMissingFoldersWhenOpened) {
     SetConfigFolderForTesting(root.Folder());
 }
 
-TEST(SettingsStore, SaveWritesTheMarkerThenFourteenKeysInOrder) {
+TEST(SettingsStore, SaveWritesTheMarkerThenEveryKeyInOrder) {
     TempConfigFolder folder;
     SessionSettings office = SampleSession(u"office");
     office.name = u"not written";
@@ -102,12 +102,12 @@ TEST(SettingsStore, SaveWritesTheMarkerThenFourteenKeysInOrder) {
     const std::vector<std::u16string> expectedStart = {
         u"host=office.example.net:5901", u"repeater=repeater.office:5500", u"idNumber=ID:123456789",
         u"encryptionPlugin=SecureVNC", u"useEncryption=1", u"user=admin-office"};
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.begin() + 6), expectedStart);
     EXPECT_EQ(lines[6].substr(0, 9), u"password=");
     const std::vector<std::u16string> expectedEnd = {
         u"encoder=Tight", u"viewOnly=1", u"cursorType=3", u"disableClipboard=1", u"alternativeKeybaord=0",
-        u"notification=Notification for office", u"useRepeater=0"};
+        u"notification=Notification for office", u"useRepeater=0", u"checkVncPort=1"};
     EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 7, lines.end()), expectedEnd);
 
     // The password is stored protected, never in the clear, and loads back.
@@ -212,7 +212,7 @@ TEST(SettingsStore, EmptyTextsAreWrittenAsEmptyKeys) {
     const std::vector<std::u16string> expected = {
         u"host=", u"repeater=", u"idNumber=", u"encryptionPlugin=", u"useEncryption=0", u"user=", u"password=",
         u"encoder=", u"viewOnly=0", u"cursorType=0", u"disableClipboard=0", u"alternativeKeybaord=0",
-        u"notification=", u"useRepeater=0"};
+        u"notification=", u"useRepeater=0", u"checkVncPort=1"};
     EXPECT_EQ(lines, expected);
     SessionSettings bare;
     bare.name = u"Bare";
