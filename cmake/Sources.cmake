@@ -8,6 +8,7 @@ set(ZELTO_PORTABLE_SOURCES
   app/ShortcutName.cpp
   common/AppError.cpp
   common/Utf.cpp
+  dashboard/CardRefresh.cpp
   dashboard/SessionEditorFields.cpp
   dashboard/SessionFilter.cpp
   dashboard/CardLayout.cpp
@@ -21,6 +22,7 @@ set(ZELTO_PORTABLE_SOURCES
   storage/HexCodec.cpp
   storage/IniDocument.cpp
   storage/Rijndael.cpp
+  storage/SessionMerge.cpp
   storage/SessionSettings.cpp
   storage/TextFileCodec.cpp
   storage/ValueEncoding.cpp
@@ -70,6 +72,7 @@ set(ZELTO_WIN32_SOURCES
   storage/AnsiCodePage.cpp
   storage/BackgroundFileWriter.cpp
   storage/ConfigFile.cpp
+  storage/ConfigFolderWatch.cpp
   storage/ConfigLocation.cpp
   storage/DataProtection.cpp
   storage/DlgPasswordBox.cpp
@@ -109,6 +112,7 @@ set(ZELTO_WIN32_SOURCES
 # above into the program and its window tests.
 set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
+  app/MainFormFileChanges.cpp
   app/MainFormImport.cpp
   app/MainFormExport.cpp
   app/ExportDialog.cpp
