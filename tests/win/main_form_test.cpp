@@ -1397,7 +1397,9 @@ TEST_F(MainWindowTest, ACardWhoseSessionAnotherCopyRemovedOpensNoEditorAndGoes) 
     }
     TMainForm form;
     form.Show();
-    ASSERT_TRUE(SettingsManager().RemoveSession(u"Office", u""));
+    // Written by another process: a save of this one's own store would count
+    // as this copy's write, which its cards follow already.
+    WriteConfig(u"[Kept]\r\nhost=kept\r\n");
     const std::vector<std::uint8_t> file = ReadBytes(folder.ConfigPath());
     DialogScript script({});
     Click(form, PointOn(form, 0, CardPart::Settings));  // before the change is noticed
@@ -1438,7 +1440,9 @@ TEST_F(MainWindowTest, CardsFollowWhatAnotherCopyAddsChangesAndRemoves) {
     for (int i = 0; i < 12; ++i) expected.push_back(u"Imported" + ToU16(std::to_wstring(i)));
     EXPECT_EQ(CardNames(form), expected);
 
-    // It changes one session's host and removes another.
+    // It changes one session's host and removes another (two saves: the
+    // last is not over the file the cards show, so it is not taken for one
+    // of this copy's own).
     SaveElsewhere([](SessionSettings& s) { s.host = u"elsewhere.lan:7"; });
     ASSERT_TRUE(SettingsManager().RemoveSession(u"Gone", u""));
     EXPECT_TRUE(PumpUntil([&] { return form.Dashboard().FlowCount() == 13u; }));
