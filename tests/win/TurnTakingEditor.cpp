@@ -45,8 +45,17 @@ std::vector<std::pair<Field, std::u16string>> TurnTakingEditor::LastValues(char1
 
 std::u16string TurnTakingEditor::Turn() {
     const std::u16string who =
-        Joined({u"copy ", std::u16string_view(&copy_, 1), u", save ", ToU16(std::to_wstring(saves_ + 1))});
+        Joined({u"copy ", std::u16string_view(&copy_, 1), u", turn ", ToU16(std::to_wstring(saves_ + 1))});
+    // What this copy saved so far must have outlived the other copy's save
+    // since its last turn.
+    SettingsManager reader;
+    if (!reader.LoadSession(kSharedSession, u"")) return Joined({who, u": the session does not load"});
+    for (const auto& [field, value] : LastValues(copy_, saves_)) {
+        const std::u16string& held = reader.Settings().*field;
+        if (held != value) return Joined({who, u": a field holds \"", held, u"\", not \"", value, u"\""});
+    }
     if (started_) {
+        // From what this copy read at its previous turn, before the other's save.
         const std::vector<Field> fields = FieldsOf(copy_);
         ++saves_;
         SessionSettings edited = *started_;
@@ -56,12 +65,8 @@ std::u16string TurnTakingEditor::Turn() {
             store.SaveSessionEdit(*started_, edited, u"", SettingsManager::Conflicts::Report);
         if (saved.outcome != SettingsManager::EditSave::Outcome::Saved) return Joined({who, u": not saved"});
     }
-    SettingsManager reader;
-    if (!reader.LoadSession(kSharedSession, u"")) return Joined({who, u": the session does not load"});
-    started_ = reader.Settings();
-    for (const auto& [field, value] : LastValues(copy_, saves_)) {
-        const std::u16string& held = (*started_).*field;
-        if (held != value) return Joined({who, u": a field holds \"", held, u"\", not \"", value, u"\""});
-    }
+    SettingsManager next;
+    if (!next.LoadSession(kSharedSession, u"")) return Joined({who, u": the session does not load"});
+    started_ = next.Settings();
     return {};
 }

@@ -20,10 +20,10 @@ class TurnTakingEditor {
 public:
     explicit TurnTakingEditor(char16_t copy) : copy_(copy) {}
 
-    // Saves this copy's next edit (none at the first turn), then reads the
-    // session again. Gives what went wrong: a save that was not made, or a
-    // field of this copy's that no longer holds the value it saved last (the
-    // other copy's save lost it). Empty when nothing did.
+    // Checks that the file still holds what this copy saved (the other
+    // copy's save since may have lost it), saves this copy's next edit (none
+    // at the first turn) and reads the session for the next. Gives what went
+    // wrong: a lost value or a save that was not made; empty when nothing did.
     std::u16string Turn();
 
     // The fields a copy edits, with the values they hold after its first
