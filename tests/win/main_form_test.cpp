@@ -1460,3 +1460,33 @@ TEST_F(MainWindowTest, CardsFollowWhatAnotherCopyAddsChangesAndRemoves) {
     EXPECT_EQ(CardNames(form), expected);
     EXPECT_TRUE(ui.shownErrors.empty());
 }
+
+TEST_F(MainWindowTest, AnEncryptedFileIsFollowedWithThePasswordThisCopyHoldsAndNotOnceItNoLongerOpens) {
+    // The files another copy writes, made ahead: a session added under the
+    // same password, then the whole file re-keyed.
+    const auto save = [](std::u16string_view name) {
+        SettingsManager store;
+        store.Settings() = SampleSession(name);
+        store.SaveSession(name, u"pw");
+    };
+    save(u"First");
+    const std::vector<std::uint8_t> atStart = ReadBytes(folder.ConfigPath());
+    save(u"Second");
+    const std::vector<std::uint8_t> withSecond = ReadBytes(folder.ConfigPath());
+    ASSERT_TRUE(SettingsManager().ChangePassword(u"other", u"pw"));
+    const std::vector<std::uint8_t> rekeyed = ReadBytes(folder.ConfigPath());
+    WriteBytes(folder.ConfigPath(), atStart);
+
+    DialogScript script({TypePassword(u"pw")});
+    TMainForm form;
+    form.Show();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"First"});
+    WriteBytes(folder.ConfigPath(), withSecond);
+    ASSERT_TRUE(PumpUntil([&] { return CardNames(form).size() == 2u; }));
+    EXPECT_EQ(CardList::Instance().Find(u"Second")->CardSettings.host, SampleSession(u"Second").host);  // decrypted
+
+    WriteBytes(folder.ConfigPath(), rekeyed);
+    ASSERT_TRUE(PumpUntil([&] { return form.Dashboard().Notice() == kChangedByAnotherCopyMessage; }));
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"First", u"Second"}));  // the cards stay
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), rekeyed);                              // nothing written
+}
