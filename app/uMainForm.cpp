@@ -12,6 +12,7 @@
 #include "dashboard/uFrmCard.h"
 #include "reach/PollThread.h"
 #include "storage/ConfigFile.h"
+#include "storage/ConfigFolderWatch.h"
 #include "storage/DlgPasswordBox.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
@@ -86,6 +87,9 @@ TMainForm::TMainForm() : titleBar_(*this, L"ZeltoVNC  Manager", kTitleBarHeight,
     try {
         SectionNames = store.ReadSections();
         LoadCards(store);
+        // From here the cards follow what other copies of the program save.
+        shownStamp_ = store.Stamp();
+        configWatch_ = std::make_unique<ConfigFolderWatch>(store.FilePath(), Hwnd(), kConfigFolderChangedMessage);
     } catch (...) {
         // No destructor runs: stop the walk and forget the cards here, before
         // an error's message box can deliver a result to a card that is gone.
@@ -106,6 +110,7 @@ TMainForm::~TMainForm() {
     // cards go. Waits for at most one probe and one pause step.
     SizeThread.reset();
     PollingThread.reset();
+    configWatch_.reset();
     // The tabs go before the page control; taking their pages out must not
     // run this window's switch handlers while the tabs are half gone.
     pageControl_->onChanging = nullptr;
@@ -577,6 +582,13 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case kConfigFolderChangedMessage:
+            ConfigFolderChanged();
+            return 0;
+        case WM_TIMER:
+            if (wParam != kConfigSettledTimer) break;
+            RefreshCardsFromFile();
+            return 0;
         case WM_CLOSE:
             FormClose();
             ::DestroyWindow(Hwnd());

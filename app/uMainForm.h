@@ -32,6 +32,7 @@
 #include "viewer/Tabsheet.h"
 #include "viewer/ViewerLaunch.h"
 
+class ConfigFolderWatch;
 class DashboardView;
 class PollThread;
 class SettingsManager;
@@ -164,6 +165,11 @@ public:
                          int orderPosition = -1);
 
 protected:
+    // The configuration file's folder changed; the timer that lets a burst
+    // of changes settle.
+    static constexpr UINT kConfigFolderChangedMessage = WM_APP + 70;
+    static constexpr UINT_PTR kConfigSettledTimer = 0x2570;
+
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PaintBackground(HDC dc, const RECT& client) override;
     Rect LayoutArea(const Rect& client) const override;
@@ -213,6 +219,11 @@ private:
     void ShowUnreadableFileNotice(SettingsManager& store);
     void AskForMasterPassword(SettingsManager& store);
     void LoadCards(SettingsManager& store);
+    // Another copy of the program (or this one) changed the configuration
+    // file's folder (app/MainFormFileChanges.cpp): the cards are brought up
+    // to date a moment later, once the changes stop coming.
+    void ConfigFolderChanged();
+    void RefreshCardsFromFile();
     void SetSplitViewOpened(bool opened);
     void RefuseWhileLocked() const;
     // After the session editor saved a new session: its card, or the card of
@@ -258,6 +269,8 @@ private:
     std::unique_ptr<KeyboardHook> keyHook_;
     std::set<unsigned> swallowedKeyUps_;  // keys whose press the hook took
     std::u16string viewerNotice_;          // the dashboard's notice of a viewer that ended at once or did not start
+    std::optional<FileStamp> shownStamp_;  // the file the cards show
+    std::unique_ptr<ConfigFolderWatch> configWatch_;
     // Last, so that they are destroyed first also when construction fails:
     // no fitting pass outlives the tabs, no walk outlives the cards.
     std::unique_ptr<SizeChangedThread> SizeThread;

@@ -9,6 +9,7 @@ set(ZELTO_PORTABLE_SOURCES
   common/AppError.cpp
   common/ServerAddress.cpp
   common/Utf.cpp
+  dashboard/CardRefresh.cpp
   dashboard/SessionEditorFields.cpp
   dashboard/SessionFilter.cpp
   dashboard/CardLayout.cpp
@@ -22,6 +23,7 @@ set(ZELTO_PORTABLE_SOURCES
   storage/HexCodec.cpp
   storage/IniDocument.cpp
   storage/Rijndael.cpp
+  storage/SessionMerge.cpp
   storage/SessionSettings.cpp
   storage/TextFileCodec.cpp
   storage/ValueEncoding.cpp
@@ -71,6 +73,7 @@ set(ZELTO_WIN32_SOURCES
   storage/AnsiCodePage.cpp
   storage/BackgroundFileWriter.cpp
   storage/ConfigFile.cpp
+  storage/ConfigFolderWatch.cpp
   storage/ConfigLocation.cpp
   storage/DataProtection.cpp
   storage/DlgPasswordBox.cpp
@@ -111,6 +114,7 @@ set(ZELTO_WIN32_SOURCES
 # above into the program and its window tests.
 set(ZELTO_APP_SOURCES
   app/MainFormEditing.cpp
+  app/MainFormFileChanges.cpp
   app/MainFormImport.cpp
   app/MainFormExport.cpp
   app/ExportDialog.cpp

@@ -11,6 +11,7 @@
 
 #include "common/AppError.h"
 #include "common/WinString.h"
+#include "storage/SessionMerge.h"
 #include "storage/Settingsmanager.h"
 #include "ui/Application.h"
 #include "ui/Artwork.h"
@@ -303,6 +304,8 @@ void TAddCard::LoadFrom(SessionSettings* cardSettings) {
     editedSettings_ = cardSettings;
     WriteControls(EditorFromSettings(*cardSettings));
     CustomName->SetEnabled(false);  // a session's name cannot be changed
+    // As the controls show it: a value they cannot show is no change of the user's.
+    started_ = SettingsFromEditor(ReadControls());
 }
 
 void TAddCard::LoadCopy(const SessionSettings& copy) { WriteControls(EditorFromSettings(copy)); }
@@ -381,12 +384,45 @@ void TAddCard::SaveClick() {
             section = *stored;
         }
     }
-    store.Settings() = SettingsFromEditor(ReadControls());
-    if (!editedSettings_) store.Settings().name = section;
-    store.SaveSession(section, masterPassword_);
-    if (editedSettings_) *editedSettings_ = store.Settings();
+    if (editedSettings_) {
+        if (!SaveEdit(section)) return;
+    } else {
+        store.Settings() = SettingsFromEditor(ReadControls());
+        store.Settings().name = section;
+        store.SaveSession(section, masterPassword_);
+    }
     savedName_ = section;
     EndModal(ModalResult::Ok);
+}
+
+bool TAddCard::SaveEdit(const std::u16string& section) {
+    using Outcome = SettingsManager::EditSave::Outcome;
+    SettingsManager store;
+    SessionSettings edited = SettingsFromEditor(ReadControls());
+    SettingsManager::EditSave result =
+        store.SaveSessionEdit(started_, edited, masterPassword_, SettingsManager::Conflicts::Report);
+    if (result.outcome == Outcome::Conflict) {
+        // Fields only, never their values: one of them may be a password.
+        std::u16string fields;
+        for (std::u16string_view key : result.conflicts) fields += (fields.empty() ? u"" : u", ") + FieldLabel(key);
+        const bool keepEdited = AskYesNo(Hwnd(), u"Changed in another window of the program: " + fields +
+                                                     u".\n\nKeep your values? No takes the ones saved there.");
+        result = store.SaveSessionEdit(started_, edited, masterPassword_,
+                                       keepEdited ? SettingsManager::Conflicts::KeepEdited
+                                                  : SettingsManager::Conflicts::TakeStored);
+    }
+    if (result.outcome == Outcome::Removed) {
+        // An edit never brings back a session removed elsewhere unasked.
+        if (!AskYesNo(Hwnd(), u"The session \"" + edited.name +
+                                  u"\" was removed in another window of the program. Save it as a new session?")) {
+            return false;
+        }
+        store.Settings() = edited;
+        store.SaveSession(section, masterPassword_);
+        result.saved = edited;
+    }
+    *editedSettings_ = result.saved;
+    return true;
 }
 
 Rect TAddCard::Image1Bounds() const {

@@ -32,8 +32,10 @@ public:
     ~TAddCard() override;
 
     // Prepares the dialog for editing a card's record: shows its values and
-    // locks the name. Save then also copies what it stored into the record,
-    // which must outlive the dialog's modal run.
+    // locks the name. Save then writes the fields the user changed onto the
+    // session as the file holds it (another copy of the program may have
+    // saved it meanwhile) and copies what it stored into the record, which
+    // must outlive the dialog's modal run.
     void LoadFrom(SessionSettings* cardSettings);
     // Prepares a new session from a copy of another's settings: every field
     // shows its value, the name (free to change) included.
@@ -115,8 +117,13 @@ private:
     // Grows the form, never below its designed height, until every row
     // stands above the buttons, and shrinks it back once the reasons go.
     void FitHeightToRows();
+    // Save of a stored session's edit: asks about the fields another copy
+    // changed too, and about a session another copy removed. False when
+    // the user goes back to the editor.
+    bool SaveEdit(const std::u16string& section);
 
     std::u16string masterPassword_;
     SessionSettings* editedSettings_ = nullptr;
+    SessionSettings started_;  // what the controls showed when an edit began
     std::u16string savedName_;
 };

@@ -5,6 +5,7 @@
 #include "dashboard/PreviewPanel.h"
 #include "dashboard/uAddCard.h"
 #include "storage/Settingsmanager.h"
+#include "ui/Application.h"
 #include "ui/WindowBase.h"
 #include "viewer/EmbeddedWindow.h"
 
@@ -125,12 +126,19 @@ void TfrmCard::imgSettingsClick() {
     // card was made.
     const std::u16string masterPassword = host_.MasterPassword ? host_.MasterPassword() : std::u16string();
     RefuseChangesWhileLocked(masterPassword);
-    if (!passwordLoaded) {
-        // The card holds only what it shows; the editor shows the whole
-        // session. When it no longer loads (another copy changed the master
-        // password) the save is refused, and the next click tries again.
+    {
+        // The editor starts from the whole session as the file holds it now
+        // (the card holds only what it shows, and another copy of the
+        // program may have saved it since). When it no longer loads (another
+        // copy changed the master password) the save is refused, and the
+        // next click tries again.
         SettingsManager store;
-        if (store.StoredSessionName(name_) && store.LoadSession(name_, masterPassword)) {
+        if (!store.StoredSessionName(name_)) {
+            ShowMessage(host_.DialogOwner ? host_.DialogOwner() : nullptr,
+                        u"The session \"" + name_ + u"\" was removed in another window of the program.");
+            return;
+        }
+        if (store.LoadSession(name_, masterPassword)) {
             CardSettings = store.Settings();
             passwordLoaded = true;
         }

@@ -39,6 +39,12 @@ struct SessionSettings {
 inline constexpr std::u16string_view kDefaultEncoder = u"video";
 inline constexpr std::int32_t kDefaultCursorType = 2;
 
+// What a card shows, probes and is found by: the host, the repeater when
+// the session goes through one, every flag and the cursor type.
+inline constexpr std::u16string_view kCardKeys[] = {u"host",          u"repeater",         u"useEncryption",
+                                                    u"viewOnly",      u"cursorType",       u"disableClipboard",
+                                                    u"alternativeKeybaord", u"useRepeater",      u"checkVncPort"};
+
 // The keys of a session section, as (key, value) in the order they
 // are written. encodeText turns each text into its stored form (encrypted,
 // or protected for the password); flags and cursorType are always plain.

@@ -14,14 +14,9 @@
 #include "storage/DataProtection.h"
 #include "storage/EncryptedValue.h"
 #include "storage/Rijndael.h"
+#include "storage/SessionMerge.h"
 
 namespace {
-
-// What a card shows, probes and is found by: the host, the repeater when
-// the session goes through one, every flag and the cursor type.
-constexpr std::u16string_view kCardKeys[] = {u"host",          u"repeater",         u"useEncryption",
-                                             u"viewOnly",      u"cursorType",       u"disableClipboard",
-                                             u"alternativeKeybaord", u"useRepeater",      u"checkVncPort"};
 
 bool IsCardFlag(std::u16string_view key) {
     return key != u"host" && key != u"repeater" &&
@@ -143,6 +138,12 @@ std::u16string& RefusalReason() {
     return reason;
 }
 
+std::mutex lastWriteLock;
+std::optional<SettingsManager::OwnWrite>& LastWrite() {
+    static std::optional<SettingsManager::OwnWrite> write;
+    return write;
+}
+
 }  // namespace
 
 void SettingsManager::RefuseWritesForThisRun(std::u16string reason) {
@@ -239,9 +240,17 @@ void SettingsManager::Modify(Change&& change) {
 void SettingsManager::Commit(const IniDocument::SectionRewrite& rewrite) {
     RefuseIfUnwritable();
     DeleteLeftoverTempFiles(path_);
+    const FileStamp before = stamp_;  // the file read under this lock
     WriteConfigFileAtomically(path_, document_, rewrite);
     // Still under the lock: the file in place is the one just written.
     stamp_ = CurrentFileStamp(path_).value_or(FileStamp{true});
+    std::lock_guard guard(lastWriteLock);
+    LastWrite() = OwnWrite{before, stamp_};
+}
+
+std::optional<SettingsManager::OwnWrite> SettingsManager::LastOwnWrite() {
+    std::lock_guard guard(lastWriteLock);
+    return LastWrite();
 }
 
 SettingsManager::FirstLook SettingsManager::LookFirst() {
@@ -364,6 +373,46 @@ void SettingsManager::SaveSession(std::u16string_view name, std::u16string_view 
         document.Set(kMarkerSection, kMarkerKey, MarkerFor(password));
         for (const auto& [key, value] : values) document.Set(name, key, value);
     });
+}
+
+SettingsManager::EditSave SettingsManager::SaveSessionEdit(const SessionSettings& started,
+                                                           const SessionSettings& edited,
+                                                           std::u16string_view password, Conflicts conflicts) {
+    EditSave result;
+    ConfigFileLock lock(path_);
+    try {
+        RefreshDocument();
+        RefuseIfUnwritable();
+        if (!FileOpensWith(password)) throw AppError(std::u16string(kChangedByAnotherCopyMessage));
+        const std::optional<std::u16string> name = StoredSessionName(edited.name);
+        if (!name) {
+            result.outcome = EditSave::Outcome::Removed;
+            return result;
+        }
+        if (!Load(*name, password, [](std::u16string_view) { return true; })) {
+            throw AppError(std::u16string(kChangedByAnotherCopyMessage));
+        }
+        const SessionSettings stored = settings_;
+        SessionMerge merge = MergeSessionEdit(started, edited, stored);
+        if (!merge.conflicts.empty()) {
+            if (conflicts == Conflicts::Report) {
+                result.outcome = EditSave::Outcome::Conflict;
+                result.conflicts = std::move(merge.conflicts);
+                return result;
+            }
+            if (conflicts == Conflicts::TakeStored) merge.merged = TakeStoredValues(merge.merged, stored, merge.conflicts);
+        }
+        settings_ = merge.merged;
+        const StoredValues values = EncodeForFile(settings_, password);
+        document_.Set(kMarkerSection, kMarkerKey, MarkerFor(password));
+        for (const auto& [key, value] : values) document_.Set(*name, key, value);
+        Commit();
+        result.saved = settings_;
+    } catch (...) {
+        loaded_ = false;  // drop the unwritten change
+        throw;
+    }
+    return result;
 }
 
 void SettingsManager::DeleteSession(std::u16string_view name) {

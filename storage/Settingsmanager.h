@@ -106,6 +106,22 @@ public:
     std::optional<std::u16string> StoredSessionName(std::u16string_view name);
 
     void SaveSession(std::u16string_view name, std::u16string_view password);
+
+    // An edit of a stored session saved over what other copies of the
+    // program saved since the editor opened: only the fields the user
+    // changed from `started` are written, onto the session as the file holds
+    // it now (MergeSessionEdit). When another copy changed one of them as
+    // well, `conflicts` decides: Report writes nothing and names the fields;
+    // KeepEdited or TakeStored settles them. A session that is no longer in
+    // the file is not written either. Throws AppError as SaveSession.
+    enum class Conflicts { Report, KeepEdited, TakeStored };
+    struct EditSave {
+        enum class Outcome { Saved, Conflict, Removed } outcome = Outcome::Saved;
+        std::vector<std::u16string_view> conflicts;  // the keys, when Conflict
+        SessionSettings saved;                       // the session as written, when Saved
+    };
+    EditSave SaveSessionEdit(const SessionSettings& started, const SessionSettings& edited,
+                             std::u16string_view password, Conflicts conflicts);
     void DeleteSession(std::u16string_view name);
 
     // A session taken out of the file, kept so that it can be put back
@@ -162,6 +178,18 @@ public:
     bool ChangePassword(std::u16string_view newPassword, std::u16string_view oldPassword);
 
     const std::wstring& FilePath() const { return path_; }
+
+    // The file as this store last read or wrote it.
+    const FileStamp& Stamp() const { return stamp_; }
+
+    // The last write of this process: the file it replaced and the file it
+    // left. A change of the folder that went from the one to the other was
+    // this process's own.
+    struct OwnWrite {
+        FileStamp before;
+        FileStamp after;
+    };
+    static std::optional<OwnWrite> LastOwnWrite();
 
 private:
     IniDocument& Document();

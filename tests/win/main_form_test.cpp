@@ -1261,3 +1261,243 @@ TEST_F(MainWindowTest, AScreenReaderFindsEveryCardByItsName) {
     EXPECT_EQ(focus.lVal, 3);
     list->Release();
 }
+
+// --- Two copies of the program on one file ----------------------------------
+// The other copy is a store of the test process (the code another copy runs)
+// or store_writer in a process of its own; this copy learns of its saves
+// only through the configuration folder's change notification.
+
+namespace {
+
+// Runs the messages until `done` holds, for at most `limitMs`; whether it
+// came to hold.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 15000) {
+    const ULONGLONG end = ::GetTickCount64() + limitMs;
+    while (!done()) {
+        if (::GetTickCount64() >= end) return false;
+        PumpMessagesFor(50);
+    }
+    return true;
+}
+
+SessionSettings Office() {
+    SessionSettings s = SampleSession(u"office");
+    s.name = u"Office";
+    return s;
+}
+
+// What the other copy saves: the stored session with a change.
+void SaveElsewhere(const std::function<void(SessionSettings&)>& change) {
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Office", u""));
+    change(store.Settings());
+    store.SaveSession(u"Office", u"");
+}
+
+struct QuestionLog {
+    QuestionLog(std::vector<bool> answers) : answers_(std::move(answers)) {
+        SetQuestionAnswerForTesting([this](const std::u16string& text) {
+            asked.push_back(text);
+            return asked.size() <= answers_.size() && answers_[asked.size() - 1];
+        });
+    }
+    ~QuestionLog() { SetQuestionAnswerForTesting(nullptr); }
+    std::vector<std::u16string> asked;
+
+private:
+    std::vector<bool> answers_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, AnEditKeepsWhatAnotherCopySavedWhileTheEditorWasOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(SessionSettings&)> elsewhere;
+        std::function<void(TAddCard&)> mine;
+        std::vector<bool> answers;             // to the question, if one is asked
+        std::vector<std::u16string> asked;     // the questions expected
+        std::function<void(SessionSettings&)> inFile;
+    };
+    const auto newPassword = [](SessionSettings& s) { s.password = u"set-elsewhere"; };
+    const Case cases[] = {
+        {"the other copy changed the password, this one the host", newPassword,
+         [](TAddCard& e) { e.HostPort->SetText(u"moved.lan:2"); }, {}, {},
+         [&](SessionSettings& s) { newPassword(s); s.host = u"moved.lan:2"; }},
+        {"both changed the host; the user takes the other's",
+         [](SessionSettings& s) { s.host = u"elsewhere.lan"; s.user = u"eve"; },
+         [](TAddCard& e) { e.HostPort->SetText(u"moved.lan:2"); e.ViewOnly->SetChecked(false); }, {false},
+         {u"Changed in another window of the program: Host.\n\nKeep your values? No takes the ones saved there."},
+         [](SessionSettings& s) { s.host = u"elsewhere.lan"; s.user = u"eve"; s.viewOnly = false; }},
+        {"both changed the password; the user keeps theirs, and no password is shown", newPassword,
+         [](TAddCard& e) { e.Password->SetText(u"typed-here"); }, {true},
+         {u"Changed in another window of the program: Password.\n\nKeep your values? No takes the ones saved there."},
+         [](SessionSettings& s) { s.password = u"typed-here"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SettingsManager store;
+            store.Settings() = Office();
+            store.SaveSession(u"Office", u"");
+        }
+        TMainForm form;
+        form.Show();
+        QuestionLog questions(c.answers);
+        DialogScript script({EditSession([&](TAddCard& editor) {
+            SaveElsewhere(c.elsewhere);
+            PumpMessagesFor(800);  // the change is noticed; the card waits for the editor
+            EXPECT_EQ(CardList::Instance().Find(u"Office")->CardSettings.host, Office().host);
+            c.mine(editor);
+        })});
+        Click(form, PointOn(form, 0, CardPart::Settings));
+        EXPECT_EQ(script.Played(), 1u);
+        EXPECT_EQ(questions.asked, c.asked);
+        SessionSettings expected = Office();
+        c.inFile(expected);
+        SettingsManager store;
+        ASSERT_TRUE(store.LoadSession(u"Office", u""));
+        EXPECT_EQ(store.Settings(), expected);
+        ASSERT_TRUE(PumpUntil([&] { return CardList::Instance().Find(u"Office")->CardSettings.host == expected.host; }));
+        EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Office"});
+        EXPECT_TRUE(ui.shownErrors.empty());
+    }
+}
+
+TEST_F(MainWindowTest, AnEditOfASessionAnotherCopyRemovedIsSavedOnlyAsANewSessionWhenTheUserSaysSo) {
+    {
+        SettingsManager store;
+        store.Settings() = Office();
+        store.SaveSession(u"Office", u"");
+    }
+    TMainForm form;
+    form.Show();
+    QuestionLog questions({false, true});
+    std::vector<std::uint8_t> afterRemoval;
+    DialogScript script({EditSession([&](TAddCard& editor) {
+        ASSERT_TRUE(SettingsManager().RemoveSession(u"Office", u""));
+        afterRemoval = ReadBytes(folder.ConfigPath());
+        PumpMessagesFor(800);
+        editor.HostPort->SetText(u"moved.lan:2");
+        editor.Save->Click();  // "No": back in the editor, nothing written
+        EXPECT_EQ(ReadBytes(folder.ConfigPath()), afterRemoval);
+        // then Save again, below, and "Yes"
+    })});
+    Click(form, PointOn(form, 0, CardPart::Settings));
+    EXPECT_EQ(script.Played(), 1u);
+    const std::u16string removed =
+        u"The session \"Office\" was removed in another window of the program. Save it as a new session?";
+    EXPECT_EQ(questions.asked, (std::vector<std::u16string>{removed, removed}));
+    // Saved as new with the whole session the editor held, not a blank one.
+    SessionSettings expected = Office();
+    expected.host = u"moved.lan:2";
+    SettingsManager store;
+    ASSERT_TRUE(store.LoadSession(u"Office", u""));
+    EXPECT_EQ(store.Settings(), expected);
+    PumpMessagesFor(800);
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"Office"});
+}
+
+TEST_F(MainWindowTest, ACardWhoseSessionAnotherCopyRemovedOpensNoEditorAndGoes) {
+    {
+        SettingsManager store;
+        store.Settings() = Office();
+        store.SaveSession(u"Office", u"");
+        store.Settings() = SampleSession(u"kept");
+        store.SaveSession(u"Kept", u"");
+    }
+    TMainForm form;
+    form.Show();
+    // Written by another process: a save of this one's own store would count
+    // as this copy's write, which its cards follow already.
+    WriteConfig(u"[Kept]\r\nhost=kept\r\n");
+    const std::vector<std::uint8_t> file = ReadBytes(folder.ConfigPath());
+    DialogScript script({});
+    Click(form, PointOn(form, 0, CardPart::Settings));  // before the change is noticed
+    EXPECT_EQ(script.Played(), 0u);
+    EXPECT_EQ(ui.shownErrors, std::vector<std::u16string>{u"The session \"Office\" was removed in another window of the program."});
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), file);
+    EXPECT_TRUE(PumpUntil([&] { return CardNames(form) == std::vector<std::u16string>{u"Kept"}; }));
+}
+
+TEST_F(MainWindowTest, CardsFollowWhatAnotherCopyAddsChangesAndRemoves) {
+    {
+        SettingsManager store;
+        store.Settings() = Office();
+        store.SaveSession(u"Office", u"");
+        store.Settings() = SampleSession(u"gone");
+        store.SaveSession(u"Gone", u"");
+    }
+    TMainForm form;
+    form.Show();
+    TfrmCard* office = CardList::Instance().Find(u"Office");
+
+    // Another process saves twelve sessions, one save after the other.
+    const std::wstring writer = ExecutableFolder() + L"\\store_writer.exe";
+    const std::wstring eventName = L"ZeltoTwelve-" + std::to_wstring(::GetCurrentProcessId());
+    UniqueHandle start(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    std::wstring commandLine = L"\"" + writer + L"\" \"" + folder.Folder() + L"\" " + eventName + L" Imported 12";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(writer.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process));
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+    ::SetEvent(start.Get());
+    ASSERT_EQ(::WaitForSingleObject(processHandle.Get(), 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(PumpUntil([&] { return form.Dashboard().FlowCount() == 14u; }));
+    std::vector<std::u16string> expected = {u"Office", u"Gone"};
+    for (int i = 0; i < 12; ++i) expected.push_back(u"Imported" + ToU16(std::to_wstring(i)));
+    EXPECT_EQ(CardNames(form), expected);
+
+    // It changes one session's host and removes another (two saves: the
+    // last is not over the file the cards show, so it is not taken for one
+    // of this copy's own).
+    SaveElsewhere([](SessionSettings& s) { s.host = u"elsewhere.lan:7"; });
+    ASSERT_TRUE(SettingsManager().RemoveSession(u"Gone", u""));
+    EXPECT_TRUE(PumpUntil([&] { return form.Dashboard().FlowCount() == 13u; }));
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(CardNames(form), expected);
+    EXPECT_EQ(CardList::Instance().Find(u"Office"), office);  // the same card, brought up to date
+    EXPECT_EQ(office->CardSettings.host, u"elsewhere.lan:7");
+    EXPECT_EQ(CardList::Instance().Entries().Find(u"Office")->hostText, u"elsewhere.lan:7");  // probed there now
+
+    // This copy's own save does not bring the cards back from the file.
+    DialogScript script({EditSession([](TAddCard& editor) { editor.User->SetText(u"own"); })});
+    Click(form, PointOn(form, 0, CardPart::Settings));
+    PumpMessagesFor(800);
+    EXPECT_EQ(CardList::Instance().Find(u"Office"), office);
+    EXPECT_EQ(CardNames(form), expected);
+    EXPECT_TRUE(ui.shownErrors.empty());
+}
+
+TEST_F(MainWindowTest, AnEncryptedFileIsFollowedWithThePasswordThisCopyHoldsAndNotOnceItNoLongerOpens) {
+    // The files another copy writes, made ahead: a session added under the
+    // same password, then the whole file re-keyed.
+    const auto save = [](std::u16string_view name) {
+        SettingsManager store;
+        store.Settings() = SampleSession(name);
+        store.SaveSession(name, u"pw");
+    };
+    save(u"First");
+    const std::vector<std::uint8_t> atStart = ReadBytes(folder.ConfigPath());
+    save(u"Second");
+    const std::vector<std::uint8_t> withSecond = ReadBytes(folder.ConfigPath());
+    ASSERT_TRUE(SettingsManager().ChangePassword(u"other", u"pw"));
+    const std::vector<std::uint8_t> rekeyed = ReadBytes(folder.ConfigPath());
+    WriteBytes(folder.ConfigPath(), atStart);
+
+    DialogScript script({TypePassword(u"pw")});
+    TMainForm form;
+    form.Show();
+    EXPECT_EQ(CardNames(form), std::vector<std::u16string>{u"First"});
+    WriteBytes(folder.ConfigPath(), withSecond);
+    ASSERT_TRUE(PumpUntil([&] { return CardNames(form).size() == 2u; }));
+    EXPECT_EQ(CardList::Instance().Find(u"Second")->CardSettings.host, SampleSession(u"Second").host);  // decrypted
+
+    WriteBytes(folder.ConfigPath(), rekeyed);
+    ASSERT_TRUE(PumpUntil([&] { return form.Dashboard().Notice() == kChangedByAnotherCopyMessage; }));
+    EXPECT_EQ(CardNames(form), (std::vector<std::u16string>{u"First", u"Second"}));  // the cards stay
+    EXPECT_EQ(ReadBytes(folder.ConfigPath()), rekeyed);                              // nothing written
+}

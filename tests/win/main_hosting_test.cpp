@@ -268,6 +268,30 @@ TEST_F(HostingTest, RemovingTheCardOfAPreviewedSessionKeepsItsViewerInItsTab) {
     form.FormClose();
 }
 
+TEST_F(HostingTest, SessionsAnotherCopyChangedOrRemovedKeepTheirOpenTabs) {
+    Save(u"Host A", Direct(u"a.lan"));
+    Save(u"Host B", Direct(u"b.lan"));
+    TMainForm form;
+    form.Show();
+    Card(u"Host A").RelativePanel2Click();
+    Card(u"Host B").RelativePanel2Click();
+    TabSheet& a = Sheet(u"Host A");
+    TabSheet& b = Sheet(u"Host B");
+    form.Pages().SelectByUser(0);
+    ASSERT_TRUE(Card(u"Host B").InPreview());
+    // Another program's write: A moved to another host, B gone.
+    WriteBytes(folder.ConfigPath(), Utf16LEFile(u"[Host A]\r\nhost=moved.lan\r\nencoder=Tight\r\n"));
+    ASSERT_TRUE(WaitUntil([] { return CardList::Instance().Find(u"Host B") == nullptr; }, 15000ms));
+    EXPECT_EQ(Card(u"Host A").CardSettings.host, u"moved.lan");
+    EXPECT_TRUE(Card(u"Host A").SessionOpen());
+    for (TabSheet* sheet : {&a, &b}) {
+        EXPECT_TRUE(TabSheetList::Instance().Contains(sheet->SessionName()));
+        EXPECT_TRUE(::IsWindow(sheet->ViewerWindow()));
+        EXPECT_EQ(ParentOf(sheet->ViewerWindow()), sheet->Panel().Hwnd());  // B's is back from its card
+    }
+    form.FormClose();
+}
+
 TEST_F(HostingTest, ClosingTheProgramClosesEveryViewerAndAHungOneDoesNotHoldIt) {
     Save(u"Host A", Direct(u"a.lan"));
     Save(u"Host B", Direct(u"b.lan"));
