@@ -475,6 +475,83 @@ def contract_viewer(paths):
         check(not [w for w in j.probe().find(visible=None) if w.cls.startswith("vnc_")],
               "viewer windows are left after the program closed")
 
+def hung_viewer(paths):
+    """A viewer that stops answering (the contract viewer sleeps in its
+    window thread) in its tab, after the user clicked into it: each click of
+    the user meanwhile (the menu button, the title bar's buttons, the
+    dashboard's tab) takes effect while the viewer still hangs, and its tab
+    says "The viewer does not respond."."""
+    with Journey("hung_viewer", paths) as j:
+        j.write_config("[InTab]\nhost=127.0.0.1:5991\n")
+        j.install(viewer="contract")
+        # The viewer hangs for 30 s, 4 s after its host first asked it
+        # something (that is, after it was embedded).
+        program = j.start_program(ZELTO_CONTRACT_BEHAVIOUR="hang=30000@asked+4000;frames=4")
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+        dashboard_tab = (pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)
+
+        def events(name, pid=None):
+            return [e for e in j.contract_events() if e[1] == name and (pid is None or e[0] == pid)]
+
+        def viewer_of(name):
+            return j.probe().one(cls=f"vnc_{name}", visible=None)
+
+        def pid_of(name):
+            return next((e[0] for e in events("class") if e[2] == f"vnc_{name}"), None)
+
+        def open_session(index, name):
+            j.click(*dashboard.card_name_centre(index))
+            viewer = j.wait(lambda: viewer_of(name), 20, f"the viewer of {name}")
+            return viewer, j.wait(lambda: pid_of(name), 10, f"{name}'s viewer in the log")
+
+        def answered_in_hang(pid, effect, what):
+            """`effect` shows while viewer `pid` still hangs: the click was
+            not held until the viewer answered again."""
+            j.wait(effect, 15, what, step=0.2)
+            check(not events("hang_end", pid), f"{what} came only after the viewer answered again")
+
+        def main_window():
+            return j.main_window()
+
+        def page_left():
+            return j.probe().one(cls="ZeltoVNCManagerPageControl", root=main.hwnd).rect[0]
+
+        def shown(cls):
+            return j.probe().one(cls=cls, root=main.hwnd)
+
+        def title_bar_clicks(pid, where):
+            """The menu button opens and closes the side panel, the maximize
+            button maximizes and restores the window."""
+            closed = page_left()
+            j.click(*title_bar_point(main_window(), "menu"))
+            answered_in_hang(pid, lambda: page_left() > closed, f"the side panel opened {where}")
+            j.screenshot(f"side-panel-{where}")
+            j.click(*title_bar_point(main_window(), "menu"))
+            answered_in_hang(pid, lambda: page_left() == closed, f"the side panel closed {where}")
+            restored = main_window().rect
+            j.click(*title_bar_point(main_window(), "maximize"))
+            answered_in_hang(pid, lambda: main_window().rect[2] - main_window().rect[0] > restored[2] - restored[0],
+                             f"the window maximized {where}")
+            j.click(*title_bar_point(main_window(), "maximize"))
+            answered_in_hang(pid, lambda: main_window().rect == restored, f"the window restored {where}")
+
+        # -- in its tab, after the user clicked into it --
+        viewer, pid = open_session(1, "InTab")
+        j.click(*centre(viewer.rect))
+        j.wait(lambda: events("hang", pid), 20, "InTab's viewer to hang")
+        j.click(*centre(viewer.rect))  # a click it cannot take now
+        title_bar_clicks(pid, "over-a-hung-tab")
+        answered_in_hang(pid, lambda: shown("ZeltoVNCManagerNotResponding"), "the note over the hung viewer")
+        j.screenshot("hung-tab-note")
+        j.click(*dashboard_tab)
+        answered_in_hang(pid, lambda: shown("ZeltoVNCManagerDashboard"), "the dashboard after a click on its tab")
+
+        # Closing the program while viewers hang ends it all the same.
+        j.click(*title_bar_point(main_window(), "close"))
+        j.wait(lambda: program.poll() is not None, 30, "program end after its close button")
+
 
 def menu_item_point(menu, index, count):
     """The centre of item `index` of a pop-up menu of `count` plain items."""
@@ -1108,7 +1185,7 @@ def encrypted_value(text, password):
     return cipher.hex().upper()
 
 
-JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
+JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, hung_viewer, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
                                       trusted_certificate, wall, hand_over, import_vnc_file)}
 
