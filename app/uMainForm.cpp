@@ -307,6 +307,10 @@ void TMainForm::PageControlChange() {
         // a picture, and keys typed now must not reach its remote machine.
         FocusDashboard();
     } else {
+        // The bands beside the picture still hold what the page before
+        // showed there (the system does not repaint them when the page
+        // over them goes): painted afresh.
+        if (TabSheet* sheet = SheetOfPage(pageControl_->ActivePage())) sheet->RepaintHostPanel();
         FocusActiveViewer();
     }
 }

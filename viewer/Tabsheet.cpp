@@ -273,6 +273,10 @@ bool TabSheet::CheckResponding() {
     return true;
 }
 
+void TabSheet::RepaintHostPanel() {
+    ::RedrawWindow(panel_->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+}
+
 RECT TabSheet::PanelArea() const {
     RECT area{};
     ::GetWindowRect(panel_->Hwnd(), &area);

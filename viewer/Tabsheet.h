@@ -155,6 +155,9 @@ public:
     // short bound, and one that does not answer is put out of the way now
     // (as CheckResponding does), not at the watch's next turn.
     void CheckRespondingNow();
+    // The host panel paints itself again (the bands beside the viewer);
+    // the viewer's window is not asked to.
+    void RepaintHostPanel();
     bool ShowsNotRespondingNote() const;
     // Program end, in two halves so that many viewers close at once: the
     // viewer is asked to close, and later its window is released if it is

@@ -553,6 +553,47 @@ def hung_viewer(paths):
         j.wait(lambda: program.poll() is not None, 30, "program end after its close button")
 
 
+def tab_bands(paths):
+    """Entering a session's tab from the dashboard (a click on its card,
+    whose preview showed the viewer) paints the bands beside the remote
+    picture afresh: no pixels of the dashboard's cards are left there."""
+    with Journey("tab_bands", paths) as j:
+        j.write_config("[Alpha]\nhost=127.0.0.1:5991\n[Beta]\nhost=127.0.0.1:5992\n[Gamma]\nhost=127.0.0.1:5993\n")
+        j.install(viewer="contract")
+        # A square picture in a wide tab: bands left and right of it.
+        program = j.start_program(ZELTO_CONTRACT_BEHAVIOUR="frames=4;aspect=100")
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+
+        def bands():
+            tree = j.probe()
+            viewer = tree.one(cls="vnc_Alpha")
+            panel = tree.by_handle(viewer.parent) if viewer else None
+            if not panel or panel.cls != "ZeltoVNCManagerHostPanel" or viewer.rect[0] - panel.rect[0] < 20:
+                return None
+            return [(panel.rect[0], viewer.rect[1], viewer.rect[0] - 2, viewer.rect[3]),
+                    (viewer.rect[2] + 2, viewer.rect[1], panel.rect[2], viewer.rect[3])]
+
+        def one_colour(rect):
+            pixels = j.grab(rect)
+            return pixels == pixels[:3] * (len(pixels) // 3)
+
+        j.click(*dashboard.card_name_centre(1))
+        j.wait(bands, 20, "Alpha's viewer fitted in its tab with bands beside it")
+        j.click(pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)  # the dashboard's tab
+        j.wait(lambda: j.probe().one(cls="ZeltoVNCManagerDashboard"), 10, "the dashboard")
+        time.sleep(2)  # the cards painted, Alpha's in its preview
+        j.click(*dashboard.card_name_centre(1))
+        rects = j.wait(bands, 20, "Alpha's viewer back in its tab")
+        time.sleep(2)
+        j.screenshot("tab-entered-again")
+        for rect in rects:
+            check(one_colour(rect), f"the band {rect} beside the picture holds stale pixels")
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+
+
 def menu_item_point(menu, index, count):
     """The centre of item `index` of a pop-up menu of `count` plain items."""
     left, top, right, bottom = menu.client
@@ -1185,7 +1226,7 @@ def encrypted_value(text, password):
     return cipher.hex().upper()
 
 
-JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, hung_viewer, own_viewer,
+JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, hung_viewer, tab_bands, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
                                       trusted_certificate, wall, hand_over, import_vnc_file)}
 
