@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/uMainForm.h"
+#include "viewer/EmbeddedWindow.h"
 #include "viewer/Tabsheetlist.h"
 
 namespace {
@@ -152,6 +153,7 @@ void TMainForm::TakeKeyboardBack() {
     // A viewer's thread may hold the keyboard with an input state of its
     // own: the program's window comes to the front again. (Windows bounds
     // what that asks of the viewer's thread: a hung one does not hold it.)
+    KeepInputFromHungViewer();
     const HWND focus = ForegroundInputState().focus;
     if (focus && !IsOwnWindow(focus) && InForeground()) ::SetForegroundWindow(Hwnd());
 }

@@ -20,6 +20,7 @@
 #include "ui/StyleManager.h"
 #include "ui/PopupMenu.h"
 #include "ui/TabStripLayout.h"
+#include "viewer/EmbeddedWindow.h"
 #include "viewer/Tabsheetlist.h"
 #include "viewer/ViewerLaunch.h"
 #include "app/VncLinkHandler.h"
@@ -294,6 +295,7 @@ TabPage TMainForm::PageOf(int pageIndex) const {
 }
 
 void TMainForm::PageControlChanging() {
+    PutHungViewersAside();
     if (WallActive()) LeaveWall();
     OnLeaving(tabSwitch_, PageOf(pageControl_->ActivePage()));
 }
@@ -318,6 +320,10 @@ void TMainForm::PageControlChange() {
         // a picture, and keys typed now must not reach its remote machine.
         FocusDashboard();
     } else {
+        // The bands beside the picture still hold what the page before
+        // showed there (the system does not repaint them when the page
+        // over them goes): painted afresh.
+        if (TabSheet* sheet = SheetOfPage(pageControl_->ActivePage())) sheet->RepaintHostPanel();
         FocusActiveViewer();
     }
 }
@@ -511,7 +517,13 @@ void TMainForm::AfterLayout() {
                    std::max(0, area.bottom - top), SWP_NOZORDER);
 }
 
+void TMainForm::PutHungViewersAside() {
+    for (TabSheet* sheet : TabSheetList::Instance().Snapshot()) sheet->CheckRespondingNow();
+}
+
 void TMainForm::TitleBarClick(TitleBarButton button) {
+    // Each of them moves or repaints the windows the viewers are in.
+    PutHungViewersAside();
     switch (button) {
         case TitleBarButton::Menu: MenuVirtualImageClick(); break;
         case TitleBarButton::Minimize: ::ShowWindow(Hwnd(), SW_MINIMIZE); break;
@@ -573,6 +585,12 @@ LRESULT TMainForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // the program's thread while the program stays in front; the
             // viewer watch removes the hook once another program is in front.
             if (wParam) InstallKeyHook();
+            break;
+        case WM_MOUSEACTIVATE:
+            // A click that activates the program moves the focus from where
+            // it is: not from a viewer that hangs, which would hold the click.
+            KeepInputFromHungViewer();
+            PutHungViewersAside();
             break;
         case WM_ACTIVATE:
             // Back in the program on a session's tab: the keyboard goes to

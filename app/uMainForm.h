@@ -196,6 +196,10 @@ private:
     // a viewer that ended closes its session, one that does not answer is
     // marked in its tab, the others are kept fitted.
     void WatchViewers();
+    // A click about to move or repaint the viewers' hosts: a viewer that
+    // stopped answering since the watch's last turn is put out of the way
+    // first (TabSheet::CheckRespondingNow).
+    void PutHungViewersAside();
     void ViewerEndedByItself(TabSheet& sheet);
     // Says on the dashboard what became of a viewer; the next session opened clears it.
     void ShowViewerNotice(const std::u16string& text);

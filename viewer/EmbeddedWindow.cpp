@@ -45,6 +45,10 @@ void CALLBACK PingAnswered(HWND window, UINT, ULONG_PTR, LRESULT) {
     pings.unanswered.erase(window);
 }
 
+bool OfThread(HWND window, DWORD thread) {
+    return window && ::GetWindowThreadProcessId(window, nullptr) == thread;
+}
+
 // A viewer that does not answer no longer shares the program's input state
 // (the system joins a child window's thread with its parent's): joined, every
 // change of focus or activation in the program would wait for it. Called on
@@ -52,7 +56,16 @@ void CALLBACK PingAnswered(HWND window, UINT, ULONG_PTR, LRESULT) {
 void StopSharingInput(HWND viewer) {
     const DWORD viewerThread = ::GetWindowThreadProcessId(viewer, nullptr);
     const DWORD ownThread = ::GetCurrentThreadId();
-    if (viewerThread != 0 && viewerThread != ownThread) ::AttachThreadInput(ownThread, viewerThread, FALSE);
+    if (viewerThread == 0 || viewerThread == ownThread) return;
+    ::AttachThreadInput(ownThread, viewerThread, FALSE);
+    // Not joined, this thread's input may still name the viewer's window as
+    // its focus or active window (the focus given to it across threads):
+    // the next focus or activation change, a click on the title bar, would
+    // send it a message and wait for it. Joining its input for a moment and
+    // leaving it again gives this thread an input that holds only its own
+    // windows, and the viewer is sent nothing.
+    if (!OfThread(::GetFocus(), viewerThread) && !OfThread(::GetActiveWindow(), viewerThread)) return;
+    if (::AttachThreadInput(ownThread, viewerThread, TRUE)) ::AttachThreadInput(ownThread, viewerThread, FALSE);
 }
 
 // Sends a ping that nobody waits for, unless one is out already.
@@ -84,6 +97,14 @@ bool ViewerKnownNotResponding(HWND viewer) {
     return true;
 }
 
+bool ViewerMayHang(HWND viewer) {
+    Pings& pings = ViewerPings();
+    std::lock_guard guard(pings.lock);
+    if (pings.unanswered.count(viewer) != 0) return true;
+    const auto out = pings.out.find(viewer);
+    return out != pings.out.end() && std::chrono::steady_clock::now() - out->second >= kViewerPingBound;
+}
+
 bool ViewerResponds(HWND viewer) {
     if (!Alive(viewer) || ViewerKnownNotResponding(viewer)) return false;
     DWORD_PTR result = 0;
@@ -94,6 +115,18 @@ bool ViewerResponds(HWND viewer) {
     // Its answer to a later ping, whenever it comes, counts it back in.
     if (Alive(viewer)) PingWithoutWaiting(viewer, true);
     return false;
+}
+
+void KeepInputFromHungViewer() {
+    const DWORD ownThread = ::GetCurrentThreadId();
+    for (const HWND held : {::GetFocus(), ::GetActiveWindow()}) {
+        if (!held || OfThread(held, ownThread)) continue;
+        if (!ViewerResponds(held)) StopSharingInput(held);
+    }
+}
+
+void DropPendingViewerRepaint(HWND viewer) {
+    if (Alive(viewer)) ::RedrawWindow(viewer, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_ALLCHILDREN);
 }
 
 bool SendToViewer(HWND viewer, UINT message, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds bound) {

@@ -41,9 +41,26 @@ bool ViewerResponds(HWND viewer);
 // Sends `viewer` a ping that nobody waits for (one at a time): the periodic
 // watch over open viewers, which costs the program no wait.
 void PingViewer(HWND viewer);
+// Whether `viewer` left a ping unanswered longer than kViewerPingBound (or
+// is known not to answer): worth a ping that waits before the program moves
+// or repaints the window it is in. Asks nothing.
+bool ViewerMayHang(HWND viewer);
 // Whether `viewer` is known not to answer: a ping timed out, or one sent
 // without waiting is unanswered after kViewerUnansweredPing. Asks nothing.
 bool ViewerKnownNotResponding(HWND viewer);
+
+// Call before the program moves the keyboard focus or the activation, and
+// when a click is about to activate it (WM_MOUSEACTIVATE): when this thread's
+// focus or active window is a viewer's window that does not answer within
+// kViewerPingBound, this thread stops sharing its input with it, so that the
+// change sends the hung viewer nothing to wait for.
+void KeepInputFromHungViewer();
+
+// Drops the frame and background repaint the system still owes a viewer's
+// window: a repaint this thread makes at once (a resize of the program's
+// window, a window shown) would send it to the viewer and wait for it. For a
+// viewer that does not answer; asks it nothing.
+void DropPendingViewerRepaint(HWND viewer);
 
 // SendMessageTimeoutW with SMTO_ABORTIFHUNG | SMTO_NORMAL and `bound`; true
 // when the viewer handled the message in time. The message's result is

@@ -239,24 +239,49 @@ bool TabSheet::ViewerEnded() const {
 
 bool TabSheet::ShowsNotRespondingNote() const { return noteShown_; }
 
+void TabSheet::CheckRespondingNow() {
+    if (!ViewerWindow() || !ViewerMayHang(ViewerWindow())) return;
+    ViewerResponds(ViewerWindow());  // a viewer that does not answer now counts as not responding
+    CheckResponding();
+}
+
 bool TabSheet::CheckResponding() {
     if (!ViewerWindow() || !::IsWindow(ViewerWindow())) return true;
     PingViewer(ViewerWindow());
     if (ViewerKnownNotResponding(ViewerWindow())) {
-        if (!note_) note_ = std::make_unique<NotRespondingNote>(panel_->Hwnd());
-        RECT client{};
-        ::GetClientRect(panel_->Hwnd(), &client);
-        if (!noteShown_) note_->ShowOver(client);
+        DropPendingViewerRepaint(ViewerWindow());
+        if (noteShown_) return false;
         noteShown_ = true;
+        // Where the viewer is now, whatever host it was meant for meanwhile.
+        const HWND host = ::GetAncestor(ViewerWindow(), GA_PARENT);
+        if (host && IsOwnWindow(host)) {
+            hiddenHost_ = host;
+            ShowOwnWindow(host, false);
+        }
+        if (!note_) note_ = std::make_unique<NotRespondingNote>(sheet_->Hwnd());
+        note_->ShowOver(PanelArea());
         return false;
     }
     if (noteShown_) {
         noteShown_ = false;
         ShowOwnWindow(note_->Hwnd(), false);
+        if (hiddenHost_ && ::IsWindow(hiddenHost_)) ShowOwnWindow(hiddenHost_, true);
+        hiddenHost_ = nullptr;
         viewer_.Resync();
         Fit();
     }
     return true;
+}
+
+void TabSheet::RepaintHostPanel() {
+    ::RedrawWindow(panel_->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+}
+
+RECT TabSheet::PanelArea() const {
+    RECT area{};
+    ::GetWindowRect(panel_->Hwnd(), &area);
+    ::MapWindowPoints(nullptr, sheet_->Hwnd(), reinterpret_cast<POINT*>(&area), 2);
+    return area;
 }
 
 void TabSheet::EmbedFound() {
@@ -298,6 +323,7 @@ void TabSheet::LayoutSheet() {
     }
     // Moving the panel sends WM_SIZE, which fits the viewer.
     PlaceOwnWindow(panel_->Hwnd(), nullptr, area.left, area.top, area.Width(), area.Height(), SWP_NOZORDER);
+    if (noteShown_) note_->ShowOver(PanelArea());
 }
 
 void TabSheet::Fit() {

@@ -142,10 +142,22 @@ public:
     // How long ago the viewer was started.
     std::chrono::steady_clock::duration Age() const { return std::chrono::steady_clock::now() - started_; }
     // Pings the viewer without waiting, and looks at how its earlier pings
-    // fared. While it does not answer, the tab's host panel says so over it;
-    // once it answers again, what was skipped meanwhile is done. False while
-    // it does not answer.
+    // fared. While it does not answer, the window it is in (this tab's host
+    // panel, a card's preview, a wall's tile) is hidden and the tab says so
+    // in its place: the system repaints no hidden window, and a repaint of a
+    // visible one would send the hung viewer a message and wait for it (a
+    // resize of the program's window does). Once it answers again, the host
+    // shows and what was skipped meanwhile is done. False while it does not
+    // answer.
     bool CheckResponding();
+    // Before the program moves or repaints the window the viewer is in: a
+    // viewer that left its last ping unanswered a while is asked with a
+    // short bound, and one that does not answer is put out of the way now
+    // (as CheckResponding does), not at the watch's next turn.
+    void CheckRespondingNow();
+    // The host panel paints itself again (the bands beside the viewer);
+    // the viewer's window is not asked to.
+    void RepaintHostPanel();
     bool ShowsNotRespondingNote() const;
     // Program end, in two halves so that many viewers close at once: the
     // viewer is asked to close, and later its window is released if it is
@@ -166,6 +178,8 @@ private:
     void Search(const ViewerSearch& search);
     void EmbedFound();
     void LayoutSheet();
+    // The host panel's place in the sheet.
+    RECT PanelArea() const;
     void ApplyScreenButtons();
     // The viewer's server rang the bell: the tab is marked until entered.
     // Only a report from a window of this tab's viewer process counts.
@@ -184,6 +198,7 @@ private:
     std::unique_ptr<TfraTopPanel> toolbar_;
     std::unique_ptr<NotRespondingNote> note_;
     bool noteShown_ = false;
+    HWND hiddenHost_ = nullptr;  // the window the hung viewer is in, hidden
     LaunchedViewer process_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     EmbeddedWindow viewer_;

@@ -475,6 +475,124 @@ def contract_viewer(paths):
         check(not [w for w in j.probe().find(visible=None) if w.cls.startswith("vnc_")],
               "viewer windows are left after the program closed")
 
+def hung_viewer(paths):
+    """A viewer that stops answering (the contract viewer sleeps in its
+    window thread) in its tab, after the user clicked into it: each click of
+    the user meanwhile (the menu button, the title bar's buttons, the
+    dashboard's tab) takes effect while the viewer still hangs, and its tab
+    says "The viewer does not respond."."""
+    with Journey("hung_viewer", paths) as j:
+        j.write_config("[InTab]\nhost=127.0.0.1:5991\n")
+        j.install(viewer="contract")
+        # The viewer hangs for 30 s, 4 s after its host first asked it
+        # something (that is, after it was embedded).
+        program = j.start_program(ZELTO_CONTRACT_BEHAVIOUR="hang=30000@asked+4000;frames=4")
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+        dashboard_tab = (pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)
+
+        def events(name, pid=None):
+            return [e for e in j.contract_events() if e[1] == name and (pid is None or e[0] == pid)]
+
+        def viewer_of(name):
+            return j.probe().one(cls=f"vnc_{name}", visible=None)
+
+        def pid_of(name):
+            return next((e[0] for e in events("class") if e[2] == f"vnc_{name}"), None)
+
+        def open_session(index, name):
+            j.click(*dashboard.card_name_centre(index))
+            viewer = j.wait(lambda: viewer_of(name), 20, f"the viewer of {name}")
+            return viewer, j.wait(lambda: pid_of(name), 10, f"{name}'s viewer in the log")
+
+        def answered_in_hang(pid, effect, what):
+            """`effect` shows while viewer `pid` still hangs: the click was
+            not held until the viewer answered again."""
+            j.wait(effect, 15, what, step=0.2)
+            check(not events("hang_end", pid), f"{what} came only after the viewer answered again")
+
+        def main_window():
+            return j.main_window()
+
+        def page_left():
+            return j.probe().one(cls="ZeltoVNCManagerPageControl", root=main.hwnd).rect[0]
+
+        def shown(cls):
+            return j.probe().one(cls=cls, root=main.hwnd)
+
+        def title_bar_clicks(pid, where):
+            """The menu button opens and closes the side panel, the maximize
+            button maximizes and restores the window."""
+            closed = page_left()
+            j.click(*title_bar_point(main_window(), "menu"))
+            answered_in_hang(pid, lambda: page_left() > closed, f"the side panel opened {where}")
+            j.screenshot(f"side-panel-{where}")
+            j.click(*title_bar_point(main_window(), "menu"))
+            answered_in_hang(pid, lambda: page_left() == closed, f"the side panel closed {where}")
+            restored = main_window().rect
+            j.click(*title_bar_point(main_window(), "maximize"))
+            answered_in_hang(pid, lambda: main_window().rect[2] - main_window().rect[0] > restored[2] - restored[0],
+                             f"the window maximized {where}")
+            j.click(*title_bar_point(main_window(), "maximize"))
+            answered_in_hang(pid, lambda: main_window().rect == restored, f"the window restored {where}")
+
+        # -- in its tab, after the user clicked into it --
+        viewer, pid = open_session(1, "InTab")
+        j.click(*centre(viewer.rect))
+        j.wait(lambda: events("hang", pid), 20, "InTab's viewer to hang")
+        j.click(*centre(viewer.rect))  # a click it cannot take now
+        title_bar_clicks(pid, "over-a-hung-tab")
+        answered_in_hang(pid, lambda: shown("ZeltoVNCManagerNotResponding"), "the note over the hung viewer")
+        j.screenshot("hung-tab-note")
+        j.click(*dashboard_tab)
+        answered_in_hang(pid, lambda: shown("ZeltoVNCManagerDashboard"), "the dashboard after a click on its tab")
+
+        # Closing the program while viewers hang ends it all the same.
+        j.click(*title_bar_point(main_window(), "close"))
+        j.wait(lambda: program.poll() is not None, 30, "program end after its close button")
+
+
+def tab_bands(paths):
+    """Entering a session's tab from the dashboard (a click on its card,
+    whose preview showed the viewer) paints the bands beside the remote
+    picture afresh: no pixels of the dashboard's cards are left there."""
+    with Journey("tab_bands", paths) as j:
+        j.write_config("[Alpha]\nhost=127.0.0.1:5991\n[Beta]\nhost=127.0.0.1:5992\n[Gamma]\nhost=127.0.0.1:5993\n")
+        j.install(viewer="contract")
+        # A square picture in a wide tab: bands left and right of it.
+        program = j.start_program(ZELTO_CONTRACT_BEHAVIOUR="frames=4;aspect=100")
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
+
+        def bands():
+            tree = j.probe()
+            viewer = tree.one(cls="vnc_Alpha")
+            panel = tree.by_handle(viewer.parent) if viewer else None
+            if not panel or panel.cls != "ZeltoVNCManagerHostPanel" or viewer.rect[0] - panel.rect[0] < 20:
+                return None
+            return [(panel.rect[0], viewer.rect[1], viewer.rect[0] - 2, viewer.rect[3]),
+                    (viewer.rect[2] + 2, viewer.rect[1], panel.rect[2], viewer.rect[3])]
+
+        def one_colour(rect):
+            pixels = j.grab(rect)
+            return pixels == pixels[:3] * (len(pixels) // 3)
+
+        j.click(*dashboard.card_name_centre(1))
+        j.wait(bands, 20, "Alpha's viewer fitted in its tab with bands beside it")
+        j.click(pages.client[0] + 20, pages.client[1] + TAB_HEIGHT // 2)  # the dashboard's tab
+        j.wait(lambda: j.probe().one(cls="ZeltoVNCManagerDashboard"), 10, "the dashboard")
+        time.sleep(2)  # the cards painted, Alpha's in its preview
+        j.click(*dashboard.card_name_centre(1))
+        rects = j.wait(bands, 20, "Alpha's viewer back in its tab")
+        time.sleep(2)
+        j.screenshot("tab-entered-again")
+        for rect in rects:
+            check(one_colour(rect), f"the band {rect} beside the picture holds stale pixels")
+        j.click(*title_bar_point(main, "close"))
+        j.wait(lambda: program.poll() is not None, 20, "program end after its close button")
+
 
 def menu_item_point(menu, index, count):
     """The centre of item `index` of a pop-up menu of `count` plain items."""
@@ -1149,7 +1267,7 @@ def encrypted_value(text, password):
     return cipher.hex().upper()
 
 
-JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, own_viewer,
+JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, hung_viewer, tab_bands, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
                                       trusted_certificate, wall, hand_over, import_vnc_file)}
 

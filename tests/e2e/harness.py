@@ -513,6 +513,8 @@ def title_bar_point(main, which):
         return (left + (MENU_BUTTON[0] + MENU_BUTTON[2]) // 2, top + (MENU_BUTTON[1] + MENU_BUTTON[3]) // 2)
     if which == "close":
         return (right - CAPTION_BUTTON_WIDTH // 2, top + TITLE_BAR_HEIGHT // 2)
+    if which == "maximize":
+        return (right - CAPTION_BUTTON_WIDTH * 3 // 2, top + TITLE_BAR_HEIGHT // 2)
     raise ValueError(which)
 
 
