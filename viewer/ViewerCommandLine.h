@@ -4,6 +4,8 @@
 // Portable, so every piece is table-tested natively; the launch only hands
 // the result to CreateProcessW.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,10 +50,24 @@ std::u16string QuoteArgument(std::u16string_view value);
 // of settings.name.
 std::u16string BuildViewerCommandLine(const SessionSettings& settings, std::u16string_view sessionName);
 
+// Which viewer the line is for, and how the password reaches it.
+struct ViewerHandOver {
+    // The viewer's file: the line begins with it in double quotes (the
+    // launch gives the full path beside the program). Without it the line
+    // begins with the bare "vncviewer.exe".
+    std::optional<std::u16string> program;
+    // Our own viewer reads the password from this inherited pipe handle:
+    // " -passwordpipe <handle>" stands where " -password <password>" would,
+    // so the password is never on the line. Without it, the contract's
+    // "-password" for any viewer.
+    std::optional<std::uint64_t> passwordPipe;
+};
+
 // What starting a session's viewer takes: its command line and the window
 // class the launch then searches for, the one the line names.
 struct ViewerStart {
     std::u16string commandLine;
     std::u16string className;
 };
-ViewerStart ViewerStartFor(const SessionSettings& settings, std::u16string_view sessionName);
+ViewerStart ViewerStartFor(const SessionSettings& settings, std::u16string_view sessionName,
+                           const ViewerHandOver& handOver = {});

@@ -82,6 +82,9 @@ public:
     std::vector<int> TakeDesktopSizeAnswers();
 
     LinkStatus Status();
+    // The password the user typed when the server asked for one the viewer
+    // was not given (nothing if none was typed): a reconnection uses it.
+    std::optional<std::string> EnteredPassword();
     // After Stop(): the last picture, which nothing draws into any more
     // (null if none came).
     std::shared_ptr<DibFramebuffer> TakeFramebuffer();
@@ -128,6 +131,10 @@ private:
     // when the connection failed (the status says why).
     bool StartTls();
     bool AcceptCertificate(const TlsStream& tls);
+    // The session waits for a password it was not given: asks the user and
+    // goes on with it. False when the user cancelled or the connection
+    // ended (the status says why).
+    bool AnswerPasswordRequest();
     void Fail(const std::string& message, FailureKind failure);
     // Sends what the engine has to send; lets `engineLock` go before sending.
     void Flush(std::unique_lock<std::mutex>& engineLock);
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<rfb::ClientSession> session_;
     std::shared_ptr<DibFramebuffer> framebuffer_;
     LinkStatus status_;
+    bool passwordEntered_ = false;  // settings_.password is the one the user typed
     rfb::Rect damage_;
     bool damagePosted_ = false;
     bool firstUpdateSeen_ = false;

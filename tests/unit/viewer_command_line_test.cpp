@@ -329,3 +329,36 @@ TEST(ViewerCommandLine, TheLaunchSearchesForTheClassItsLineNames) {
         EXPECT_EQ(start.className, ViewerClassName(name));
     }
 }
+
+TEST(ViewerCommandLine, OurViewerGetsThePipeAndTheLineNeverHoldsThePassword) {
+    const std::u16string program = uR"(C:\Program Files\Zelto VNC\vncviewer.exe)";
+    const std::u16string passwords[] = {u"s3cret", u"pass word", u"-nojpeg", u"a\"b", u""};
+    for (const std::u16string& password : passwords) {
+        SessionSettings settings = DirectSession(u"h:1", password);
+        settings.user = u"ann";
+        const struct {
+            const char* what;
+            ViewerHandOver handOver;
+            std::vector<std::u16string> args;
+        } cases[] = {
+            {"our viewer", {program, 1234},
+             {program, u"h:1", u"-passwordpipe", u"1234", u"-nostatus", u"-directx", u"-noborder", u"-notoolbar",
+              u"-classname", u"vnc_S", u"-user", u"ann"}},
+            {"another viewer", {program, std::nullopt},
+             {program, u"h:1", u"-password", password, u"-nostatus", u"-directx", u"-noborder", u"-notoolbar",
+              u"-classname", u"vnc_S", u"-user", u"ann"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", password " + Utf16ToUtf8(password));
+            const ViewerStart start = ViewerStartFor(settings, u"S", c.handOver);
+            std::vector<std::u16string> expected = c.args;
+            if (password.empty() && !c.handOver.passwordPipe) expected.erase(expected.begin() + 3);  // no word at all
+            EXPECT_EQ(SplitCommandLineLikeWindows(start.commandLine).args, expected) << Utf16ToUtf8(start.commandLine);
+            EXPECT_EQ(start.commandLine.substr(0, program.size() + 2), u'"' + program + u'"');
+            if (c.handOver.passwordPipe && !password.empty()) {
+                EXPECT_EQ(start.commandLine.find(password), std::u16string::npos) << Utf16ToUtf8(start.commandLine);
+                EXPECT_EQ(start.commandLine.find(u"-password "), std::u16string::npos);
+            }
+        }
+    }
+}
