@@ -77,11 +77,11 @@ ViewerStart ViewerStartFor(const SessionSettings& s, std::u16string_view session
     } else {
         option(u" ", s.host);
     }
-    if (handOver.passwordPipe) {
+    if (!handOver.ownViewer) {
+        option(u" -password ", s.password);
+    } else if (handOver.passwordPipe) {
         line += u" -passwordpipe ";
         for (const char c : std::to_string(*handOver.passwordPipe)) line += static_cast<char16_t>(c);
-    } else {
-        option(u" -password ", s.password);
     }
     line += u" -nostatus -directx -noborder -notoolbar -classname ";
     line += className;

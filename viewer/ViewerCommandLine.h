@@ -56,10 +56,12 @@ struct ViewerHandOver {
     // launch gives the full path beside the program). Without it the line
     // begins with the bare "vncviewer.exe".
     std::optional<std::u16string> program;
-    // Our own viewer reads the password from this inherited pipe handle:
-    // " -passwordpipe <handle>" stands where " -password <password>" would,
-    // so the password is never on the line. Without it, the contract's
-    // "-password" for any viewer.
+    // Our own viewer never finds the password on the line: it reads it from
+    // the inherited pipe `passwordPipe` names (" -passwordpipe <handle>"
+    // where " -password <password>" would stand), and without a pipe (no
+    // password stored) it is given none and asks when the server wants one.
+    // Any other viewer gets the contract's " -password <password>".
+    bool ownViewer = false;
     std::optional<std::uint64_t> passwordPipe;
 };
 

@@ -100,9 +100,9 @@ StartedViewer StartSessionViewer(const SessionSettings& settings, const std::u16
                                u" (the viewer is looked for there only).";
         return started;
     }
-    ViewerHandOver handOver{ToU16(viewer), std::nullopt};
+    ViewerHandOver handOver{ToU16(viewer), TakesPasswordPipe(viewer), std::nullopt};
     std::optional<PasswordPipe> pipe;
-    if (!settings.password.empty() && TakesPasswordPipe(viewer)) {
+    if (handOver.ownViewer && !settings.password.empty()) {
         pipe = MakePasswordPipe();
         if (!pipe) {
             started.startError = ::GetLastError();
