@@ -1,5 +1,7 @@
 #include "vncviewer/PasswordPrompt.h"
 
+#include <optional>
+
 #include "common/WinString.h"
 #include "common/WindowBase.h"
 
@@ -10,7 +12,7 @@ constexpr wchar_t kClassName[] = L"ZeltoViewerPassword";
 constexpr int kPasswordEdit = 101;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-constexpr DWORD kStopPollMs = 200;
+constexpr DWORD kPollMs = 200;  // how often the loop looks at `stop` and the viewer's place
 
 int Scaled(HWND window, int value) { return MulDiv(value, static_cast<int>(::GetDpiForWindow(window)), 96); }
 
@@ -18,7 +20,7 @@ class PasswordWindow final : public WindowBase {
 public:
     enum class State { Asking, Entered, Cancelled };
 
-    PasswordWindow(HWND viewerWindow, const std::wstring& server) {
+    PasswordWindow(HWND viewerWindow, const std::wstring& server) : viewer_(viewerWindow) {
         CreateParams params;
         params.className = kClassName;
         params.style = kStyle;
@@ -29,7 +31,7 @@ public:
         params.background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         CreateWindowFor(params);
         AddControls(server);
-        PlaceOver(viewerWindow);
+        FollowViewer();
     }
     ~PasswordWindow() override {
         // The typed text goes with the window; the edit is cleared first.
@@ -45,6 +47,25 @@ public:
         return typed;
     }
     void Cancel() { state_ = State::Cancelled; }
+
+    // Centred over the viewer's window, again whenever that moved: a host
+    // may embed the viewer (or move its tab) while the prompt shows.
+    void FollowViewer() {
+        RECT over{};
+        if (!viewer_ || !::GetWindowRect(viewer_, &over) || over.right <= over.left) {
+            over = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        }
+        if (placedOver_ && ::EqualRect(&over, &*placedOver_)) return;
+        placedOver_ = over;
+        const UINT dpi = ::GetDpiForWindow(Hwnd());
+        RECT frame{0, 0, Scaled(Hwnd(), 320), Scaled(Hwnd(), 118)};
+        ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        const int x = over.left + ((over.right - over.left) - width) / 2;
+        const int y = over.top + ((over.bottom - over.top) - height) / 2;
+        ::SetWindowPos(Hwnd(), HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
+    }
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -82,22 +103,8 @@ private:
         make(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 224, 80, 84, 26, IDCANCEL);
     }
 
-    // Centred over the viewer's window (its place on the screen, embedded or not).
-    void PlaceOver(HWND viewerWindow) {
-        const UINT dpi = ::GetDpiForWindow(Hwnd());
-        RECT frame{0, 0, Scaled(Hwnd(), 320), Scaled(Hwnd(), 118)};
-        ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi);
-        const int width = frame.right - frame.left;
-        const int height = frame.bottom - frame.top;
-        RECT over{};
-        if (!viewerWindow || !::GetWindowRect(viewerWindow, &over) || over.right <= over.left) {
-            over = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-        }
-        const int x = over.left + ((over.right - over.left) - width) / 2;
-        const int y = over.top + ((over.bottom - over.top) - height) / 2;
-        ::SetWindowPos(Hwnd(), HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
-    }
-
+    HWND viewer_;
+    std::optional<RECT> placedOver_;  // the viewer's rectangle the prompt was last centred on
     HWND edit_ = nullptr;  // a child: it goes with the window
     UniqueFont font_;
     State state_ = State::Asking;
@@ -117,7 +124,8 @@ std::optional<std::u16string> AskForPassword(HWND viewerWindow, const std::wstri
             prompt.Cancel();
             break;
         }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kStopPollMs, QS_ALLINPUT);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
+        prompt.FollowViewer();
         MSG message{};
         while (prompt.Current() == PasswordWindow::State::Asking && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             // Enter is OK and Escape Cancel, through the dialog keys.

@@ -4,8 +4,8 @@
 // small top-level window of the calling thread (the connection's), owned by
 // no window: an embedded viewer's window belongs to the host, and an owner
 // there would tie the prompt to the host's thread. It lies over the
-// viewer's window, so in a host's tab it shows where the session's picture
-// is. The password is masked; Enter takes it, Escape or closing cancels.
+// viewer's window and follows it, so in a host's tab it shows where the
+// session's picture is. The password is masked; Enter takes it, Escape or closing cancels.
 
 #include <windows.h>
 

@@ -954,36 +954,45 @@ def password_prompt(paths):
         j.click(*dashboard.card_name_centre(1))
 
         def prompt():
+            # Shown, with the viewer embedded in its tab and the prompt over it.
             tree = j.probe()
             found = tree.one(text="vncviewer: password", visible=True)
             viewer = tree.one(cls="vnc_Ask")
-            return (tree, found, viewer) if found and viewer else None
+            chain = tree.ancestors(viewer) if viewer else []
+            if not (found and chain and chain[0].cls == "ZeltoVNCManagerHostPanel"):
+                return None
+            x, y = centre(found.rect)
+            host = chain[0]
+            over = host.rect[0] <= x <= host.rect[2] and host.rect[1] <= y <= host.rect[3]
+            return (tree, found, viewer, host) if over else None
 
-        tree, shown, viewer = j.wait(prompt, 30, "the viewer's password prompt")
+        tree, shown, viewer, host = j.wait(prompt, 30, "the viewer's password prompt over its tab")
         time.sleep(0.5)
         j.screenshot("prompt-in-tab")
-        host = tree.ancestors(viewer)[0]
-        check(host.cls == "ZeltoVNCManagerHostPanel", f"the viewer is not embedded: {viewer} in {host}")
-        middle = centre(shown.rect)
-        check(host.rect[0] <= middle[0] <= host.rect[2] and host.rect[1] <= middle[1] <= host.rect[3],
-              f"the prompt {shown} is not over the tab's viewer {host}")
         check(shown.pid == viewer.pid, "the prompt is not the viewer's own window")
+        field = tree.one(cls="Edit", parent=shown.hwnd)
+        check(field and field.focus, f"the prompt's password field does not have the keyboard:\n{tree.dump()}")
 
         def failures():
             text = server_log.read_text(errors="replace")
             return [f for f in ("Authentication failure", "AuthFailure", "blacklisted") if f in text]
 
+        # Under Xvfb, with no window manager, the keyboard follows a click.
+        j.click(*centre(field.rect))
         j.key("Escape")
         j.wait(lambda: j.probe().one(text="vncviewer: password", visible=True) is None, 10, "the prompt to close")
         time.sleep(1)
         j.screenshot("prompt-cancelled")
         check(not failures(), f"Cancel cost a failed login: {failures()}")
 
-        # The viewer's own message (off its "Try again" button, in the middle): Enter tries again.
-        j.click(viewer.rect[0] + 10, viewer.rect[1] + 10)
+        # The viewer's picture, below its message and "Try again" button: Enter tries again.
+        j.click((viewer.client[0] + viewer.client[2]) // 2, viewer.client[3] - 40)
         j.key("Return")
-        tree, shown, viewer = j.wait(prompt, 20, "the prompt again after 'Try again'")
+        tree, shown, viewer, host = j.wait(prompt, 20, "the prompt again after 'Try again'")
         time.sleep(0.5)
+        field = tree.one(cls="Edit", parent=shown.hwnd)
+        check(field and field.style & 0x20, f"the password field is not masked (ES_PASSWORD): {field}")
+        j.click(*centre(field.rect))
         j.type(password)
         j.key("Return")
         j.wait(lambda: (lambda v: v if v and v.text == "E2E-Ask - vncviewer" else None)(j.probe().one(cls="vnc_Ask")),
