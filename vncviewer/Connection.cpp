@@ -95,11 +95,15 @@ FailureKind FailureKindOf(rfb::ErrorKind kind) {
 }  // namespace
 
 Connection::Connection(HWND window, ConnectionSettings settings)
-    : window_(window), settings_(std::move(settings)), settled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : window_(window),
+      settings_(std::move(settings)),
+      settled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      askingUser_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 Connection::~Connection() {
     Stop();
     if (settled_) ::CloseHandle(settled_);
+    if (askingUser_) ::CloseHandle(askingUser_);
 }
 
 void Connection::Start() { thread_ = std::thread([this] { Run(); }); }
@@ -389,7 +393,9 @@ bool Connection::AnswerPasswordRequest() {
     }
     // Without the engine's lock, so that the window stays responsive; this
     // thread alone feeds the session, so it stays where it waits.
+    ::SetEvent(askingUser_);
     const std::optional<std::u16string> typed = AskForPassword(window_, WideHost(Endpoint(settings_.address)), stop_);
+    ::ResetEvent(askingUser_);
     if (stop_) return false;
     if (!typed) {
         Fail("Not connected: no password was entered, and none was sent to the server.", FailureKind::Refused);
@@ -565,7 +571,8 @@ std::optional<rfb::CursorShape> Connection::TakeCursor() {
 }
 
 bool Connection::WaitUntilSettled(DWORD milliseconds) {
-    return ::WaitForSingleObject(settled_, milliseconds) == WAIT_OBJECT_0;
+    const HANDLE events[] = {settled_, askingUser_};
+    return ::WaitForMultipleObjects(2, events, FALSE, milliseconds) == WAIT_OBJECT_0;
 }
 
 std::optional<std::string> Connection::GetPassword() { return settings_.password; }

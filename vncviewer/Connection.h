@@ -96,7 +96,8 @@ public:
     std::optional<std::size_t> TakeTooLongCutText();
     std::optional<rfb::CursorShape> TakeCursor();
     // True once the first update after the handshake is drawn, or the
-    // connection failed; waits at most `milliseconds` for that.
+    // connection failed; waits at most `milliseconds` for that, and not at
+    // all while the user is asked for the password (that may take minutes).
     bool WaitUntilSettled(DWORD milliseconds);
 
     // Calls `use` with the framebuffer (null before the first) while the
@@ -149,6 +150,7 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     HANDLE settled_;  // manual-reset event
+    HANDLE askingUser_;  // manual-reset event: set while the password prompt shows
 
     std::mutex sendMutex_;
     SOCKET socket_ = INVALID_SOCKET;  // changed under sendMutex_ only
