@@ -48,6 +48,18 @@ public:
     }
     void Cancel() { state_ = State::Cancelled; }
 
+    // Modal for the viewer: the keyboard given to the viewer's window (by a
+    // click, or by a host that embeds it meanwhile) comes back to the prompt.
+    void KeepKeyboard() {
+        const DWORD viewerThread = viewer_ ? ::GetWindowThreadProcessId(viewer_, nullptr) : 0;
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (viewerThread && ::GetGUIThreadInfo(viewerThread, &info) && info.hwndFocus == viewer_) {
+            ::SetForegroundWindow(Hwnd());
+            ::SetFocus(edit_);
+        }
+    }
+
     // Centred over the viewer's window, again whenever that moved: a host
     // may embed the viewer (or move its tab) while the prompt shows.
     void FollowViewer() {
@@ -126,6 +138,7 @@ std::optional<std::u16string> AskForPassword(HWND viewerWindow, const std::wstri
         }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
         prompt.FollowViewer();
+        prompt.KeepKeyboard();
         MSG message{};
         while (prompt.Current() == PasswordWindow::State::Asking && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             // Enter is OK and Escape Cancel, through the dialog keys.

@@ -391,9 +391,12 @@ def contract_viewer(paths):
         j.screenshot("alpha-open")
         pid = events("window")[0][0]
         argv = [e[2].split(" ", 1)[1] if " " in e[2] else "" for e in events("argv", pid)]
-        expected = ["vncviewer.exe", "127.0.0.1:5999", "-password", "-nostatus", "-directx", "-noborder",
+        # The viewer beside the program, by its full path (the stand-in is not
+        # ours: it gets the contract's -password).
+        expected = [windows_path(j.bin / "vncviewer.exe"), "127.0.0.1:5999", "-password", "-nostatus", "-directx", "-noborder",
                     "-notoolbar", "-classname", "vnc_Alpha", "-viewOnly", "-encoding", "Zrle"]
-        check(argv == expected, f"the viewer's argv is {argv}, expected {expected}")
+        check(argv[:1] and argv[0].lower() == expected[0].lower() and argv[1:] == expected[1:],
+              f"the viewer's argv is {argv}, expected {expected}")
         cmdline = events("cmdline", pid)[0][2]
         check("-password  -nostatus" in cmdline, f"an empty password should leave two blanks: {cmdline!r}")
 
@@ -970,8 +973,14 @@ def password_prompt(paths):
         time.sleep(0.5)
         j.screenshot("prompt-in-tab")
         check(shown.pid == viewer.pid, "the prompt is not the viewer's own window")
-        field = tree.one(cls="Edit", parent=shown.hwnd)
-        check(field and field.focus, f"the prompt's password field does not have the keyboard:\n{tree.dump()}")
+
+        def field_with_keyboard():
+            # Embedding gives the viewer the keyboard; the modal prompt takes it back.
+            tree = j.probe()
+            field = tree.one(cls="Edit", parent=shown.hwnd)
+            return field if field and field.focus else None
+
+        field = j.wait(field_with_keyboard, 5, "the keyboard in the prompt's password field")
 
         def failures():
             text = server_log.read_text(errors="replace")
@@ -1000,6 +1009,8 @@ def password_prompt(paths):
         time.sleep(0.5)
         j.screenshot("prompt-connected")
         check(not failures(), f"a failed login: {failures()}")
+        j.key("ctrl+alt+Home")  # the keyboard back from the remote machine to the program
+        time.sleep(0.5)
         j.close_program(program)
 
 
