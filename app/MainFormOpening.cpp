@@ -29,8 +29,7 @@ constexpr std::size_t kOpenWithoutAsking = 10;
 void TMainForm::AfterLaunch(ViewerLaunch launch, const std::u16string& name) {
     if (launch.sheet) tabSheets_.push_back(std::move(launch.sheet));
     if (launch.outcome == LaunchOutcome::NotStarted) {
-        ShowViewerNotice(u"The viewer for " + name + u" could not be started: " + WindowsErrorText(launch.startError) +
-                         u".");
+        ShowViewerNotice(u"The viewer for " + name + u" could not be started: " + launch.startProblem);
         return;
     }
     if (launch.outcome != LaunchOutcome::Opened) return;  // the tab hid itself; the next click starts anew
@@ -77,7 +76,7 @@ void TMainForm::StartSessionLater(const std::u16string& name) {
 void TMainForm::StartLater(const std::u16string& name, const SessionSettings& settings) {
     StartedViewer started = StartSessionViewer(settings, name);
     if (!started.process.handle) {
-        AfterLaunch(ViewerLaunch{LaunchOutcome::NotStarted, nullptr, started.startError}, name);
+        AfterLaunch(ViewerLaunch{LaunchOutcome::NotStarted, nullptr, started.startError, started.startProblem}, name);
         return;
     }
     if (!pendingViewers_) {

@@ -70,14 +70,3 @@ void UnregisterVncLinks(const std::wstring& programPath) {
     if (status != ERROR_FILE_NOT_FOUND) Check(status, u"The handler of vnc:// links could not be removed");
 }
 
-std::wstring ThisProgramPath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}

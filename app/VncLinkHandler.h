@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/ProgramPath.h"
+
 // The command the key holds for `programPath`.
 std::wstring VncLinkCommandFor(const std::wstring& programPath);
 
@@ -20,6 +22,3 @@ void RegisterVncLinks(const std::wstring& programPath);
 // `programPath` (another program's handler is left alone). Throws AppError
 // when the registry refuses.
 void UnregisterVncLinks(const std::wstring& programPath);
-
-// The path of the running program.
-std::wstring ThisProgramPath();

@@ -61,6 +61,7 @@ set(ZELTO_IMPORT_SOURCES
 set(ZELTO_COMMON_WIN32_SOURCES
   common/AtomicFile.cpp
   common/ErrorDisplay.cpp
+  common/ProgramPath.cpp
   common/WindowBase.cpp
 )
 
@@ -190,6 +191,7 @@ set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/CertificateDialog.cpp
   vncviewer/TrustFile.cpp
   vncviewer/Framebuffer.cpp
+  vncviewer/PasswordPrompt.cpp
   vncviewer/RemoteCursor.cpp
   vncviewer/SettingsDialog.cpp
   vncviewer/ViewerClipboard.cpp

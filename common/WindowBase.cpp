@@ -1,5 +1,6 @@
 #include "common/WindowBase.h"
 
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -22,8 +23,11 @@ WindowBase::~WindowBase() {
 }
 
 void WindowBase::CreateWindowFor(const CreateParams& params) {
+    // The viewer makes windows on its connection thread too (its prompts).
+    static std::mutex registering;
     static std::unordered_set<std::wstring> registered;
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    std::unique_lock<std::mutex> lock(registering);
     if (registered.insert(params.className).second) {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -46,6 +50,7 @@ void WindowBase::CreateWindowFor(const CreateParams& params) {
             throw AppError(u"A window class could not be registered.");
         }
     }
+    lock.unlock();
     const RECT& b = params.bounds;
     const bool defaultPlace = b.left == CW_USEDEFAULT;
     const bool defaultSize = defaultPlace && b.right == CW_USEDEFAULT;

@@ -89,6 +89,27 @@ void ClientSession::OutputSent() {
     }
 }
 
+void ClientSession::PasswordReady() {
+    if (!awaitsPassword_ || stage_ == Stage::Failed) return;
+    awaitsPassword_ = false;
+    try {
+        Process();
+    } catch (...) {
+        Fail();
+        throw;
+    }
+}
+
+std::optional<std::string> ClientSession::PasswordOrWait(const char* noneGiven) {
+    std::optional<std::string> password = listener_.GetPassword();
+    if (password) return password;
+    // Waits once: after PasswordReady, still nothing fails as without waiting.
+    if (!options_.waitForPassword || waitedForPassword_) throw RfbError(ErrorKind::AuthenticationFailed, noneGiven);
+    waitedForPassword_ = true;
+    awaitsPassword_ = true;
+    return std::nullopt;
+}
+
 void ClientSession::Fail() {
     stage_ = Stage::Failed;
     input_.clear();
@@ -108,7 +129,7 @@ void ClientSession::FeedEnd() {
 void ClientSession::Process() {
     // Each step reads one piece whole or nothing: on NeedMoreData its bytes
     // stay unread and the step repeats once enough have arrived.
-    while (stage_ != Stage::Failed && !awaitsSend_ && input_.size() - consumed_ >= wanted_) {
+    while (stage_ != Stage::Failed && !awaitsSend_ && !awaitsPassword_ && input_.size() - consumed_ >= wanted_) {
         ByteReader in(input_.data() + consumed_, input_.size() - consumed_);
         try {
             Step(in);
@@ -139,6 +160,7 @@ void ClientSession::Step(ByteReader& in) {
             // which the caller runs with the connection's bytes.
             if (in.Remaining() == 0) throw NeedMoreData(1);
             ThrowProtocolError("The server sent data before the TLS handshake.");
+        case Stage::PlainCredentials: SendPlainCredentials(); break;
         case Stage::Challenge: ReadChallenge(in); break;
         case Stage::SecurityResult: ReadSecurityResult(in); break;
         case Stage::ServerInit: ReadServerInit(in); break;
@@ -259,17 +281,9 @@ void ClientSession::TlsStarted() {
         if (server_.veNCryptSubtype == kVeNCryptX509Vnc) {
             stage_ = Stage::Challenge;
         } else {
-            if (server_.veNCryptSubtype == kVeNCryptX509Plain) {
-                const std::optional<std::string> password = listener_.GetPassword();
-                if (!password) {
-                    throw RfbError(ErrorKind::AuthenticationFailed,
-                                   "The server asks for a user name and password and no password was given.");
-                }
-                const std::vector<std::uint8_t> credentials =
-                    PlainCredentials(listener_.GetUser().value_or(std::string()), *password);
-                output_.insert(output_.end(), credentials.begin(), credentials.end());
-            }
-            stage_ = Stage::SecurityResult;  // VeNCrypt always confirms
+            // VeNCrypt always confirms, after the credentials where Plain sends them.
+            stage_ = server_.veNCryptSubtype == kVeNCryptX509Plain ? Stage::PlainCredentials : Stage::SecurityResult;
+            wanted_ = 0;  // the credentials need no input
         }
         Process();
     } catch (...) {
@@ -278,13 +292,21 @@ void ClientSession::TlsStarted() {
     }
 }
 
+void ClientSession::SendPlainCredentials() {
+    const std::optional<std::string> password =
+        PasswordOrWait("The server asks for a user name and password and no password was given.");
+    if (!password) return;
+    const std::vector<std::uint8_t> credentials = PlainCredentials(listener_.GetUser().value_or(std::string()), *password);
+    output_.insert(output_.end(), credentials.begin(), credentials.end());
+    stage_ = Stage::SecurityResult;
+}
+
 void ClientSession::ReadChallenge(ByteReader& in) {
+    in.Need(16);  // the whole challenge before the password is asked for
+    const std::optional<std::string> password = PasswordOrWait("The server asks for a password and none was given.");
+    if (!password) return;  // the challenge stays unread until PasswordReady
     std::array<std::uint8_t, 16> challenge{};
     std::copy_n(in.Bytes(16), 16, challenge.begin());
-    const std::optional<std::string> password = listener_.GetPassword();
-    if (!password) {
-        throw RfbError(ErrorKind::AuthenticationFailed, "The server asks for a password and none was given.");
-    }
     const auto response = VncAuthResponse(challenge, *password);
     output_.insert(output_.end(), response.begin(), response.end());
     stage_ = Stage::SecurityResult;

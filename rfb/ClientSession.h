@@ -58,7 +58,8 @@ public:
     virtual ~SessionListener() = default;
 
     // VNC authentication needs the password (only its first 8 bytes count).
-    // Returning nothing ends the session with an AuthenticationFailed error.
+    // Returning nothing ends the session with an AuthenticationFailed error,
+    // unless SessionOptions::waitForPassword holds it (AwaitsPassword).
     virtual std::optional<std::string> GetPassword() = 0;
     // VeNCrypt's Plain sub-types send a user name with the password.
     virtual std::optional<std::string> GetUser() { return std::nullopt; }
@@ -102,6 +103,9 @@ struct SessionOptions {
     // Which security the handshake may choose (haveUser is ignored: the
     // session asks the listener).
     SecurityPolicy security;
+    // When the listener has no password where one is needed, wait (the
+    // caller asks the user, then calls PasswordReady) instead of failing.
+    bool waitForPassword = false;
 };
 
 class ClientSession {
@@ -126,6 +130,13 @@ public:
     // Throws like Feed.
     bool AwaitsSend() const { return awaitsSend_; }
     void OutputSent();
+    // With SessionOptions::waitForPassword: the server asks for a password
+    // the listener did not have. Nothing has been sent for it; the session
+    // handles nothing more (bytes fed meanwhile are kept) until
+    // PasswordReady(), which asks the listener again (nothing then fails
+    // the session as without waiting). Throws like Feed.
+    bool AwaitsPassword() const { return awaitsPassword_; }
+    void PasswordReady();
 
     bool IsConnected() const;  // past ServerInit and not failed
     // VeNCrypt: the server waits for the TLS handshake.
@@ -172,6 +183,7 @@ private:
         VeNCryptSubtypes,
         VeNCryptSubtypeAck,
         TlsHandshake,    // the caller runs it
+        PlainCredentials,  // inside TLS: the user name and password go out
         Challenge,
         SecurityResult,
         ServerInit,
@@ -202,6 +214,9 @@ private:
     void ReadExtendedClipboard(ByteReader& in, std::uint32_t size);
     void ProvideClipboard();
     void AfterSecurity();
+    // The listener's password; nothing while the session waits for one.
+    std::optional<std::string> PasswordOrWait(const char* noneGiven);
+    void SendPlainCredentials();
     void ResizeDesktop(int width, int height);
     void FinishRect();
     void EndUpdate();
@@ -233,6 +248,8 @@ private:
     bool retryWithoutVeNCrypt_ = false;
     UpdateFlow flow_;
     bool awaitsSend_ = false;
+    bool awaitsPassword_ = false;
+    bool waitedForPassword_ = false;
     bool serverHasExtendedDesktopSize_ = false;
 };
 

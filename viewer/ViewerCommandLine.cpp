@@ -1,5 +1,6 @@
 #include "viewer/ViewerCommandLine.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -63,9 +64,10 @@ std::u16string BuildViewerCommandLine(const SessionSettings& settings, std::u16s
     return ViewerStartFor(settings, sessionName).commandLine;
 }
 
-ViewerStart ViewerStartFor(const SessionSettings& s, std::u16string_view sessionName) {
+ViewerStart ViewerStartFor(const SessionSettings& s, std::u16string_view sessionName, const ViewerHandOver& handOver) {
     const std::u16string className = ViewerClassName(sessionName);
-    std::u16string line = u"vncviewer.exe";
+    // A file path holds no '"', so quotes around it are the whole rule.
+    std::u16string line = handOver.program ? u'"' + *handOver.program + u'"' : u"vncviewer.exe";
     const auto option = [&line](std::u16string_view word, std::u16string_view value) {
         line += word;
         line += QuoteArgument(value);
@@ -76,7 +78,12 @@ ViewerStart ViewerStartFor(const SessionSettings& s, std::u16string_view session
     } else {
         option(u" ", s.host);
     }
-    option(u" -password ", s.password);
+    if (!handOver.ownViewer) {
+        option(u" -password ", s.password);
+    } else if (handOver.passwordPipe) {
+        line += u" -passwordpipe ";
+        for (const char c : std::to_string(*handOver.passwordPipe)) line += static_cast<char16_t>(c);
+    }
     line += u" -nostatus -directx -noborder -notoolbar -classname ";
     line += className;
     if (s.viewOnly) line += u" -viewOnly";

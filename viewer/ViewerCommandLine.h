@@ -4,6 +4,8 @@
 // Portable, so every piece is table-tested natively; the launch only hands
 // the result to CreateProcessW.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,10 +52,26 @@ std::u16string QuoteArgument(std::u16string_view value);
 // of settings.name.
 std::u16string BuildViewerCommandLine(const SessionSettings& settings, std::u16string_view sessionName);
 
+// Which viewer the line is for, and how the password reaches it.
+struct ViewerHandOver {
+    // The viewer's file: the line begins with it in double quotes (the
+    // launch gives the full path beside the program). Without it the line
+    // begins with the bare "vncviewer.exe".
+    std::optional<std::u16string> program;
+    // Our own viewer never finds the password on the line: it reads it from
+    // the inherited pipe `passwordPipe` names (" -passwordpipe <handle>"
+    // where " -password <password>" would stand), and without a pipe (no
+    // password stored) it is given none and asks when the server wants one.
+    // Any other viewer gets the contract's " -password <password>".
+    bool ownViewer = false;
+    std::optional<std::uint64_t> passwordPipe;
+};
+
 // What starting a session's viewer takes: its command line and the window
 // class the launch then searches for, the one the line names.
 struct ViewerStart {
     std::u16string commandLine;
     std::u16string className;
 };
-ViewerStart ViewerStartFor(const SessionSettings& settings, std::u16string_view sessionName);
+ViewerStart ViewerStartFor(const SessionSettings& settings, std::u16string_view sessionName,
+                           const ViewerHandOver& handOver = {});

@@ -15,7 +15,7 @@ class PageControl;
 // How opening a session's viewer ended.
 enum class LaunchOutcome {
     Opened,      // embedded in its new tab, which is the active page, and registered as the session's
-    NotStarted,  // the viewer program could not be started (startError says why)
+    NotStarted,  // the viewer program could not be started (startProblem says why)
     NoWindow,    // started, but its window did not show within the search: the tab hid itself
 };
 
@@ -26,6 +26,7 @@ struct ViewerLaunch {
     // page control may be switching).
     std::unique_ptr<TabSheet> sheet;
     DWORD startError = 0;
+    std::u16string startProblem;  // NotStarted: why, for the user
 };
 
 // A viewer process started for a session whose window is still to be found.
@@ -34,9 +35,14 @@ struct StartedViewer {
     std::u16string className;  // the class its window will have
     LaunchedViewer process;    // no handle when it could not be started
     DWORD startError = 0;
+    std::u16string startProblem;  // why it could not be started, for the user
 };
 
-// Starts the viewer with the session's command line.
+// Starts vncviewer.exe from the program's own folder (never from the
+// current folder or the search path) with the session's command line. Our
+// own viewer (it says so in its version resource) is handed the password
+// through an inherited pipe that only it can read; any other viewer gets it
+// on its command line, as its contract says.
 StartedViewer StartSessionViewer(const SessionSettings& settings, const std::u16string& sessionName);
 
 // Finds the started viewer's window (looking with `search`), embeds it in a

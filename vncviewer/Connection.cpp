@@ -16,6 +16,7 @@
 #include "vncviewer/ClipboardText.h"
 #include "vncviewer/ComRef.h"
 #include "vncviewer/EncodingChoice.h"
+#include "vncviewer/PasswordPrompt.h"
 #include "vncviewer/ViewGeometry.h"
 #include "vncviewer/ViewerMessages.h"
 #include "vncviewer/WicImaging.h"
@@ -94,11 +95,15 @@ FailureKind FailureKindOf(rfb::ErrorKind kind) {
 }  // namespace
 
 Connection::Connection(HWND window, ConnectionSettings settings)
-    : window_(window), settings_(std::move(settings)), settled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : window_(window),
+      settings_(std::move(settings)),
+      settled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      askingUser_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 Connection::~Connection() {
     Stop();
     if (settled_) ::CloseHandle(settled_);
+    if (askingUser_) ::CloseHandle(askingUser_);
 }
 
 void Connection::Start() { thread_ = std::thread([this] { Run(); }); }
@@ -143,6 +148,7 @@ void Connection::Run() {
             options.jpeg = jpeg_.get();
             options.security.requireEncryption = settings_.requireEncryption;
             options.security.allowVeNCrypt = !withoutVeNCrypt_;
+            options.waitForPassword = true;  // AnswerPasswordRequest asks the user
             session_ = std::make_unique<rfb::ClientSession>(std::move(options), static_cast<rfb::SessionListener&>(*this));
         }
         if (ConnectSocket()) Receive();
@@ -351,6 +357,8 @@ void Connection::Receive() {
             // The user may have read the certificate dialog for a while.
             handshakeEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
         }
+        if (lock.owns_lock()) lock.unlock();
+        if (!running && !AnswerPasswordRequest()) return;
     }
 }
 
@@ -395,6 +403,35 @@ bool Connection::StartTls() {
         Fail(error.what(), FailureKindOf(error.Kind()));
     }
     return false;
+}
+
+bool Connection::AnswerPasswordRequest() {
+    {
+        std::lock_guard<std::mutex> lock(engineMutex_);
+        if (!session_->AwaitsPassword()) return true;
+    }
+    // Without the engine's lock, so that the window stays responsive; this
+    // thread alone feeds the session, so it stays where it waits.
+    ::SetEvent(askingUser_);
+    const std::optional<std::u16string> typed = AskForPassword(window_, WideHost(Endpoint(settings_.address)), stop_);
+    ::ResetEvent(askingUser_);
+    if (stop_) return false;
+    if (!typed) {
+        Fail("Not connected: no password was entered, and none was sent to the server.", FailureKind::Refused);
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(engineMutex_);
+    settings_.password = PasswordBytes(*typed);
+    passwordEntered_ = true;
+    try {
+        session_->PasswordReady();
+    } catch (const rfb::RfbError& error) {
+        lock.unlock();
+        Fail(error.what(), FailureKindOf(error.Kind()));
+        return false;
+    }
+    Flush(lock);
+    return SendHeldOutput(lock);
 }
 
 bool Connection::AcceptCertificate(const TlsStream& tls) {
@@ -525,6 +562,11 @@ LinkStatus Connection::Status() {
     return status_;
 }
 
+std::optional<std::string> Connection::EnteredPassword() {
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    return passwordEntered_ ? settings_.password : std::nullopt;
+}
+
 std::shared_ptr<DibFramebuffer> Connection::TakeFramebuffer() {
     std::lock_guard<std::mutex> lock(engineMutex_);
     return std::exchange(framebuffer_, nullptr);
@@ -552,7 +594,8 @@ std::optional<rfb::CursorShape> Connection::TakeCursor() {
 }
 
 bool Connection::WaitUntilSettled(DWORD milliseconds) {
-    return ::WaitForSingleObject(settled_, milliseconds) == WAIT_OBJECT_0;
+    const HANDLE events[] = {settled_, askingUser_};
+    return ::WaitForMultipleObjects(2, events, FALSE, milliseconds) == WAIT_OBJECT_0;
 }
 
 std::optional<std::string> Connection::GetPassword() { return settings_.password; }

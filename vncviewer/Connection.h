@@ -85,6 +85,9 @@ public:
     std::vector<int> TakeDesktopSizeAnswers();
 
     LinkStatus Status();
+    // The password the user typed when the server asked for one the viewer
+    // was not given (nothing if none was typed): a reconnection uses it.
+    std::optional<std::string> EnteredPassword();
     // After Stop(): the last picture, which nothing draws into any more
     // (null if none came).
     std::shared_ptr<DibFramebuffer> TakeFramebuffer();
@@ -98,7 +101,8 @@ public:
     // The window handles the bell message: the next bell posts another.
     void TakeBell();
     // True once the first update after the handshake is drawn, or the
-    // connection failed; waits at most `milliseconds` for that.
+    // connection failed; waits at most `milliseconds` for that, and not at
+    // all while the user is asked for the password (that may take minutes).
     bool WaitUntilSettled(DWORD milliseconds);
 
     // Calls `use` with the framebuffer (null before the first) while the
@@ -134,6 +138,10 @@ private:
     // when the connection failed (the status says why).
     bool StartTls();
     bool AcceptCertificate(const TlsStream& tls);
+    // The session waits for a password it was not given: asks the user and
+    // goes on with it. False when the user cancelled or the connection
+    // ended (the status says why).
+    bool AnswerPasswordRequest();
     void Fail(const std::string& message, FailureKind failure);
     // Sends what the engine has to send; lets `engineLock` go before sending.
     void Flush(std::unique_lock<std::mutex>& engineLock);
@@ -150,6 +158,7 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     HANDLE settled_;  // manual-reset event
+    HANDLE askingUser_;  // manual-reset event: set while the password prompt shows
 
     std::mutex sendMutex_;
     SOCKET socket_ = INVALID_SOCKET;  // changed under sendMutex_ only
@@ -166,6 +175,7 @@ private:
     std::unique_ptr<rfb::ClientSession> session_;
     std::shared_ptr<DibFramebuffer> framebuffer_;
     LinkStatus status_;
+    bool passwordEntered_ = false;  // settings_.password is the one the user typed
     rfb::Rect damage_;
     bool damagePosted_ = false;
     bool bellPosted_ = false;

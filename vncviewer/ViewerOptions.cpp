@@ -16,7 +16,7 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 
 enum class Option {
     None,
-    Proxy, Password, User, Encoding, DsmPlugin, ClassName, InfoMsg, Quality,
+    Proxy, Password, PasswordPipe, User, Encoding, DsmPlugin, ClassName, InfoMsg, Quality,
     NoJpeg, NoStatus, DirectX, NoBorder, NoToolbar, ViewOnly, NoCursorShape, NoRemoteCursor,
     DisableClipboard, JapKeyboard, ResizeRemote,
 };
@@ -29,6 +29,7 @@ struct NamedOption {
 constexpr NamedOption kOptions[] = {
     {u"-proxy", Option::Proxy},
     {u"-password", Option::Password},
+    {u"-passwordpipe", Option::PasswordPipe},
     {u"-user", Option::User},
     {u"-encoding", Option::Encoding},
     {u"-dsmplugin", Option::DsmPlugin},
@@ -67,7 +68,27 @@ std::optional<unsigned> SmallNumber(std::u16string_view text, unsigned limit) {
     return value;
 }
 
+// A handle's value: decimal digits up to 32 bits.
+std::optional<std::uint32_t> HandleNumber(std::u16string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - u'0');
+    }
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
 }  // namespace
+
+std::string PasswordBytes(std::u16string_view password) {
+    const bool latin1 = std::all_of(password.begin(), password.end(), [](char16_t c) { return c <= 0xFF; });
+    if (!latin1) return Utf16ToUtf8(password);
+    std::string bytes;
+    for (char16_t c : password) bytes += static_cast<char>(static_cast<unsigned char>(c));
+    return bytes;
+}
 
 bool RequiresOwnTls(const ViewerOptions& options) {
     const std::u16string& name = options.encryptionPluginName;
@@ -103,6 +124,7 @@ ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words) {
                 options.repeaterId = value();
                 break;
             case Option::Password: options.password = value(); break;
+            case Option::PasswordPipe: options.passwordPipe = HandleNumber(value()); break;
             case Option::User: options.user = value(); break;
             case Option::Encoding: options.encoding = value(); break;
             case Option::DsmPlugin:

@@ -7,6 +7,9 @@
 //   server                 the first bare word: host, host:N, host::port, [v6]:N
 //   -proxy REPEATER ID     connect through a repeater (the two words after it)
 //   -password P  -user U  -encoding E  -dsmplugin NAME  -classname C  -InfoMsg T
+//   -passwordpipe H        the password comes through the inherited pipe whose
+//                          handle is the number H (the manager's way: no
+//                          password on the command line)
 //   -quality N (0..9)  -nojpeg   (the JPEG level for Tight; lossless without JPEG)
 //   switches: -nostatus -directx -noborder -notoolbar -viewOnly -nocursorshape
 //             -noremotecursor -disableclipboard -JapKeyboard
@@ -39,6 +42,7 @@ struct ViewerOptions {
     std::u16string repeater;          // -proxy's first value
     std::u16string repeaterId;        // -proxy's second value
     std::optional<std::u16string> password;
+    std::optional<std::uint32_t> passwordPipe;  // a handle value
     std::u16string user;
     std::u16string encoding;          // the editor's encoder name
     bool encryptionPlugin = false;    // -dsmplugin given (with any name)
@@ -55,6 +59,10 @@ struct ViewerOptions {
 };
 
 ViewerOptions ParseViewerArguments(const std::vector<std::u16string>& words);
+
+// The bytes a password is sent as: Latin-1 where it reaches, as other
+// viewers send it; UTF-8 beyond.
+std::string PasswordBytes(std::u16string_view password);
 
 // "-dsmplugin TLS" (any letter case): no plug-in, but this viewer's own TLS
 // (VeNCrypt), required for the connection. Other plug-in names are refused.

@@ -37,15 +37,6 @@ std::wstring FromServerText(const std::string& text) {
     return wide;
 }
 
-std::string PasswordBytes(const std::u16string& password) {
-    // Latin-1 where it reaches, as other viewers send it; UTF-8 beyond.
-    const bool latin1 = std::all_of(password.begin(), password.end(), [](char16_t c) { return c <= 0xFF; });
-    if (!latin1) return Utf16ToUtf8(password);
-    std::string bytes;
-    for (char16_t c : password) bytes += static_cast<char>(static_cast<unsigned char>(c));
-    return bytes;
-}
-
 }  // namespace
 
 ViewerWindow::ViewerWindow(ViewerOptions options) : options_(std::move(options)), cursor_(options_.cursor) {
@@ -182,6 +173,7 @@ void ViewerWindow::StartConnection() {
                                                              server ? server->host : std::string());
     }
     if (options_.password) settings.password = PasswordBytes(*options_.password);
+    if (!options_.password && enteredPassword_) settings.password = enteredPassword_;
     if (!options_.user.empty()) settings.user = Utf16ToUtf8(options_.user);
     settings.requireEncryption = RequiresOwnTls(options_);
     settings.encoderName = Utf16ToUtf8(ToU16(settingsValues_.encoding));
@@ -209,6 +201,10 @@ void ViewerWindow::StartConnection() {
 void ViewerWindow::OnConnectionEnded(const LinkStatus& ended) {
     const bool reconnecting = attempt_ > 0;
     connection_->Stop();
+    // A password the user typed and the server took is not asked again.
+    if (ended.wasRunning) {
+        if (std::optional<std::string> entered = connection_->EnteredPassword()) enteredPassword_ = std::move(entered);
+    }
     // The last picture stays in view behind the notice.
     std::shared_ptr<DibFramebuffer> picture = connection_->TakeFramebuffer();
     if (picture && ended.pictureArrived) lastPicture_ = std::move(picture);

@@ -122,6 +122,7 @@ private:
     ViewerOptions options_;
     std::wstring className_;
     std::unique_ptr<Connection> connection_;
+    std::optional<std::string> enteredPassword_;  // typed at the server's request, for reconnections
     LinkStatus status_;
     ViewLayout layout_;
     std::optional<std::size_t> screenIndex_;  // none: the whole desktop, until the host picks a screen

@@ -5,10 +5,15 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ErrorDisplay.h"
+#include "common/UniqueHandle.h"
+#include "common/Utf.h"
 #include "common/WinString.h"
 #include "vncviewer/ComRef.h"
 #include "vncviewer/ViewerOptions.h"
@@ -23,6 +28,32 @@ std::vector<std::u16string> CommandLineWords() {
     for (int i = 1; words && i < count; ++i) result.push_back(ToU16(words[i]));  // [0] is the program
     if (words) ::LocalFree(words);
     return result;
+}
+
+// The password the manager wrote into the inherited pipe `handle` (UTF-8,
+// up to the pipe's end), read once; the handle is closed. Nothing when the
+// handle is no pipe or the read fails: the viewer then asks, as it does
+// when it is given no password.
+std::optional<std::u16string> ReadPasswordPipe(std::uint32_t value) {
+    const UniqueHandle pipe(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)));
+    if (::GetFileType(pipe.Get()) != FILE_TYPE_PIPE) return std::nullopt;
+    constexpr std::size_t kLongest = 4096;
+    std::string bytes(kLongest, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(pipe.Get(), bytes.data() + length, static_cast<DWORD>(bytes.size() - length), &read, nullptr)) {
+            if (::GetLastError() != ERROR_BROKEN_PIPE) return std::nullopt;  // the writer closed its end: all read
+            break;
+        }
+        if (read == 0) break;
+        length += read;
+        if (length == bytes.size()) return std::nullopt;  // no password is that long
+    }
+    bytes.resize(length);
+    std::u16string password = Utf8ToUtf16(bytes);
+    ::SecureZeroMemory(bytes.data(), bytes.size());
+    return password;
 }
 
 class WinsockSession {
@@ -47,7 +78,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     SetProgramTitle(L"vncviewer");  // the title of an error's message box
     ComApartment com(COINIT_APARTMENTTHREADED);
     WinsockSession winsock;
-    viewer::ViewerWindow window(viewer::ParseViewerArguments(CommandLineWords()));
+    viewer::ViewerOptions options = viewer::ParseViewerArguments(CommandLineWords());
+    if (options.passwordPipe) options.password = ReadPasswordPipe(*options.passwordPipe);
+    viewer::ViewerWindow window(std::move(options));
     if (!window.Create(showCommand)) return 1;
     MSG message{};
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {

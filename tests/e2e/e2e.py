@@ -12,6 +12,7 @@ for a look afterwards.
 import argparse
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -390,9 +391,12 @@ def contract_viewer(paths):
         j.screenshot("alpha-open")
         pid = events("window")[0][0]
         argv = [e[2].split(" ", 1)[1] if " " in e[2] else "" for e in events("argv", pid)]
-        expected = ["vncviewer.exe", "127.0.0.1:5999", "-password", "", "-nostatus", "-directx", "-noborder",
+        # The viewer beside the program, by its full path (the stand-in is not
+        # ours: it gets the contract's -password).
+        expected = [windows_path(j.bin / "vncviewer.exe"), "127.0.0.1:5999", "-password", "", "-nostatus", "-directx", "-noborder",
                     "-notoolbar", "-classname", "vnc_Alpha", "-viewOnly", "-encoding", "Zrle"]
-        check(argv == expected, f"the viewer's argv is {argv}, expected {expected}")
+        check(argv[:1] and argv[0].lower() == expected[0].lower() and argv[1:] == expected[1:],
+              f"the viewer's argv is {argv}, expected {expected}")
         cmdline = events("cmdline", pid)[0][2]
         check('-password "" -nostatus' in cmdline, f"an empty password should be an empty word: {cmdline!r}")
 
@@ -638,6 +642,23 @@ def start_block_xvnc(journey, desktop, size, password, security, log=None):
     return port, server_env
 
 
+def command_lines_holding(marker):
+    """The command lines of this machine's processes that hold `marker`, as
+    any local user reads them (/proc/<pid>/cmdline is world-readable; Wine
+    puts a Windows process's command line there)."""
+    lines = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            text = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if marker in text:
+            lines.append(text)
+    return lines
+
+
 def own_viewer(paths):
     """Our own viewer against a real Xvnc with a VNC password: it connects,
     is embedded, answers the aspect ratio (its window in the tab has the
@@ -664,6 +685,11 @@ def own_viewer(paths):
             return (tree, viewer) if viewer and viewer.text == "E2E-Desk - vncviewer" else None
 
         tree, viewer = j.wait(connected, 30, "our viewer connected (window title 'E2E-Desk - vncviewer')")
+        # It logged in with the password, which its command line never held.
+        lines = command_lines_holding("-classname vnc_Desk")
+        check(lines, "no process in /proc has the viewer's command line")
+        check(all(password not in line for line in lines), f"the password is on a command line: {lines}")
+        check(any("-passwordpipe" in line for line in lines), f"our viewer was not given the password pipe: {lines}")
         # The viewer answers the host's aspect-ratio request once it knows the
         # desktop; the host then fits it.
         seen = []
@@ -1051,6 +1077,102 @@ def greeting_alive_check(paths):
                 echo.stop()
 
 
+def viewer_beside_program(paths):
+    """The viewer is started from the program's own folder only: with none
+    there, a vncviewer.exe in the current folder never runs (it would get
+    the session's password); the launch fails and no tab opens."""
+    with Journey("viewer_beside_program", paths) as j:
+        j.write_config("[Alpha]\nhost=127.0.0.1:5999\npassword=secret\n")
+        j.install(viewer=None)
+        planted = j.folder / "vncviewer.exe"  # the program's current folder
+        shutil.copy2(paths.contract_viewer, planted)
+        program = j.start_program()
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        j.click(*dashboard.card_name_centre(1))
+        time.sleep(5)  # a start would have logged within this
+        j.screenshot("no-viewer-beside")
+        starts = [e for e in j.contract_events() if e[1] in ("start", "argv", "cmdline")]
+        check(not starts, f"the vncviewer.exe of the current folder ran: {starts}")
+        check(j.probe().one(cls="vnc_Alpha", visible=None) is None, "a viewer window showed up")
+        check(program.poll() is None, "the program ended")
+        j.close_program(program)
+
+
+def password_prompt(paths):
+    """A session without a password against a server that asks for one: our
+    viewer, embedded in its tab, asks with a masked prompt that lies over the
+    tab; Escape cancels without a failed login on the server; "Try again"
+    (Enter) asks again, and the password typed (Enter) logs in."""
+    with Journey("password_prompt", paths) as j:
+        password = "s3cret!"
+        server_log = j.folder / "xvnc.log"
+        port, _ = start_block_xvnc(j, "E2E-Ask", (720, 540), password, ["-SecurityTypes", "VncAuth"], log=server_log)
+        j.write_config(f"[Ask]\nhost=127.0.0.1:{port}\nencoder=Zrle\n")
+        j.install(viewer="own")
+        program = j.start_program()
+        j.wait_for_main_window()
+        tree, main, dashboard = main_and_dashboard(j)
+        j.click(*dashboard.card_name_centre(1))
+
+        def prompt():
+            # Shown, with the viewer embedded in its tab and the prompt over it.
+            tree = j.probe()
+            found = tree.one(text="vncviewer: password", visible=True)
+            viewer = tree.one(cls="vnc_Ask")
+            chain = tree.ancestors(viewer) if viewer else []
+            if not (found and chain and chain[0].cls == "ZeltoVNCManagerHostPanel"):
+                return None
+            x, y = centre(found.rect)
+            host = chain[0]
+            over = host.rect[0] <= x <= host.rect[2] and host.rect[1] <= y <= host.rect[3]
+            return (tree, found, viewer, host) if over else None
+
+        tree, shown, viewer, host = j.wait(prompt, 30, "the viewer's password prompt over its tab")
+        time.sleep(0.5)
+        j.screenshot("prompt-in-tab")
+        check(shown.pid == viewer.pid, "the prompt is not the viewer's own window")
+
+        def field_with_keyboard():
+            # Embedding gives the viewer the keyboard; the modal prompt takes it back.
+            tree = j.probe()
+            field = tree.one(cls="Edit", parent=shown.hwnd)
+            return field if field and field.focus else None
+
+        field = j.wait(field_with_keyboard, 5, "the keyboard in the prompt's password field")
+
+        def failures():
+            text = server_log.read_text(errors="replace")
+            return [f for f in ("Authentication failure", "AuthFailure", "blacklisted") if f in text]
+
+        # Under Xvfb, with no window manager, the keyboard follows a click.
+        j.click(*centre(field.rect))
+        j.key("Escape")
+        j.wait(lambda: j.probe().one(text="vncviewer: password", visible=True) is None, 10, "the prompt to close")
+        time.sleep(1)
+        j.screenshot("prompt-cancelled")
+        check(not failures(), f"Cancel cost a failed login: {failures()}")
+
+        # The viewer's picture, below its message and "Try again" button: Enter tries again.
+        j.click((viewer.client[0] + viewer.client[2]) // 2, viewer.client[3] - 40)
+        j.key("Return")
+        tree, shown, viewer, host = j.wait(prompt, 20, "the prompt again after 'Try again'")
+        time.sleep(0.5)
+        field = tree.one(cls="Edit", parent=shown.hwnd)
+        check(field and field.style & 0x20, f"the password field is not masked (ES_PASSWORD): {field}")
+        j.click(*centre(field.rect))
+        j.type(password)
+        j.key("Return")
+        j.wait(lambda: (lambda v: v if v and v.text == "E2E-Ask - vncviewer" else None)(j.probe().one(cls="vnc_Ask")),
+               30, "our viewer connected with the password typed (title 'E2E-Ask - vncviewer')")
+        time.sleep(0.5)
+        j.screenshot("prompt-connected")
+        check(not failures(), f"a failed login: {failures()}")
+        j.key("ctrl+alt+Home")  # the keyboard back from the remote machine to the program
+        time.sleep(0.5)
+        j.close_program(program)
+
+
 def certificate_dialog(tree):
     return tree.one(text="vncviewer: server certificate", visible=True)
 
@@ -1269,7 +1391,8 @@ def encrypted_value(text, password):
 
 JOURNEYS = {f.__name__: f for f in (first_start, create_session, alive_check, contract_viewer, hung_viewer, tab_bands, own_viewer,
                                       master_password, hand_written_files, greeting_alive_check,
-                                      trusted_certificate, wall, hand_over, import_vnc_file)}
+                                      trusted_certificate, wall, hand_over, import_vnc_file,
+                                      viewer_beside_program, password_prompt)}
 
 
 def main():

@@ -289,3 +289,77 @@ TEST(RfbVeNCrypt, LongOffersAreNamedInShort) {
         EXPECT_LT(message.size(), 400u) << message;
     }
 }
+
+TEST(RfbVeNCrypt, WaitsForAPasswordTheListenerLacksAndSendsNothingForItMeanwhile) {
+    // Each path that needs a password: VNC authentication (3.8, and 3.3 where
+    // the challenge comes with the type), X509Vnc and X509Plain inside TLS.
+    const std::vector<std::uint8_t> result = Bytes().U32(0).ServerInit(64, 48, "d");
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> beforeTls;  // empty: no VeNCrypt
+        std::vector<std::uint8_t> server;     // after TLS started, if any
+        std::vector<std::uint8_t> sentBeforePassword;
+        std::vector<std::uint8_t> sentForPassword;  // "pw", user "ann"
+    } cases[] = {
+        {"3.8 VNC password", {}, Concat({Bytes().Text("RFB 003.008\n").U8(1).U8(2), {kChallenge.begin(), kChallenge.end()}, result}),
+         Bytes().Text("RFB 003.008\n").U8(2), ResponseTo("pw")},
+        {"3.3 VNC password", {}, Concat({Bytes().Text("RFB 003.003\n").U32(2), {kChallenge.begin(), kChallenge.end()}, result}),
+         Bytes().Text("RFB 003.003\n"), ResponseTo("pw")},
+        {"X509Vnc", Concat({BeforeTls({19}, {261}), {1}}), Concat({{kChallenge.begin(), kChallenge.end()}, result}),
+         ClientBeforeTls(261), ResponseTo("pw")},
+        {"X509Plain", Concat({BeforeTls({19}, {262}), {1}}), result, ClientBeforeTls(262),
+         rfb::PlainCredentials("ann", "pw")},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            for (bool userAnswers : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) +
+                             (userAnswers ? ", answered" : ", not answered"));
+                rfb_test::RecordingListener listener;
+                listener.user = "ann";
+                rfb::SessionOptions options;
+                options.waitForPassword = true;
+                rfb::ClientSession session(options, listener);
+                std::vector<std::uint8_t> sent;
+                auto take = [&] {
+                    const std::vector<std::uint8_t> output = session.TakeOutput();
+                    sent.insert(sent.end(), output.begin(), output.end());
+                };
+                if (!c.beforeTls.empty()) {
+                    rfb_test::FeedInPieces(session, c.beforeTls, piece);
+                    ASSERT_TRUE(session.WantsTls());
+                    take();
+                    session.TlsStarted();
+                }
+                rfb_test::FeedInPieces(session, c.server, piece);
+                take();
+                ASSERT_TRUE(session.AwaitsPassword());
+                EXPECT_FALSE(session.IsConnected());
+                EXPECT_EQ(sent, c.sentBeforePassword);
+                if (userAnswers) listener.password = "pw";
+                if (!userAnswers) {
+                    try {
+                        session.PasswordReady();
+                        ADD_FAILURE() << "no password and no error";
+                    } catch (const rfb::RfbError& error) {
+                        EXPECT_EQ(error.Kind(), ErrorKind::AuthenticationFailed);
+                        EXPECT_NE(std::string(error.what()).find("was given"), std::string::npos)
+                            << error.what();
+                    }
+                    take();
+                    EXPECT_EQ(sent, c.sentBeforePassword);
+                    EXPECT_TRUE(session.HasFailed());
+                    continue;
+                }
+                session.PasswordReady();
+                take();
+                EXPECT_FALSE(session.AwaitsPassword());
+                EXPECT_TRUE(session.IsConnected());
+                ASSERT_GE(sent.size(), c.sentBeforePassword.size() + c.sentForPassword.size());
+                EXPECT_EQ(std::vector<std::uint8_t>(sent.begin() + c.sentBeforePassword.size(),
+                                                    sent.begin() + c.sentBeforePassword.size() + c.sentForPassword.size()),
+                          c.sentForPassword);
+            }
+        }
+    }
+}

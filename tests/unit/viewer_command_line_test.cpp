@@ -330,3 +330,41 @@ TEST(ViewerCommandLine, TheLaunchSearchesForTheClassItsLineNames) {
         EXPECT_EQ(start.className, ViewerClassName(name));
     }
 }
+
+TEST(ViewerCommandLine, OurViewerGetsThePipeAndTheLineNeverHoldsThePassword) {
+    const std::u16string program = uR"(C:\Program Files\Zelto VNC\vncviewer.exe)";
+    const std::u16string passwords[] = {u"s3cret", u"pass word", u"-nojpeg", u"a\"b", u""};
+    for (const std::u16string& password : passwords) {
+        SessionSettings settings = DirectSession(u"h:1", password);
+        settings.user = u"ann";
+        const std::vector<std::u16string> rest = {u"-nostatus", u"-directx", u"-noborder", u"-notoolbar",
+                                                  u"-classname", u"vnc_S", u"-user", u"ann"};
+        const struct {
+            const char* what;
+            ViewerHandOver handOver;
+            std::vector<std::u16string> passwordWords;
+        } cases[] = {
+            {"our viewer with the pipe", {program, true, 1234}, {u"-passwordpipe", u"1234"}},
+            {"our viewer without a pipe", {program, true, std::nullopt}, {}},  // it asks
+            {"another viewer", {program, false, std::nullopt}, {u"-password", password}},
+            {"another viewer never gets the pipe", {program, false, 1234}, {u"-password", password}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", password " + Utf16ToUtf8(password));
+            const ViewerStart start = ViewerStartFor(settings, u"S", c.handOver);
+            std::vector<std::u16string> expected = {program, u"h:1"};
+            for (const std::u16string& word : c.passwordWords) {
+                if (!word.empty()) expected.push_back(word);  // an empty password adds no word
+            }
+            expected.insert(expected.end(), rest.begin(), rest.end());
+            EXPECT_EQ(SplitCommandLineLikeWindows(start.commandLine).args, expected) << Utf16ToUtf8(start.commandLine);
+            EXPECT_EQ(start.commandLine.substr(0, program.size() + 2), u'"' + program + u'"');
+            if (c.handOver.ownViewer) {
+                if (!password.empty()) {
+                    EXPECT_EQ(start.commandLine.find(password), std::u16string::npos) << Utf16ToUtf8(start.commandLine);
+                }
+                EXPECT_EQ(start.commandLine.find(u"-password "), std::u16string::npos);
+            }
+        }
+    }
+}

@@ -180,26 +180,32 @@ BOOL CALLBACK FindInProcess(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
-// The viewer's certificate dialog: a top-level window of its process with
-// this title.
-HWND FindCertificateDialog() {
-    std::pair<HWND, DWORD> wanted{nullptr, g_process.dwProcessId};
+// A top-level window of the viewer's process with this title (its
+// certificate dialog, its password prompt).
+HWND FindViewerTopLevel(const std::wstring& wantedTitle) {
+    struct Wanted {
+        const std::wstring& title;
+        DWORD pid;
+        HWND found;
+    } wanted{wantedTitle, g_process.dwProcessId, nullptr};
     ::EnumWindows(
         [](HWND window, LPARAM parameter) -> BOOL {
-            auto* found = reinterpret_cast<std::pair<HWND, DWORD>*>(parameter);
+            auto* wanted = reinterpret_cast<Wanted*>(parameter);
             DWORD pid = 0;
             ::GetWindowThreadProcessId(window, &pid);
             wchar_t title[128] = {};
             ::GetWindowTextW(window, title, 128);
-            if (pid == found->second && std::wstring(title) == L"vncviewer: server certificate") {
-                found->first = window;
+            if (pid == wanted->pid && wanted->title == title) {
+                wanted->found = window;
                 return FALSE;
             }
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&wanted));
-    return wanted.first;
+    return wanted.found;
 }
+
+HWND FindCertificateDialog() { return FindViewerTopLevel(L"vncviewer: server certificate"); }
 
 void Run(const std::string& line) {
     const std::vector<std::string> words = Split(line);
@@ -439,6 +445,34 @@ void Run(const std::string& line) {
         if (!dialog) return Reply("none");
         ::PostMessageW(dialog, WM_USER + 102 /* TDM_CLICK_BUTTON */, static_cast<WPARAM>(number(1)), 0);
         return Reply("ok");
+    }
+    if (command == "password") {
+        // The viewer's password prompt, waited for up to 10 s: "password"
+        // says whether it shows and whether its edit is masked, "password
+        // cancel" presses Cancel, "password enter <text>" types and presses OK.
+        HWND prompt = nullptr;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            prompt = FindViewerTopLevel(L"vncviewer: password");
+            if (prompt && ::IsWindowVisible(prompt)) break;
+            Pump(100);
+        }
+        if (!prompt || !::IsWindowVisible(prompt)) return Reply("none");
+        HWND edit = ::FindWindowExW(prompt, nullptr, L"EDIT", nullptr);
+        if (!edit) return Reply("error no edit");
+        if (words.size() >= 2 && words[1] == "cancel") {
+            ::PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+            return Reply("ok");
+        }
+        if (words.size() >= 3 && words[1] == "enter") {
+            ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(words[2]).c_str()));
+            ::PostMessageW(prompt, WM_COMMAND, IDOK, 0);
+            return Reply("ok");
+        }
+        const bool masked = (::GetWindowLongPtrW(edit, GWL_STYLE) & ES_PASSWORD) != 0;
+        RECT at{};
+        ::GetWindowRect(prompt, &at);
+        return Reply(Join(masked ? "shown masked " : "shown unmasked ",
+                          Join(std::to_string(at.left), Join(" ", std::to_string(at.top)))));
     }
     if (command == "alive") return Reply(ExitText());
     if (command == "quit") {

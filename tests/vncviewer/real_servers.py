@@ -448,6 +448,43 @@ def test_wrong_password():
         PROCESSES.stop(server.process)
 
 
+def test_password_asked_when_none_given():
+    """No password given and the server asks for one: the viewer asks (a
+    masked prompt over its window) instead of sending an empty one. Cancel
+    ends the attempt with a message and sends the server nothing for the
+    password (its log has no failed login); "Try again" asks again, and the
+    password entered logs in."""
+    server_log = WORK / "xvnc-asked-password.log"
+    server = start_xvnc(log_path=server_log)
+    draw_picture(server)
+    host = Host(WORK)
+    try:
+        host.start_viewer(f"127.0.0.1::{server.port} -encoding Zrle", "vnc_asked")
+        shown = host("password")
+        check(shown.startswith("shown masked"), f"no masked password prompt: {shown}")
+        host("password cancel")
+        title = wait_for(lambda: (lambda t: t if "no password was entered" in t else None)(host("title")), 15)
+        check(title, f"no message after Cancel: {host('title')}")
+        check(host("password") == "none", "the prompt stayed after Cancel")
+        text = server_log.read_text(errors="replace")
+        check(viewer_attempts(server_log) == 1, f"{viewer_attempts(server_log)} attempts, expected one")
+        for failure in ("Authentication failure", "AuthFailure", "blacklisted"):
+            check(failure not in text, f"Cancel cost a failed login ({failure!r}):\n{text[-2000:]}")
+        host("focus")
+        host("key 0x0D")  # "Try again"
+        check(host("password").startswith("shown masked"), "\"Try again\" did not ask for the password again")
+        host(f"password enter {PASSWORD}")
+        reference = server.screen_png(WORK / "asked-password.png")
+        result, _ = snapshot_matching(host, reference, True)
+        check(result and result[0] == 0, f"the picture after the entered password differs: {result}")
+        text = server_log.read_text(errors="replace")
+        for failure in ("Authentication failure", "AuthFailure", "blacklisted"):
+            check(failure not in text, f"a failed login ({failure!r}):\n{text[-2000:]}")
+    finally:
+        host.close()
+        PROCESSES.stop(server.process)
+
+
 def test_reconnect_after_server_restart():
     """Xvnc ends under a running session and starts again on the same port,
     with a larger desktop: the viewer keeps its window and says so, connects
@@ -1193,6 +1230,7 @@ TESTS = [
     ("resize_remote", test_resize_remote),
     ("bell_reaches_host", test_bell_reaches_host),
     ("wrong_password", test_wrong_password),
+    ("password_asked", test_password_asked_when_none_given),
     ("reconnect", test_reconnect_after_server_restart),
     ("silent_server", test_silent_server_says_connecting),
     ("close_while_reconnecting", test_close_while_reconnecting),

@@ -297,3 +297,23 @@ TEST(ViewerOptions, DsmPluginTlsRequiresOurOwnTlsAndNoOtherNameDoes) {
         }
     }
 }
+
+TEST(ViewerOptions, PasswordPipeTakesAHandleNumber) {
+    const struct {
+        std::u16string_view line;
+        std::optional<std::uint32_t> pipe;
+    } cases[] = {
+        {u"host -passwordpipe 1234", 1234u},
+        {u"host -PasswordPipe 4294967295", 4294967295u},
+        {u"host -passwordpipe 4294967296", std::nullopt},  // wider than a handle's value
+        {u"host -passwordpipe 12x", std::nullopt},
+        {u"host -passwordpipe", std::nullopt},
+        {u"host", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ViewerOptions o = ParseViewerArguments(Words(c.line));
+        EXPECT_EQ(o.passwordPipe, c.pipe) << Utf16ToUtf8(std::u16string(c.line));
+        EXPECT_FALSE(o.password.has_value()) << Utf16ToUtf8(std::u16string(c.line));
+        EXPECT_EQ(o.server, u"host") << Utf16ToUtf8(std::u16string(c.line));
+    }
+}

@@ -125,10 +125,15 @@ TEST_F(HostingTest, AClickOpensTheSessionInATabWithItsCommandLineAndASecondClick
     // the notification unable to add an option.
     SettingsManager store;
     ASSERT_TRUE(store.LoadSession(u"Host Office", u""));
+    // The viewer beside the program by its full path; the stand-in is not
+    // ours, so it gets the password as the contract says.
+    const std::wstring besideProgram = ExecutableFolder() + L"\\vncviewer.exe";
     const std::vector<std::wstring> argv = viewers.Argv();
-    EXPECT_EQ(argv, SplitCommandLine(ToWide(BuildViewerCommandLine(store.Settings(), u"Host Office"))));
+    EXPECT_EQ(argv, SplitCommandLine(ToWide(
+                        ViewerStartFor(store.Settings(), u"Host Office", ViewerHandOver{ToU16(besideProgram), false, {}})
+                            .commandLine)));
     const std::vector<std::wstring> expected = {
-        L"vncviewer.exe", L"office.lan:5901", L"-password", L"pass word", L"-nostatus", L"-directx", L"-noborder",
+        besideProgram, L"office.lan:5901", L"-password", L"pass word", L"-nostatus", L"-directx", L"-noborder",
         L"-notoolbar", L"-classname", L"vnc_Host%20Office", L"-viewOnly", L"-encoding", L"Tight", L"-user", L"anna",
         L"-InfoMsg", L"Say \"hi\" -dsmplugin evil.dsm"};
     EXPECT_EQ(argv, expected);

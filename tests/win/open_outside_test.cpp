@@ -185,7 +185,7 @@ TEST_F(OpenOutsideTest, AVncLinkOpensAnUnstoredSessionWithOnlyItsServerAndItsTab
     const std::vector<std::wstring> argv = viewers.Argv();
     ASSERT_GE(argv.size(), 2u);
     EXPECT_EQ(argv[1], L"outside.lan:5907");
-    for (const std::wstring& word : argv) {
+    for (const std::wstring& word : std::vector<std::wstring>(argv.begin() + 1, argv.end())) {  // after the program's path
         EXPECT_EQ(word.find(L"anna"), std::wstring::npos);
         EXPECT_EQ(word.find(L"secret"), std::wstring::npos);
         EXPECT_EQ(word.find(L"VncPassword"), std::wstring::npos);
