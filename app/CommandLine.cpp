@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "common/ServerAddress.h"
+#include "common/Utf.h"
 
 namespace {
 
@@ -136,9 +138,10 @@ bool LinkNamesServer(const VncLink& link, std::u16string_view hostText) {
 }
 
 std::u16string SuggestedSessionName(const VncLink& link) {
-    const std::u16string server = link.Server();
-    if (link.host.find(u':') == std::u16string::npos) return server;
-    return link.host + u" port " + server.substr(server.rfind(u':') + 1);
+    // A name, not an address: the port as a link writes it, "host:22".
+    const std::u16string port = AsciiToUtf16(std::to_string(link.port));
+    if (link.host.find(u':') == std::u16string::npos) return link.host + u":" + port;
+    return link.host + u" port " + port;
 }
 
 std::u16string OpenLinkQuestion(const VncLink& link) {

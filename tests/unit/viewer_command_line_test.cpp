@@ -353,9 +353,8 @@ TEST(ViewerCommandLine, OurViewerGetsThePipeAndTheLineNeverHoldsThePassword) {
             SCOPED_TRACE(std::string(c.what) + ", password " + Utf16ToUtf8(password));
             const ViewerStart start = ViewerStartFor(settings, u"S", c.handOver);
             std::vector<std::u16string> expected = {program, u"h:1"};
-            for (const std::u16string& word : c.passwordWords) {
-                if (!word.empty()) expected.push_back(word);  // an empty password adds no word
-            }
+            // An empty password is an empty word, so that the next option is not taken for it.
+            expected.insert(expected.end(), c.passwordWords.begin(), c.passwordWords.end());
             expected.insert(expected.end(), rest.begin(), rest.end());
             EXPECT_EQ(SplitCommandLineLikeWindows(start.commandLine).args, expected) << Utf16ToUtf8(start.commandLine);
             EXPECT_EQ(start.commandLine.substr(0, program.size() + 2), u'"' + program + u'"');
