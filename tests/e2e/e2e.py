@@ -26,7 +26,8 @@ from harness import (CARD_STATUS, TAB_HEIGHT, Dashboard, Journey, JourneyFailed,
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "fixtures"
 SESSION_KEYS = ["host", "repeater", "idNumber", "encryptionPlugin", "useEncryption", "user", "password", "encoder",
-                "viewOnly", "cursorType", "disableClipboard", "alternativeKeybaord", "notification", "useRepeater"]
+                "viewOnly", "cursorType", "disableClipboard", "alternativeKeybaord", "notification", "useRepeater",
+                "checkVncPort"]
 
 
 def check(condition, message):
@@ -258,7 +259,7 @@ def first_start(paths):
 
 def create_session(paths):
     """Sessions made in the editor (Ctrl+N, and a click on the tile) get
-    cards, survive a restart, and are stored with all fourteen keys."""
+    cards, survive a restart, and are stored with all fifteen keys."""
     with Journey("create_session", paths) as j:
         j.install(viewer=None)
         program = j.start_program()
@@ -298,7 +299,7 @@ def create_session(paths):
         for name, host in (("Lab Server", "127.0.0.1:5901"), ("Büro 2", "127.0.0.1:5902")):
             check(name in sections, f"config.ini has no section [{name}]: {list(sections)}")
             check(sorted(sections[name]) == sorted(SESSION_KEYS),
-                  f"[{name}] holds {list(sections[name])}, expected the fourteen keys {SESSION_KEYS}")
+                  f"[{name}] holds {list(sections[name])}, expected the fifteen keys {SESSION_KEYS}")
             check(sections[name]["host"] == host, f"[{name}] host={sections[name]['host']!r}, expected {host}")
         check(j.config.read_bytes()[:2] == b"\xff\xfe", "a new config.ini is not UTF-16LE with BOM")
         j.close_program(program)
@@ -488,9 +489,10 @@ def hung_viewer(paths):
     with Journey("hung_viewer", paths) as j:
         j.write_config("[InTab]\nhost=127.0.0.1:5991\n")
         j.install(viewer="contract")
-        # The viewer hangs for 30 s, 4 s after its host first asked it
-        # something (that is, after it was embedded).
-        program = j.start_program(ZELTO_CONTRACT_BEHAVIOUR="hang=30000@asked+4000;frames=4")
+        # The viewer hangs for two minutes, longer than the journey takes, 4 s
+        # after its host first asked it something (that is, after it was
+        # embedded): a slow run cannot see it answer again by chance.
+        program = j.start_program(ZELTO_CONTRACT_BEHAVIOUR="hang=120000@asked+4000;frames=4")
         j.wait_for_main_window()
         tree, main, dashboard = main_and_dashboard(j)
         pages = tree.one(cls="ZeltoVNCManagerPageControl", root=main.hwnd)
@@ -948,7 +950,8 @@ def master_password(paths):
                   "the message after a wrong password does not say 'Incorrect password'")
             j.screenshot(f"incorrect-password-{attempt}")
             check(program.poll() is None, f"the program ended before the message of wrong password {attempt}")
-            j.key("Return")
+            ok = j.wait(lambda: j.probe().one(cls="Button", text="OK", root=box.hwnd), 10, "the message's OK button")
+            j.click(*centre(ok.rect))
             if attempt < 3:
                 j.wait(lambda: dialog(j.probe()) and not incorrect_box(j.probe()), 15,
                        f"the prompt again after wrong password {attempt}")
