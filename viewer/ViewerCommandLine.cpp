@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "common/ServerAddress.h"
+
 namespace {
 
 bool BreaksCommandLineWord(char16_t c) { return c <= u' ' || c == u'"' || c == u'%'; }
@@ -99,4 +101,12 @@ ViewerStart ViewerStartFor(const SessionSettings& s, std::u16string_view session
     if (s.useEncryption) option(u" -dsmplugin ", s.encryptionPlugin);
     if (s.alternativeKeybaord) line += u" -JapKeyboard";
     return ViewerStart{std::move(line), className};
+}
+
+std::optional<std::u16string_view> ValueReadAsOption(const SessionSettings& s) {
+    if (!s.useRepeater && ReadAsViewerOption(s.host)) return u"host";
+    if (s.useRepeater && ReadAsViewerOption(s.repeater)) return u"repeater";
+    if (s.useRepeater && ReadAsViewerOption(s.idNumber)) return u"ID";
+    if (ReadAsViewerOption(s.user)) return u"user";
+    return std::nullopt;
 }

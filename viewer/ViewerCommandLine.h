@@ -75,3 +75,10 @@ struct ViewerStart {
 };
 ViewerStart ViewerStartFor(const SessionSettings& settings, std::u16string_view sessionName,
                            const ViewerHandOver& handOver = {});
+
+// The first value of a stored session that a viewer would take for one of
+// its options ("host", "repeater", "ID" or "user", starting with "-"), as
+// the editor and the import refuse them; nothing when there is none. A file
+// written before those checks, or by hand, may still hold one: the launch
+// refuses it rather than hand it over.
+std::optional<std::u16string_view> ValueReadAsOption(const SessionSettings& settings);

@@ -93,6 +93,13 @@ private:
 
 StartedViewer StartSessionViewer(const SessionSettings& settings, const std::u16string& sessionName) {
     StartedViewer started{sessionName, {}, {}, 0, {}};
+    if (const std::optional<std::u16string_view> field = ValueReadAsOption(settings)) {
+        started.startError = ERROR_INVALID_PARAMETER;
+        started.startProblem = u"its " + std::u16string(*field) +
+                               u" starts with \"-\", which a viewer would take for one of its options. Change it in "
+                               u"the session editor.";
+        return started;
+    }
     const std::wstring folder = ThisProgramFolder();
     const std::wstring viewer = folder + L"\\vncviewer.exe";
     const DWORD attributes = ::GetFileAttributesW(viewer.c_str());

@@ -367,3 +367,33 @@ TEST(ViewerCommandLine, OurViewerGetsThePipeAndTheLineNeverHoldsThePassword) {
         }
     }
 }
+
+// A session stored before the editor refused such values (or written by
+// hand) is not handed to a viewer that would read a value as an option.
+TEST(ViewerCommandLine, StoredValuesAViewerWouldTakeForOptionsAreNamed) {
+    const auto session = [](std::u16string host, std::u16string user, bool viaRepeater, std::u16string repeater,
+                            std::u16string id) {
+        SessionSettings s = DirectSession(std::move(host), u"-nojpeg");  // a password is handed over, never read so
+        s.user = std::move(user);
+        s.useRepeater = viaRepeater;
+        s.repeater = std::move(repeater);
+        s.idNumber = std::move(id);
+        return s;
+    };
+    const struct {
+        SessionSettings settings;
+        std::optional<std::u16string_view> named;
+    } cases[] = {
+        {session(u"h:1", u"ann", false, u"", u""), std::nullopt},
+        {session(u"-proxy", u"ann", false, u"", u""), u"host"},
+        {session(u"h", u"-viewOnly", false, u"", u""), u"user"},
+        {session(u"-h", u"ann", true, u"rep:5500", u"12"), std::nullopt},  // the host is not used via a repeater
+        {session(u"", u"", true, u"-rep", u"12"), u"repeater"},
+        {session(u"", u"", true, u"rep", u"-12"), u"ID"},
+        {session(u"h-1", u"a-b", false, u"-unused", u"-unused"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.settings.host + u" / " + c.settings.user + u" / " + c.settings.repeater));
+        EXPECT_EQ(ValueReadAsOption(c.settings), c.named);
+    }
+}
