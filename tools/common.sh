@@ -12,7 +12,7 @@ ZELTO_PACKAGES=(
   cmake ninja-build clang libclang-rt-14-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 xvfb xauth x11-utils xdotool imagemagick python3
-  zlib1g-dev libssl-dev openssl libz-mingw-w64-dev
+  zlib1g-dev libssl-dev openssl libz-mingw-w64-dev gcc
   tigervnc-standalone-server tigervnc-tools x11vnc x11-apps x11-xserver-utils xclip xterm
 )
 
