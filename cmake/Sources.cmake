@@ -189,6 +189,7 @@ set(ZELTO_VIEWER_WIN32_SOURCES
   vncviewer/TlsStream.cpp
   vncviewer/CertificateCheck.cpp
   vncviewer/CertificateDialog.cpp
+  vncviewer/DialogControls.cpp
   vncviewer/TrustFile.cpp
   vncviewer/Framebuffer.cpp
   vncviewer/PasswordPrompt.cpp

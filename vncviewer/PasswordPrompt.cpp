@@ -4,6 +4,7 @@
 
 #include "common/WinString.h"
 #include "common/WindowBase.h"
+#include "vncviewer/DialogControls.h"
 
 namespace viewer {
 namespace {
@@ -13,8 +14,6 @@ constexpr int kPasswordEdit = 101;
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 constexpr DWORD kPollMs = 200;  // how often the loop looks at `stop` and the viewer's place
-
-int Scaled(HWND window, int value) { return MulDiv(value, static_cast<int>(::GetDpiForWindow(window)), 96); }
 
 class PasswordWindow final : public WindowBase {
 public:
@@ -94,18 +93,10 @@ protected:
 
 private:
     void AddControls(const std::wstring& server) {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof metrics;
-        ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ::GetDpiForWindow(Hwnd()));
-        font_.Reset(::CreateFontIndirectW(&metrics.lfMessageFont));
-        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-        auto s = [this](int v) { return Scaled(Hwnd(), v); };
+        font_ = MessageFontFor(Hwnd());
         auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id) {
-            HWND control = ::CreateWindowExW(cls == std::wstring(L"EDIT") ? WS_EX_CLIENTEDGE : 0, cls, text,
-                                             WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(w), s(h), Hwnd(),
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-            ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
-            return control;
+            return AddDialogControl(Hwnd(), font_.Get(), cls, text, style, x, y, w, h, id,
+                                    cls == std::wstring(L"EDIT") ? WS_EX_CLIENTEDGE : 0);
         };
         const std::wstring question = L"The server " + server + L" asks for a password.";
         make(L"STATIC", question.c_str(), SS_LEFT | SS_ENDELLIPSIS, 12, 12, 296, 20, 0);

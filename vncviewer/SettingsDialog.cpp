@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "vncviewer/DialogControls.h"
+
 namespace viewer {
 namespace {
 
@@ -9,8 +11,6 @@ constexpr wchar_t kClassName[] = L"ZeltoViewerSettings";
 constexpr int kOk = IDOK;
 constexpr int kCancel = IDCANCEL;
 constexpr const wchar_t* kEncodings[] = {L"Auto", L"Tight", L"Zrle", L"Zywrle", L"Hextile", L"Zlib", L"Raw"};
-
-int Scaled(HWND window, int value) { return MulDiv(value, static_cast<int>(::GetDpiForWindow(window)), 96); }
 
 }  // namespace
 
@@ -44,18 +44,10 @@ void SettingsDialog::Create(HWND anchor) {
 }
 
 void SettingsDialog::AddControls() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, ::GetDpiForWindow(Hwnd()));
-    font_.Reset(::CreateFontIndirectW(&metrics.lfMessageFont));
-
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    font_ = MessageFontFor(Hwnd());
     auto s = [this](int v) { return Scaled(Hwnd(), v); };
     auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, int id) {
-        HWND control = ::CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, s(x), s(y), s(w), s(h), Hwnd(),
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
-        return control;
+        return AddDialogControl(Hwnd(), font_.Get(), cls, text, style, x, y, w, h, id);
     };
     make(L"STATIC", L"Encoding:", SS_LEFT, 12, 15, 90, 20, 0);
     encoding_ = make(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 110, 12, 170, 200, 101);
